@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# One entry point for building, testing and running Kelvo on a Debian machine.
+#   bash build.sh test [host|sanitize|mips|all]   configure, build and run the tests
+#   bash build.sh deps                            install what the build needs
+# Every command installs what is missing first.
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev
+          g++-mipsel-linux-gnu qemu-user)
+
+deps() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+}
+
+configure() {  # configure NAME [cmake args...]
+  local name=$1; shift
+  cmake -S "$top" -B "$top/build/$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+build_config() {
+  case "$1" in
+    host)     configure host ;;
+    sanitize) configure sanitize -DKELVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" ;;
+    mips)     configure mips -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mipsel-toolchain.cmake" ;;
+    *) echo "unknown configuration: $1" >&2; exit 2 ;;
+  esac
+  cmake --build "$top/build/$1" -j "$jobs"
+}
+
+test_config() {
+  build_config "$1"
+  local env=()
+  [ "$1" = sanitize ] && env=(ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  (cd "$top/build/$1" && env "${env[@]}" ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
+cmd=${1:-test}
+case "$cmd" in
+  deps) deps ;;
+  test)
+    deps
+    what=${2:-all}
+    if [ "$what" = all ]; then
+      for c in host sanitize mips; do test_config "$c"; done
+    else
+      test_config "$what"
+    fi ;;
+  build) deps; build_config "${2:-host}" ;;
+  *) echo "usage: bash build.sh test [host|sanitize|mips|all] | build [CONFIG] | deps" >&2; exit 2 ;;
+esac

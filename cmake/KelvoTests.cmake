@@ -1,0 +1,37 @@
+# One test program per test source: tests/<folder>/<name>_test.cpp becomes
+# <folder>_<name>_test. Each discovered case runs in its own process, so the
+# engine's global state starts fresh in every test.
+
+if(CMAKE_CROSSCOMPILING)
+  # Debian's googletest package installs the sources; the cross build compiles them.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(KELVO_GTEST_LIBS gtest gmock gtest_main)
+else()
+  find_package(GTest REQUIRED)
+  set(KELVO_GTEST_LIBS GTest::gtest GTest::gmock GTest::gtest_main)
+endif()
+include(GoogleTest)
+
+file(GLOB KELVO_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+if(KELVO_TEST_SUPPORT)
+  add_library(kelvo_test_support STATIC ${KELVO_TEST_SUPPORT})
+  target_link_libraries(kelvo_test_support PUBLIC kelvo_ps2 kelvo_engine kelvo_sim ${KELVO_GTEST_LIBS})
+  set(KELVO_SUPPORT_LIB kelvo_test_support)
+endif()
+
+file(GLOB_RECURSE KELVO_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+foreach(src IN LISTS KELVO_TEST_SOURCES)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
+  string(REGEX REPLACE "\\.cpp$" "" name ${rel})
+  string(REPLACE "/" "_" name ${name})
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE ${KELVO_SUPPORT_LIB} kelvo_ps2 kelvo_engine kelvo_sim ${KELVO_GTEST_LIBS})
+  target_link_libraries(${name} PRIVATE kelvo_kit)
+  target_compile_definitions(${name} PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testrun
+                       PROPERTIES TIMEOUT 300)
+endforeach()
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testrun)
