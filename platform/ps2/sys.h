@@ -3,6 +3,8 @@
 // standard output and the hooks that do nothing on this platform.
 #pragma once
 
+#include <cstdio>
+
 #include "core/defs.h"
 
 constexpr int MAX_HANDLES = 10;  // slot 0 is never handed out: nine usable handles
@@ -16,26 +18,29 @@ void Sys_PrintFormatted(const char* format, ...) KELVO_PRINTF(1, 2);
 void Sys_ResetIOProcessor();
 void Sys_LoadIOProcessorModules();
 
-// Clock.
+// Clock: seconds since the timer started, in steps of one millisecond.
 void Sys_StartTimer();
-int Sys_TimerInterrupt(int cause);
+int Sys_TimerInterrupt(int cause);  // the timer-0 interrupt handler
 float Sys_ReadClock();
+unsigned Sys_TickCount();           // the raw tick count (one per interrupt)
 
-// File handles; paths carry their device prefix.
+// File handles; paths carry their device prefix. A handle of -1 (a failed open)
+// does nothing and reads, writes and seeks then give -1.
 void Sys_ResetFileHandles();
 int Sys_AllocFileHandle();
-int Sys_OpenForRead(const char* path, int* handle);
-int Sys_OpenForWrite(const char* path);
+int Sys_OpenForRead(const char* path, int* handle);  // length, or -1
+int Sys_OpenForWrite(const char* path);              // handle, or -1; truncates
 void Sys_CloseHandle(int handle);
-void Sys_SeekHandle(int handle, int position);
+int Sys_SeekHandle(int handle, int position);        // new position, or -1
 int Sys_ReadHandle(int handle, void* destination, int count);
 int Sys_WriteHandle(int handle, const void* source, int count);
 int Sys_DescriptorLength(int descriptor);
-int Sys_GetFileStamp(const char* path);
+std::FILE* Sys_OpenStream(const char* path, const char* mode);  // device prefixes allowed
+int Sys_GetFileStamp(const char* path);  // 1 when the file opens, else -1
 void Sys_CreateDirectory(const char* path);
 
 // Hooks that do nothing here.
-const char* Sys_ReadConsoleLine();
+const char* Sys_ReadConsoleLine();  // always null: there is no system console
 void Sys_PumpEvents();
 void Sys_SurfaceArrayPlaced();
 void Sys_RenderBeginHook();

@@ -1,0 +1,11 @@
+# Benchmarks: tests/bench/<name>_bench.cpp becomes the program bench_<name>, built on
+# the host only. Speed is measured here and with callgrind, never in unit tests.
+find_package(benchmark REQUIRED)
+file(GLOB KELVO_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*_bench.cpp)
+foreach(src IN LISTS KELVO_BENCH_SOURCES)
+  get_filename_component(name ${src} NAME_WE)
+  string(REGEX REPLACE "_bench$" "" name ${name})
+  add_executable(bench_${name} ${src})
+  target_link_libraries(bench_${name} PRIVATE kelvo_ps2 kelvo_engine kelvo_sim kelvo_kit
+                        benchmark::benchmark benchmark::benchmark_main)
+endforeach()

@@ -1,0 +1,198 @@
+// The console's text side: the ring of lines, printing, the debug log, notify
+// times and the console's commands.
+#include "core/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/args.h"
+#include "core/cmd.h"
+#include "core/cvar.h"
+#include "core/hunk.h"
+#include "core/text.h"
+#include "platform/ps2/sound.h"
+#include "platform/ps2/sys.h"
+
+console_state con;
+console_variable con_notifytime{"con_notifytime", "3"};
+
+// The host's real time. HOST: the host is not built yet; until it is, lines are
+// stamped with 0, which the notify drawing reads as "not shown".
+static double Con_RealTime() { return 0.0; }
+
+// The display's width in pixels. DISPLAY: the display driver is not built yet, so
+// there is no display and the text keeps its width of 38.
+static int Con_DisplayWidth() { return 0; }
+
+// Whether a client exists. CLIENT: the client is not built yet; every run prints
+// into the ring. A dedicated server (no client) will print to standard output only.
+static bool Con_HaveClient() { return true; }
+
+void Con_Init() {
+  con.debug_log = COM_FindParm("-condebug") != 0;
+  con.text = static_cast<byte*>(Hunk_Alloc(CON_TEXT_SIZE, "context"));
+  COM_FillMemory(con.text, ' ', CON_TEXT_SIZE);
+  con.line_width = -1;
+  Con_Resize();
+  Con_PrintFormatted("Console initialized.\n");
+
+  Cvar_RegisterVariable(&con_notifytime);
+  Cmd_AddCommand("toggleconsole", Con_ToggleConsole_f);
+  Cmd_AddCommand("messagemode", Con_MessageMode_f);
+  Cmd_AddCommand("messagemode2", Con_MessageMode2_f);
+  Cmd_AddCommand("clear", Con_Clear_f);
+  con.initialized = 1;
+}
+
+void Con_Resize() { Con_ResizeForDisplayWidth(Con_DisplayWidth()); }
+
+void Con_ResizeForDisplayWidth(int display_width) {
+  int width = display_width / 8 - 2;
+  if (width == con.line_width) return;
+
+  if (width < 1) {
+    con.line_width = CON_DEFAULT_WIDTH;
+    con.total_lines = CON_TEXT_SIZE / CON_DEFAULT_WIDTH;
+    COM_FillMemory(con.text, ' ', CON_TEXT_SIZE);
+  } else {
+    int old_width = con.line_width;
+    int old_total = con.total_lines;
+    con.line_width = width;
+    con.total_lines = CON_TEXT_SIZE / width;
+
+    // Keep the newest lines, each cut to the narrower width, newest at the bottom.
+    static byte old_text[CON_TEXT_SIZE];
+    COM_CopyMemory(old_text, con.text, CON_TEXT_SIZE);
+    COM_FillMemory(con.text, ' ', CON_TEXT_SIZE);
+    if (old_width > 0 && old_total > 0) {
+      int kept_lines = old_total < con.total_lines ? old_total : con.total_lines;
+      int kept_columns = old_width < width ? old_width : width;
+      for (int i = 0; i < kept_lines; i++) {
+        int old_row = ((con.current_line - i) % old_total + old_total) % old_total;
+        int new_row = con.total_lines - 1 - i;
+        COM_CopyMemory(con.text + new_row * width, old_text + old_row * old_width, kept_columns);
+      }
+    }
+    Con_ResetNotifyTimes();
+  }
+
+  con.scroll_offset = 0;
+  con.current_line = con.total_lines - 1;
+}
+
+void Con_ResetNotifyTimes() {
+  for (float& t : con.notify_times) t = 0;
+}
+
+void Con_NewLine() {
+  con.column = 0;
+  con.current_line++;
+  int row = ((con.current_line % con.total_lines) + con.total_lines) % con.total_lines;
+  COM_FillMemory(con.text + row * con.line_width, ' ', con.line_width);
+}
+
+void Con_AppendText(const char* text) {
+  if (!con.text) return;  // before Con_Init the console takes no text
+  con.scroll_offset = 0;
+
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  int mask = 0;
+  if (p[0] == 1) {
+    mask = 128;
+    Sound_LocalSound("misc/talk.wav");
+    p++;
+  } else if (p[0] == 2) {
+    mask = 128;
+    p++;
+  }
+
+  bool word_start = true;
+  for (unsigned char c; (c = *p) != 0;) {
+    // At the start of a word: a word that does not fit the rest of the line moves
+    // whole to the next one; a word as long as a line is broken at the line's end.
+    // (Measuring again inside the word would split a line-long word after its
+    // first character.)
+    if (word_start) {
+      int word = 0;
+      while (word < con.line_width && static_cast<signed char>(p[word]) > 32) word++;
+      if (word != con.line_width && con.column + word > con.line_width) con.column = 0;
+    }
+    word_start = static_cast<signed char>(c) <= 32;
+    p++;
+
+    if (con.pending_return) {
+      con.current_line--;
+      con.pending_return = 0;
+    }
+    if (con.column == 0) {
+      Con_NewLine();
+      if (con.current_line >= 0)
+        con.notify_times[con.current_line % CON_NUM_NOTIFY] = static_cast<float>(Con_RealTime());
+    }
+
+    if (c == '\n') {
+      con.column = 0;
+    } else if (c == '\r') {
+      con.column = 0;
+      con.pending_return = 1;
+    } else {
+      int row = con.current_line % con.total_lines;
+      con.text[row * con.line_width + con.column] = static_cast<byte>(c | mask);
+      if (++con.column >= con.line_width) con.column = 0;
+    }
+  }
+}
+
+void Con_DebugLog(const char* file, const char* format, ...) {
+  (void)file;  // the log goes to standard output; no file is written
+  char line[CON_DEBUG_LOG_CHARS];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  Sys_PrintFormatted("Con_DebugLog: %s\n", line);
+}
+
+// Prints text that is already formatted.
+static void Con_PrintText(const char* text) {
+  Sys_PrintFormatted("%s", text);
+  if (con.debug_log) Con_DebugLog("condebug.log", "%s", text);
+  if (!con.initialized || !Con_HaveClient()) return;
+  Con_AppendText(text);
+  // SCREEN: once the screen exists, redraw it here unless the client has signed on
+  // or loading has suspended updates, guarded by con.in_refresh.
+}
+
+void Con_PrintFormatted(const char* format, ...) {
+  char text[CON_PRINT_CHARS];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  Con_PrintText(text);
+}
+
+void Con_DeveloperPrint(const char* format, ...) {
+  if (!Cvar_GetValue("developer")) return;
+  char text[CON_PRINT_CHARS];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  Con_PrintFormatted("%s", text);
+}
+
+// "toggleconsole". KEYS: the key destination, the edit line, the client's state,
+// the main menu and the loading screen are not built yet; when they are, this
+// opens the console (or, from the console, returns to the game when connected
+// and opens the main menu otherwise) and ends the loading picture.
+void Con_ToggleConsole_f() { Con_ResetNotifyTimes(); }
+
+void Con_Clear_f() {
+  if (con.text) COM_FillMemory(con.text, ' ', CON_TEXT_SIZE);
+}
+
+// "messagemode" and "messagemode2". KEYS: they set the key destination to the
+// message line, for everybody or for the team, once the key module exists.
+void Con_MessageMode_f() {}
+void Con_MessageMode2_f() {}

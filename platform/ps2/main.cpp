@@ -1,0 +1,42 @@
+// The program's entry: prepares the I/O processor, hands the engine its memory
+// and arguments, starts it and runs the host frame for ever.
+#include <cstdlib>
+
+#include "core/args.h"
+#include "host/host.h"
+#include "host/host_parameters.h"
+#include "platform/ps2/sys.h"
+#include "platform/sim/settings.h"
+
+constexpr int MEMORY_SIZE = 0x1800000;  // 24 MiB
+
+static host_parameters parameters;
+
+int main(int argc, char** argv) {
+  Sys_ResetIOProcessor();
+  Sys_LoadIOProcessorModules();
+  Sys_ResetFileHandles();
+
+  parameters.memory_size = MEMORY_SIZE;
+  parameters.memory_base = std::malloc(MEMORY_SIZE);
+  parameters.base_directory = ".";
+  parameters.cache_directory = nullptr;
+
+  COM_SetupArguments(argc, argv);
+  parameters.argument_count = com_argc;
+  parameters.arguments = com_argv;
+
+  Sys_PrintFormatted("Host_Init\n");
+  Host_Init(&parameters);
+  Sys_StartTimer();
+
+  // The first frame is told that 0.1 s have passed.
+  float old_time = Sys_ReadClock() - 0.1f;
+  for (;;) {
+    float now = Sys_ReadClock();
+    Host_ProfiledFrame(now - old_time);
+    old_time = now;
+    // The stand-in's run limit; a run on the console ends only through quit.
+    if (Sim_ShouldStop()) Sys_ResetAndExit();
+  }
+}

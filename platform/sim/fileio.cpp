@@ -1,0 +1,201 @@
+// The file service of the stand-in over the host's files, with the device
+// prefixes of the console.
+#include "platform/sim/fileio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/sim/calllog.h"
+#include "platform/sim/iop.h"
+
+namespace {
+
+constexpr int MAX_SIM_PATH = 1024;
+
+struct open_file {
+  int host_fd;  // -1: free
+  char path[MAX_SIM_PATH];
+};
+
+struct file_service {
+  bool started;
+  open_file files[FIO_MAX_FILES];  // descriptor = index + 1
+  char mass_folder[MAX_SIM_PATH];
+  char failing_seek_path[MAX_SIM_PATH];
+};
+
+file_service fio;
+std::mutex fio_lock;
+
+void Start() {
+  if (fio.started) return;
+  fio.started = true;
+  for (open_file& f : fio.files) f.host_fd = -1;
+  const char* mass = std::getenv("KELVO_MASS");
+  std::snprintf(fio.mass_folder, sizeof fio.mass_folder, "%s", mass && mass[0] ? mass : ".");
+}
+
+// The host path of a console path, or a negative error for a device that is
+// not there.
+int HostPath(const char* path, std::string& host) {
+  if (std::strncmp(path, "mass:", 5) == 0) {
+    if (!Sim_ModuleLoaded(sim_module::usbhdfsd)) return -ENODEV;
+    const char* rest = path + 5;
+    while (*rest == '/') rest++;
+    host = std::string(fio.mass_folder) + "/" + rest;
+    return 0;
+  }
+  if (std::strncmp(path, "host:", 5) == 0) {
+    host = path + 5;
+    return 0;
+  }
+  const char* colon = std::strchr(path, ':');
+  const char* slash = std::strchr(path, '/');
+  if (colon && (!slash || colon < slash)) return -ENODEV;  // another device
+  host = path;
+  return 0;
+}
+
+open_file* File(int descriptor) {
+  if (descriptor < 1 || descriptor > FIO_MAX_FILES) return nullptr;
+  open_file* f = &fio.files[descriptor - 1];
+  return f->host_fd < 0 ? nullptr : f;
+}
+
+int Clamp(long long value) {
+  return value > INT_MAX ? -EOVERFLOW : static_cast<int>(value);
+}
+
+}  // namespace
+
+std::FILE* Sim_OpenStream(const char* path, const char* mode) {
+  std::string host;
+  {
+    std::lock_guard<std::mutex> guard(fio_lock);
+    Start();
+    if (HostPath(path, host) < 0) return nullptr;
+  }
+  return std::fopen(host.c_str(), mode);
+}
+
+int fioOpen(const char* path, int flags) {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  Start();
+  std::string host;
+  int error = HostPath(path, host);
+  if (error < 0) return error;
+  int slot = 0;
+  while (slot < FIO_MAX_FILES && fio.files[slot].host_fd >= 0) slot++;
+  if (slot == FIO_MAX_FILES || std::strlen(path) >= MAX_SIM_PATH) return -EMFILE;
+
+  int host_flags = 0;
+  switch (flags & FIO_O_RDWR) {
+    case FIO_O_WRONLY: host_flags = O_WRONLY; break;
+    case FIO_O_RDWR: host_flags = O_RDWR; break;
+    default: host_flags = O_RDONLY; break;
+  }
+  if (flags & FIO_O_CREAT) host_flags |= O_CREAT;
+  if (flags & FIO_O_TRUNC) host_flags |= O_TRUNC;
+  int fd = ::open(host.c_str(), host_flags | O_CLOEXEC, 0666);
+  if (fd < 0) return -errno;
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return -EISDIR;
+  }
+  fio.files[slot].host_fd = fd;
+  std::snprintf(fio.files[slot].path, MAX_SIM_PATH, "%s", path);
+  return slot + 1;
+}
+
+int fioClose(int descriptor) {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  open_file* f = File(descriptor);
+  if (!f) return -EBADF;
+  ::close(f->host_fd);
+  f->host_fd = -1;
+  return 0;
+}
+
+int fioRead(int descriptor, void* destination, int count) {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  open_file* f = File(descriptor);
+  if (!f) return -EBADF;
+  if (count < 0) return -EINVAL;
+  ssize_t got = ::read(f->host_fd, destination, static_cast<size_t>(count));
+  return got < 0 ? -errno : static_cast<int>(got);
+}
+
+int fioWrite(int descriptor, const void* source, int count) {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  open_file* f = File(descriptor);
+  if (!f) return -EBADF;
+  if (count < 0) return -EINVAL;
+  ssize_t put = ::write(f->host_fd, source, static_cast<size_t>(count));
+  return put < 0 ? -errno : static_cast<int>(put);
+}
+
+int fioLseek(int descriptor, int offset, int whence) {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  open_file* f = File(descriptor);
+  if (!f) return -EBADF;
+  if (fio.failing_seek_path[0] && std::strcmp(f->path, fio.failing_seek_path) == 0) return -EIO;
+  int host_whence = whence == FIO_SEEK_CUR ? SEEK_CUR : whence == FIO_SEEK_END ? SEEK_END : SEEK_SET;
+  if (whence != FIO_SEEK_SET && whence != FIO_SEEK_CUR && whence != FIO_SEEK_END) return -EINVAL;
+  off_t at = ::lseek(f->host_fd, offset, host_whence);
+  return at < 0 ? -errno : Clamp(at);
+}
+
+int fioMkdir(const char* path) {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  Start();
+  std::string host;
+  int error = HostPath(path, host);
+  if (error < 0) return error;
+  return ::mkdir(host.c_str(), 0777) < 0 ? -errno : 0;
+}
+
+void fioExit() { Sim_LogCall("fioExit"); }
+
+void Sim_SetMassFolder(const char* folder) {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  Start();
+  std::snprintf(fio.mass_folder, sizeof fio.mass_folder, "%s", folder);
+}
+
+const char* Sim_MassFolder() {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  Start();
+  return fio.mass_folder;
+}
+
+int Sim_OpenFileCount() {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  Start();
+  int open = 0;
+  for (const open_file& f : fio.files) open += f.host_fd >= 0;
+  return open;
+}
+
+void Sim_CloseAllFiles() {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  Start();
+  for (open_file& f : fio.files) {
+    if (f.host_fd >= 0) ::close(f.host_fd);
+    f.host_fd = -1;
+  }
+}
+
+void Sim_FailSeeksOn(const char* path) {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  std::snprintf(fio.failing_seek_path, sizeof fio.failing_seek_path, "%s", path ? path : "");
+}

@@ -1,0 +1,354 @@
+// Commands and aliases: tokenizing, what a line runs, the registry's rules, the
+// built-in commands, and the bound on runaway alias expansion.
+#include "core/cmd.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/args.h"
+#include "core/cbuf.h"
+#include "core/cvar.h"
+#include "core/hunk.h"
+#include "core/sizebuf.h"
+#include "host/host.h"
+#include "tests/support/commands_support.h"
+#include "tests/support/fatal.h"
+#include "tests/support/files_support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines Arguments()
+{
+  Lines result;
+  for (int i = 0; i < Cmd_ArgCount(); i++)
+    result.push_back(Cmd_Argument(i));
+  return result;
+}
+
+// Runs a line and returns what it printed.
+std::string RunLine(const std::string& line)
+{
+  testing::internal::CaptureStdout();
+  Cmd_ExecuteLine(line.c_str(), COMMAND_FROM_LOCAL);
+  return testing::internal::GetCapturedStdout();
+}
+
+// Runs queued text to its end (over as many frames as it waits) and returns what
+// it printed.
+std::string RunBuffered(const std::string& text)
+{
+  testing::internal::CaptureStdout();
+  Cbuf_AddText(text.c_str());
+  for (int frame = 0; frame < 1000 && command_buffer.length; frame++)
+    Cbuf_ExecuteBuffered();
+  return testing::internal::GetCapturedStdout();
+}
+
+struct TokenCase {
+  const char* line;
+  Lines arguments;
+  const char* args_text;  // null: none
+};
+
+TEST(Commands, TokenizesQuotesCommentsAndSingleCharacterTokens)
+{
+  TestCommands_Start();
+  const TokenCase cases[] = {
+      {"map \"two words\" // the rest", {"map", "two words"}, "\"two words\" // the rest"},
+      {"  echo   a  ", {"echo", "a"}, "a  "},
+      {"bind x{y}", {"bind", "x", "{", "y", "}"}, "x{y}"},
+      {"\x01\x80say\xff\x7f it", {"say", "\x7f", "it"}, "\x7f it"},
+      {"first\nsecond", {"first"}, nullptr},
+      {"alone", {"alone"}, nullptr},
+      {"   ", {}, nullptr},
+      {"// only a comment", {}, nullptr},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    Cmd_Tokenize(c.line);
+    EXPECT_EQ(Arguments(), c.arguments);
+    if (c.args_text)
+      EXPECT_STREQ(Cmd_ArgsText(), c.args_text);
+    else
+      EXPECT_EQ(Cmd_ArgsText(), nullptr);
+  }
+}
+
+TEST(Commands, KeepsEightyArgumentsAndAnswersEmptyBeyondTheCount)
+{
+  TestCommands_Start();
+  std::string line;
+  for (int i = 0; i < 81; i++)
+    line += "a" + std::to_string(i) + " ";
+  Cmd_Tokenize(line.c_str());
+  EXPECT_EQ(Cmd_ArgCount(), MAX_ARGS);
+  EXPECT_STREQ(Cmd_Argument(79), "a79");
+  EXPECT_STREQ(Cmd_Argument(80), "");
+
+  Cmd_Tokenize("two args");
+  for (int index : {2, 5, -1, -2147483647 - 1})
+    EXPECT_STREQ(Cmd_Argument(index), "") << index;
+}
+
+TEST(Commands, NamesIgnoreCaseAliasesIgnoreCaseOnLookUpAndVariablesNever)
+{
+  TestCommands_Start();
+  static console_variable volume{"volume", "0.5"};
+  Cvar_RegisterVariable(&volume);
+
+  EXPECT_EQ(RunLine("REC upper"), "");
+  EXPECT_EQ(test_recorded, (Lines{"upper"}));
+  EXPECT_EQ(Cmd_IsCommand("REC"), 0);
+  EXPECT_EQ(Cmd_IsCommand("rec"), 1);
+
+  EXPECT_EQ(RunLine("volume"), "\"volume\" is \"0.5\"\n");
+  EXPECT_EQ(RunLine("Volume"), "Unknown command \"Volume\"\n");
+
+  // An alias named go holds "echo one \n"; GO finds it.
+  RunLine("alias go rec one");
+  ASSERT_NE(alias_list, nullptr);
+  EXPECT_STREQ(alias_list->name, "go");
+  EXPECT_STREQ(alias_list->value, "rec one \n");
+  RunBuffered("GO\n");
+  EXPECT_EQ(test_recorded, (Lines{"upper", "one"}));
+
+  // Defining GO makes a second alias; the newest is found first.
+  RunLine("alias GO rec two");
+  ASSERT_NE(alias_list->next, nullptr);
+  EXPECT_STREQ(alias_list->name, "GO");
+  EXPECT_STREQ(alias_list->next->name, "go");
+  RunBuffered("go\n");
+  EXPECT_EQ(test_recorded, (Lines{"upper", "one", "two"}));
+
+  // Redefining with exactly the same name replaces the value.
+  RunLine("alias go");
+  EXPECT_STREQ(alias_list->next->value, "\n");
+
+  // A command wins over an alias, an alias over a variable.
+  RunLine("alias rec echo shadowed");
+  RunLine("alias volume rec from-alias");
+  RunBuffered("rec direct\nvolume\n");
+  EXPECT_EQ(test_recorded, (Lines{"upper", "one", "two", "direct", "from-alias"}));
+}
+
+TEST(Commands, AliasNamesOfThirtyTwoCharactersAreRefused)
+{
+  TestCommands_Start();
+  EXPECT_EQ(RunLine("alias " + std::string(32, 'n') + " rec x"), "Alias name is too long\n");
+  EXPECT_EQ(alias_list, nullptr);
+  EXPECT_EQ(RunLine("alias " + std::string(31, 'n') + " rec x"), "");
+  EXPECT_STREQ(alias_list->name, std::string(31, 'n').c_str());
+
+  EXPECT_EQ(RunLine("alias"), "Current alias commands:\n" + std::string(31, 'n') + " : rec x \n\n");
+}
+
+TEST(Commands, AnAliasValueTooLongForItsBufferIsCutKeepingItsNewline)
+{
+  TestCommands_Start();
+  RunLine("alias long rec " + std::string(2000, 'v'));
+  std::string value = alias_list->value;
+  EXPECT_EQ(value.size(), static_cast<std::size_t>(MAX_ALIAS_VALUE - 1));
+  EXPECT_EQ(value, "rec " + std::string(MAX_ALIAS_VALUE - 2 - 4, 'v') + "\n");
+}
+
+TEST(Commands, RegistryRulesAndCompletion)
+{
+  TestCommands_Start();
+  // The memory manager registered "flush" before Cmd_Init; it is still there.
+  EXPECT_EQ(Cmd_IsCommand("flush"), 1);
+
+  static console_variable named{"named", "1"};
+  static console_variable empty{"empty", ""};
+  Cvar_RegisterVariable(&named);
+  Cvar_RegisterVariable(&empty);
+  auto nothing = [] {};
+
+  testing::internal::CaptureStdout();
+  Cmd_AddCommand("named", nothing);
+  Cmd_AddCommand("echo", nothing);
+  Cmd_AddCommand("empty", nothing);  // a variable with empty text does not block it
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Cmd_AddCommand: named already defined as a var\n"
+            "Cmd_AddCommand: echo already defined\n");
+  EXPECT_EQ(Cmd_IsCommand("named"), 0);
+  EXPECT_EQ(Cmd_IsCommand("empty"), 1);
+
+  Cmd_AddCommand("ECHO", nothing);  // registration compares exactly
+  EXPECT_EQ(Cmd_IsCommand("ECHO"), 1);
+
+  // Completion: newest first, exact case, nothing for an empty text.
+  EXPECT_STREQ(Cmd_CompleteName("e"), "empty");
+  EXPECT_STREQ(Cmd_CompleteName("ec"), "echo");
+  EXPECT_STREQ(Cmd_CompleteName("EC"), "ECHO");
+  EXPECT_EQ(Cmd_CompleteName("zz"), nullptr);
+  EXPECT_EQ(Cmd_CompleteName(""), nullptr);
+}
+
+TEST(CommandsDeathTest, RegistrationAfterStartUpIsFatal)
+{
+  TestCommands_Start();
+  host_initialized = 1;
+  EXPECT_SYS_ERROR(Cmd_AddCommand("late", [] {}), "Cmd_AddCommand after host_initialized");
+}
+
+TEST(Commands, StuffCmdsQueuesThePlusCommandsInFront)
+{
+  struct Case {
+    Lines arguments;
+    std::string queued;
+  };
+  const Case cases[] = {
+      {{"-game", "x", "+map", "e1", "+skill", "2"}, "map e1 \nskill 2\n"},
+      {{"+map", "start", "-zone", "512"}, "map start \n"},
+      {{"+map", "e1-m1"}, "map e1\n"},
+      {{"-zone", "512"}, ""},
+      {{}, ""},
+  };
+  TestCommands_Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queued);
+    TestCommands_SetArguments(c.arguments);
+    SZ_Clear(&command_buffer);
+    Cbuf_AddText("rec later\n");
+    EXPECT_EQ(RunLine("stuffcmds"), "");
+    EXPECT_EQ(TestCommands_BufferText(), c.queued + "rec later\n");
+  }
+  EXPECT_EQ(RunLine("stuffcmds now"), "stuffcmds : execute command line parameters\n");
+}
+
+TEST(Commands, EchoWaitAndCmd)
+{
+  TestCommands_Start();
+  EXPECT_EQ(RunLine("echo a \"b c\" 100%s"), "a b c 100%s \n");
+  EXPECT_EQ(RunLine("echo"), "\n");
+
+  RunLine("wait");
+  EXPECT_EQ(command_wait, 1);
+
+  // There is no connection until the client exists.
+  EXPECT_EQ(RunLine("cmd say hi"), "Can't \"cmd\", not connected\n");
+  EXPECT_EQ(RunLine("nosuch thing"), "Unknown command \"nosuch\"\n");
+}
+
+TEST(Commands, ExecPutsTheScriptInFrontAndGivesTheHunkBack)
+{
+  std::string folder = TestFiles_MakeMassFolder();
+  TestFiles_WriteBytes(folder + "/ov1/test.cfg", "rec one\nrec \"two;three\"\n");
+  TestFiles_Start(folder);
+  TestCommands_Init();
+
+  Cbuf_AddText("rec after\n");
+  int mark = Hunk_GetLowMark();
+  std::string printed = RunLine("exec test.cfg");
+  EXPECT_NE(printed.find("execing test.cfg\n"), std::string::npos) << printed;
+  EXPECT_EQ(Hunk_GetLowMark(), mark);
+  RunBuffered("");
+  EXPECT_EQ(test_recorded, (Lines{"one", "two;three", "after"}));
+
+  printed = RunLine("exec missing.cfg");
+  EXPECT_NE(printed.find("couldn't exec missing.cfg\n"), std::string::npos) << printed;
+  EXPECT_EQ(RunLine("exec"), "exec <filename> : execute a script file\n");
+  EXPECT_EQ(RunLine("exec a b"), "exec <filename> : execute a script file\n");
+}
+
+TEST(Commands, ExecOfALargeScriptIntoAFullBufferDropsTheOverflowInsteadOfEnding)
+{
+  std::string folder = TestFiles_MakeMassFolder();
+  std::string script;
+  for (int i = 0; i < 300; i++)
+    script += "rec s" + std::to_string(i) + "\n";
+  TestFiles_WriteBytes(folder + "/ov1/big.cfg", script);
+  TestFiles_Start(folder);
+  TestCommands_Init();
+
+  // The buffer is nearly full of queued lines behind the "exec".
+  std::string queued = "exec big.cfg\n";
+  while (queued.size() + 10 < 8000)
+    queued += "rec q0000\n";
+  testing::internal::CaptureStdout();
+  Cbuf_AddText(queued.c_str());
+  Cbuf_ExecuteBuffered();
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Cbuf_PrependText: buffer full,"), std::string::npos) << printed;
+
+  // The whole script ran, then as many whole queued lines as fitted.
+  ASSERT_GE(test_recorded.size(), 300u);
+  EXPECT_EQ(test_recorded[0], "s0");
+  EXPECT_EQ(test_recorded[299], "s299");
+  for (std::size_t i = 300; i < test_recorded.size(); i++)
+    ASSERT_EQ(test_recorded[i], "q0000");
+  EXPECT_LT(test_recorded.size(), 300u + (queued.size() - 13) / 10);
+}
+
+struct RunawayCase {
+  const char* definitions;
+  const char* alias;
+  int recorded_x;
+};
+
+TEST(Commands, RunawayAliasExpansionStopsWithAMessage)
+{
+  const RunawayCase cases[] = {
+      {"alias a a\n", "a", 0},
+      {"alias a b\nalias b a\n", "a", 0},
+      {"alias a \"rec x;a\"\n", "a", MAX_ALIAS_DEPTH},
+      {"alias a \"a;a;a;a;rec x\"\n", "a", 0},
+  };
+  TestCommands_Start();
+  for (const RunawayCase& c : cases) {
+    SCOPED_TRACE(c.definitions);
+    RunBuffered(c.definitions);
+    test_recorded.clear();
+    std::string printed = RunBuffered(std::string(c.alias) + "\nrec after\n");
+    EXPECT_NE(printed.find("nested more than 32 deep, expansion dropped\n"), std::string::npos);
+    // Runaway text is thrown away; what was queued behind it still runs.
+    Lines expected(c.recorded_x, "x");
+    expected.push_back("after");
+    EXPECT_EQ(test_recorded, expected);
+    EXPECT_EQ(command_buffer.length, 0);
+  }
+}
+
+TEST(Commands, DeepButFiniteAliasesAndWaitLoopsStillRun)
+{
+  TestCommands_Start();
+  // A chain of 20 aliases, each calling the next after a command of its own.
+  std::string definitions;
+  for (int i = 0; i < 20; i++)
+    definitions += "alias c" + std::to_string(i) + " \"rec " + std::to_string(i) + ";c" +
+                   std::to_string(i + 1) + "\"\n";
+  definitions += "alias c20 rec end\n";
+  RunBuffered(definitions);
+  EXPECT_EQ(RunBuffered("c0\n"), "");
+  ASSERT_EQ(test_recorded.size(), 21u);
+  EXPECT_EQ(test_recorded.back(), "end");
+
+  // A loop that waits a frame between rounds is not runaway: it runs once a frame.
+  test_recorded.clear();
+  RunBuffered("alias loop \"rec tick;wait;loop\"\n");
+  testing::internal::CaptureStdout();
+  Cbuf_AddText("loop\n");
+  for (int frame = 0; frame < 100; frame++)
+    Cbuf_ExecuteBuffered();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(test_recorded.size(), 100u);
+}
+
+TEST(Commands, AnAliasIntoAFullBufferDropsTheOverflowInsteadOfEnding)
+{
+  TestCommands_Start();
+  RunLine("alias big \"rec " + std::string(900, 'b') + "\"");
+  std::string queued = "big\n";
+  while (queued.size() + 10 < CBUF_SIZE)
+    queued += "rec q0000\n";
+  std::string printed = RunBuffered(queued);
+  EXPECT_NE(printed.find("Cbuf_PrependText: buffer full,"), std::string::npos) << printed;
+  ASSERT_FALSE(test_recorded.empty());
+  EXPECT_EQ(test_recorded[0], std::string(900, 'b'));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Test support for the platform layer in the stand-in.
+#include "tests/support/sim_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ps2/sys.h"
+#include "platform/sim/calllog.h"
+#include "platform/sim/fileio.h"
+#include "platform/sim/settings.h"
+
+void SimTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-sim-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  folder = pattern;
+  Sim_SetMassFolder(folder.c_str());
+  Sim_SetTimerMode(sim_timer_mode::manual);
+  Sys_ResetFileHandles();
+  Sim_ClearCallLog();
+}
+
+void SimTest::TearDown() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+std::string SimTest::HostPath(const std::string& name) const { return folder + "/" + name; }
+
+void SimTest::WriteHostFile(const std::string& name, const std::string& contents) const {
+  std::ofstream out(HostPath(name), std::ios::binary | std::ios::trunc);
+  out << contents;
+}
+
+std::string SimTest::ReadHostFile(const std::string& name) const {
+  std::ifstream in(HostPath(name), std::ios::binary);
+  if (!in) return "<missing>";
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string SimTest_CallLogText() {
+  std::string text;
+  for (const std::string& line : Sim_CallLog()) text += line + "\n";
+  return text;
+}
