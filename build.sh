@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # One entry point for building, testing and running Kelvo on a Debian machine.
 #   bash build.sh test [host|sanitize|mips|all]   configure, build and run the tests
+#   bash build.sh run [FRAMES]                    build, write the sample game and run
+#                                                 kelvo-vga on it headless (300 frames)
 #   bash build.sh deps                            install what the build needs
 # Every command installs what is missing first.
 set -euo pipefail
@@ -47,6 +49,32 @@ test_config() {
   (cd "$top/build/$1" && env "${env[@]}" ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
+# Builds the host configuration, writes the sample game with kelvo-content and runs
+# kelvo-vga on it in the stand-in (headless) until the stand-in's frame limit ends
+# the run. Fails when a step fails or the program does not exit cleanly.
+run_engine() {
+  local frames=${1:-300}
+  build_config host
+  local game="$top/build/host/sample"
+  rm -rf "$game"
+  mkdir -p "$game"
+  "$top/build/host/kelvo-content" sample "$game"
+  local log="$top/build/host/run.log"
+  local status=0
+  (cd "$game" && KELVO_MASS="$game" KELVO_FRAMES="$frames" timeout 600 "$top/build/host/kelvo-vga") >"$log" 2>&1 ||
+    status=$?
+  cat "$log"
+  if [ "$status" -ne 0 ]; then
+    echo "kelvo-vga failed with status $status" >&2
+    exit 1
+  fi
+  if ! grep -q '^========Kelvo Initialized=========$' "$log"; then
+    echo "kelvo-vga did not finish its start-up" >&2
+    exit 1
+  fi
+  echo "kelvo-vga ran $frames frames on the sample game and exited cleanly"
+}
+
 cmd=${1:-test}
 case "$cmd" in
   deps) deps ;;
@@ -59,5 +87,6 @@ case "$cmd" in
       test_config "$what"
     fi ;;
   build) deps; build_config "${2:-host}" ;;
-  *) echo "usage: bash build.sh test [host|sanitize|mips|all] | build [CONFIG] | deps" >&2; exit 2 ;;
+  run) deps; run_engine "${2:-300}" ;;
+  *) echo "usage: bash build.sh test [host|sanitize|mips|all] | build [CONFIG] | run [FRAMES] | deps" >&2; exit 2 ;;
 esac

@@ -1,5 +1,5 @@
-// The console's text side: the ring of lines, printing, the debug log, notify
-// times and the console's commands.
+// The console: the ring of lines, printing, the debug log, notify times, the
+// console's commands, and its drawing (scroll-back, input line, notify lines).
 #include "core/console.h"
 
 #include <cstdarg>
@@ -9,9 +9,12 @@
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/hunk.h"
+#include "core/maths.h"
 #include "core/text.h"
+#include "platform/ps2/display.h"
 #include "platform/ps2/sound.h"
 #include "platform/ps2/sys.h"
+#include "render/draw.h"
 
 console_state con;
 console_variable con_notifytime{"con_notifytime", "3"};
@@ -20,9 +23,9 @@ console_variable con_notifytime{"con_notifytime", "3"};
 // stamped with 0, which the notify drawing reads as "not shown".
 static double Con_RealTime() { return 0.0; }
 
-// The display's width in pixels. DISPLAY: the display driver is not built yet, so
-// there is no display and the text keeps its width of 38.
-static int Con_DisplayWidth() { return 0; }
+// The display's width in pixels; 0 until the display has started, which keeps
+// the text at its width of 38.
+static int Con_DisplayWidth() { return vid.width; }
 
 // Whether a client exists. CLIENT: the client is not built yet; every run prints
 // into the ring. A dedicated server (no client) will print to standard output only.
@@ -196,3 +199,68 @@ void Con_Clear_f() {
 // message line, for everybody or for the team, once the key module exists.
 void Con_MessageMode_f() {}
 void Con_MessageMode2_f() {}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+// Glyph 10 or 11, blinking four times a second of real time.
+static int Con_CursorGlyph() {
+  return 10 + (SaturateToInt(Con_RealTime() * CON_CURSOR_SPEED) & 1);
+}
+
+// One ring row over the whole line width, column c at x = (c + 1) x 8.
+static void Con_DrawRow(int row, int y) {
+  const byte* text = con.text + row * con.line_width;
+  for (int c = 0; c < con.line_width; c++) Draw_Glyph((c + 1) * 8, y, text[c]);
+}
+
+void Con_DrawScrollback(int height, int draw_input) {
+  if (height <= 0) return;
+  Draw_ConsoleBackground(height);
+  con.visible_lines = height;
+
+  int rows = (height - 16) >> 3;
+  int y = height - 16 - rows * 8;
+  for (int i = con.current_line - rows + 1; i <= con.current_line; i++, y += 8) {
+    int j = i - con.scroll_offset;
+    if (j < 0) j = 0;
+    Con_DrawRow(j % con.total_lines, y);
+  }
+
+  if (draw_input) Con_DrawInputLine();
+}
+
+// KEYS: the key destination and the edit lines belong to the key module, which is
+// not built yet. Once it is, this draws its current edit line through
+// Con_DrawEditLine when the key destination is the console or con.forced_up is set.
+void Con_DrawInputLine() {}
+
+void Con_DrawEditLine(char* line, int size, int cursor) {
+  if (cursor < 0 || cursor >= size) return;
+  line[cursor] = static_cast<char>(Con_CursorGlyph());
+  for (int i = cursor + 1; i < con.line_width && i < size; i++) line[i] = ' ';
+
+  int start = cursor >= con.line_width ? cursor - con.line_width + 1 : 0;
+  int y = con.visible_lines - 16;
+  for (int c = 0; c < con.line_width && start + c < size; c++)
+    Draw_Glyph((c + 1) * 8, y, static_cast<unsigned char>(line[start + c]));
+
+  line[cursor] = 0;
+}
+
+void Con_DrawNotifyLines() {
+  int y = 0;
+  for (int i = con.current_line - CON_NUM_NOTIFY + 1; i <= con.current_line; i++) {
+    if (i < 0) continue;
+    float time = con.notify_times[i % CON_NUM_NOTIFY];
+    if (time == 0) continue;
+    if (Con_RealTime() - time > con_notifytime.value) continue;
+    // SCREEN: each line drawn sets the screen's copy-top flag and zeroes its
+    // notify-clear count once the screen exists.
+    Con_DrawRow(i % con.total_lines, y);
+    y += 8;
+  }
+  // KEYS: with the key destination on the message line, "say:", the chat text
+  // and the cursor are drawn here (y then goes 8 lower) once the key module exists.
+  if (y > con.notify_height) con.notify_height = y;
+}

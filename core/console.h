@@ -56,3 +56,13 @@ void Con_ToggleConsole_f();
 void Con_Clear_f();
 void Con_MessageMode_f();
 void Con_MessageMode2_f();
+
+// Drawing (through the 2D drawing module).
+// The pulled-down console, `height` pixel rows from the top.
+void Con_DrawScrollback(int height, int draw_input);
+void Con_DrawInputLine();
+// Draws an edit line of `size` bytes as the input line: the cursor glyph at
+// `cursor`, blanks after it, scrolled so that the cursor stays in view; the line
+// ends at the cursor again. The key module's edit line goes through here.
+void Con_DrawEditLine(char* line, int size, int cursor);
+void Con_DrawNotifyLines();

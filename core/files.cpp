@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "core/zone.h"
 #include "platform/ps2/sys.h"
+#include "render/draw.h"
 
 search_path* com_searchpaths;
 char com_gamedir[MAX_OSPATH];
@@ -364,8 +365,10 @@ byte* COM_LoadFile(const char* name, int usehunk) {
     Sys_Error("COM_LoadFile: not enough space for %s", name);
   data[length] = 0;
 
+  Draw_LoadingDiscOn();
   const int read = Sys_ReadHandle(handle, data, length);
   COM_CloseFileHandle(handle);
+  Draw_LoadingDiscOff();
   if (read != length)
     Sys_Error("COM_LoadFile: read %i of %i bytes of %s", read < 0 ? 0 : read, length, name);
   return data;

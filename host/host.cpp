@@ -1,4 +1,437 @@
-// The host: start-up, the frame loop and the two ways a game ends early.
+// The host: start-up of every subsystem in its order, the host variables, the
+// client limit, frame timing and the frame itself, the failure calls and their
+// abort point, the reset of level memory, the network recorder's command-line
+// header, the configuration writer and the orderly shutdown.
+//
+// Subsystems that are not built yet are not called; each missing call is marked
+// where it belongs with the name of the subsystem that will add it.
 #include "host/host.h"
 
-int host_initialized = 0;
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/args.h"
+#include "core/cbuf.h"
+#include "core/cmd.h"
+#include "core/console.h"
+#include "core/cvar.h"
+#include "core/files.h"
+#include "core/hunk.h"
+#include "core/maths.h"
+#include "core/memory.h"
+#include "core/text.h"
+#include "core/wad.h"
+#include "net/net.h"
+#include "net/vcr.h"
+#include "platform/ps2/cdaudio.h"
+#include "platform/ps2/sound.h"
+#include "platform/ps2/sys.h"
+#include "render/default_texture.h"
+#include "render/model.h"
+#include "server/progs.h"
+#include "server/server.h"
+
+host_state_record host_globals;
+int& host_initialized = host_globals.initialized;
+
+// The fifteen host variables, registered in this order by Host_InitVariables.
+static console_variable host_framerate{"host_framerate", "0"};
+static console_variable host_speeds{"host_speeds", "0"};
+static console_variable sys_ticrate{"sys_ticrate", "0.05"};
+static console_variable serverprofile{"serverprofile", "0"};
+static console_variable fraglimit{"fraglimit", "0", 0, 1};
+static console_variable timelimit{"timelimit", "0", 0, 1};
+static console_variable teamplay{"teamplay", "0", 0, 1};
+static console_variable samelevel{"samelevel", "0"};
+static console_variable noexit{"noexit", "0", 0, 1};
+static console_variable skill{"skill", "1"};
+static console_variable developer{"developer", "0"};
+static console_variable deathmatch{"deathmatch", "0"};
+static console_variable coop{"coop", "0"};
+static console_variable pausable{"pausable", "1"};
+static console_variable temp1{"temp1", "0"};
+
+static console_variable* const host_variables[] = {
+    &host_framerate, &host_speeds, &sys_ticrate, &serverprofile, &fraglimit,
+    &timelimit,      &teamplay,    &samelevel,   &noexit,        &skill,
+    &developer,      &deathmatch,  &coop,        &pausable,      &temp1,
+};
+static_assert(countof(host_variables) == 15);
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+// An argument of the record, looked up as COM_FindParm does, before the common
+// services hold the list.
+static bool Host_HasArgument(const host_parameters* parameters, const char* text) {
+  for (int i = 1; i < parameters->argument_count; i++) {
+    if (parameters->arguments[i] && !COM_CompareString(parameters->arguments[i], text)) return true;
+  }
+  return false;
+}
+
+void Host_InitVariables() {
+  // HOST COMMANDS: Host_InitCommands goes first once the host commands exist.
+  for (console_variable* variable : host_variables) Cvar_RegisterVariable(variable);
+  Host_SetClientLimit();
+  host_globals.host_time = 1.0;
+}
+
+// The number after a client-limit switch, or the default when the switch is last.
+static int Host_ClientCountAfter(int at) {
+  if (at == com_argc - 1) return HOST_DEFAULT_CLIENTS;
+  return COM_ParseInt(com_argv[at + 1]);
+}
+
+void Host_SetClientLimit() {
+  int max_clients = 1;
+  int dedicated = COM_FindParm("-dedicated");
+  // CLIENT: the connection state becomes 0 with "-dedicated", else 1; until the
+  // client exists the network layer answers whether there is one (NET_HaveClient).
+  if (dedicated) max_clients = Host_ClientCountAfter(dedicated);
+
+  int listen = COM_FindParm("-listen");
+  if (listen) {
+    if (dedicated) Sys_Error("Only one of -dedicated or -listen can be specified");
+    max_clients = Host_ClientCountAfter(listen);
+  }
+
+  if (max_clients < 1)
+    max_clients = HOST_DEFAULT_CLIENTS;
+  else if (max_clients > HOST_MAX_CLIENTS)
+    max_clients = HOST_MAX_CLIENTS;
+
+  svs.max_clients = max_clients;
+  svs.client_limit = max_clients < HOST_MIN_CLIENT_SLOTS ? HOST_MIN_CLIENT_SLOTS : max_clients;
+  // SERVER: the client array, Hunk_Alloc(client_limit x sizeof(server_client),
+  // "clients"), once the server's client record exists.
+  Cvar_SetFloat("deathmatch", max_clients > 1 ? 1.0f : 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// The network recorder's header: signature, argument count, then each argument as
+// a length (NUL included) and its bytes, all little-endian.
+
+static void Host_PutLong(int handle, int32_t value) {
+  byte bytes[4];
+  const uint32_t u = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; i++) bytes[i] = static_cast<byte>(u >> (8 * i));
+  Sys_WriteHandle(handle, bytes, 4);
+}
+
+static int32_t Host_GetLong(int handle) {
+  byte bytes[4];
+  if (Sys_ReadHandle(handle, bytes, 4) != 4) Sys_Error("Truncated vcr file\n");
+  uint32_t u = 0;
+  for (int i = 0; i < 4; i++) u |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
+static void Host_StartPlayback(host_parameters* parameters) {
+  if (parameters->argument_count != 2) Sys_Error("No other parameters allowed with -playback\n");
+
+  int handle = -1;
+  Sys_OpenForRead(VCR_FILE_NAME, &handle);
+  if (handle == -1) Sys_Error("playback file not found\n");
+  if (Host_GetLong(handle) != VCR_SIGNATURE) Sys_Error("Invalid signature in vcr file\n");
+
+  // The count and the lengths come from the file: bounded, so that the list fits
+  // the common services' argument list and no string runs past its block.
+  const int32_t count = Host_GetLong(handle);
+  if (count < 0 || count > VCR_MAX_ARGUMENTS) Sys_Error("Invalid argument count in vcr file\n");
+
+  const char** list = static_cast<const char**>(std::malloc(sizeof(char*) * static_cast<std::size_t>(count + 1)));
+  if (!list) Sys_Error("Host_SetupVcr: out of memory");
+  list[0] = parameters->arguments[0];
+  for (int i = 1; i <= count; i++) {
+    const int32_t length = Host_GetLong(handle);
+    if (length < 1 || length > VCR_MAX_ARGUMENT_LENGTH) Sys_Error("Invalid argument length in vcr file\n");
+    char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(length)));
+    if (!text) Sys_Error("Host_SetupVcr: out of memory");
+    if (Sys_ReadHandle(handle, text, length) != length) Sys_Error("Truncated vcr file\n");
+    text[length - 1] = 0;  // every argument ends inside its block
+    list[i] = text;
+  }
+
+  COM_SetupArguments(count + 1, list);
+  parameters->argument_count = com_argc;
+  parameters->arguments = com_argv;
+  net_state.vcr_file = handle;
+}
+
+static void Host_StartRecording(const host_parameters* parameters) {
+  const int handle = Sys_OpenForWrite(VCR_FILE_NAME);
+  Host_PutLong(handle, VCR_SIGNATURE);
+  Host_PutLong(handle, parameters->argument_count - 1);
+  for (int i = 1; i < parameters->argument_count; i++) {
+    const char* text = parameters->arguments[i];
+    // The replay runs with "-playback" where this run had "-record".
+    if (!COM_CompareString(text, "-record")) text = "-playback";
+    const int length = COM_StringLength(text) + 1;
+    Host_PutLong(handle, length);
+    Sys_WriteHandle(handle, text, length);
+  }
+  net_state.vcr_file = handle;
+}
+
+void Host_SetupVcr(host_parameters* parameters) {
+  if (COM_FindParm("-playback")) {
+    Host_StartPlayback(parameters);
+    return;
+  }
+  if (COM_FindParm("-record")) Host_StartRecording(parameters);
+}
+
+void Host_Init(const host_parameters* parameters) {
+  host_globals.memory_minimum = HOST_MINIMUM_MEMORY;
+  if (Host_HasArgument(parameters, "-vandu") || Host_HasArgument(parameters, "-sorbelin"))
+    host_globals.memory_minimum = HOST_MINIMUM_MEMORY_EXPANSION;
+
+  host_globals.parameters = *parameters;
+  host_parameters* own = &host_globals.parameters;
+  if (Host_HasArgument(parameters, "-minmemory")) own->memory_size = host_globals.memory_minimum;
+  if (own->memory_size < host_globals.memory_minimum)
+    Sys_Error("Only %4.1f megs of memory available, can't execute game",
+              static_cast<double>(own->memory_size) / 1048576.0);
+
+  com_argc = own->argument_count;
+  com_argv = own->arguments;
+  Memory_Init(own->memory_base, own->memory_size);
+
+  Cbuf_Init();
+  Cmd_Init();
+  // CLIENT: View_Initialize and Chase_RegisterVariables.
+  Host_SetupVcr(own);
+  COM_Init();
+  Host_InitVariables();
+  W_LoadWadFile("gfx.wad");
+  // KEYS: Key_Init.
+  Con_Init();
+  // MENUS: Menu_RegisterCommands.
+  PR_Init();
+  Mod_Startup();
+  NET_Init();
+  // SERVER: SV_Init.
+
+  Con_PrintFormatted("Exe: %s %s\n", __TIME__, __DATE__);
+  Con_PrintFormatted("%4.1f megabyte heap\n", static_cast<double>(own->memory_size) / 1048576.0);
+
+  R_MakeDefaultTexture();
+
+  if (NET_HaveClient()) {
+    host_globals.base_palette = COM_LoadToHunk("gfx/palette.lmp");
+    if (!host_globals.base_palette) Sys_Error("Couldn't load gfx/palette.lmp");
+    host_globals.colour_map = COM_LoadToHunk("gfx/colormap.lmp");
+    if (!host_globals.colour_map) Sys_Error("Couldn't load gfx/colormap.lmp");
+    // INPUT: Input_Init. DISPLAY: VID_Startup. 2D: Draw_Setup. SCREEN:
+    // SCR_Initialize. RENDERER: R_Startup.
+    Sound_Init();
+    CDAudio_Init();
+    // STATUS BAR: StatusBar_Initialize. CLIENT: CL_Initialize.
+  }
+
+  Cbuf_PrependText("exec kelvo.rc\n");
+
+  Hunk_Alloc(0, "-HOST_HUNKLEVEL-");
+  host_globals.hunk_level = Hunk_GetLowMark();
+
+  host_globals.initialized = 1;
+  Sys_PrintFormatted("========Kelvo Initialized=========\n");
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+bool Host_UpdateFrameTime(float time) {
+  host_globals.real_time += static_cast<double>(time);
+  // DEMOS: a time demo runs a frame on every call.
+  if (host_globals.real_time - host_globals.old_real_time < HOST_MIN_FRAME_TIME) return false;
+
+  host_globals.frame_time = host_globals.real_time - host_globals.old_real_time;
+  host_globals.old_real_time = host_globals.real_time;
+
+  if (host_framerate.value > 0) {
+    host_globals.frame_time = static_cast<double>(host_framerate.value);
+  } else if (host_globals.frame_time > HOST_MAX_FRAME_TIME) {
+    host_globals.frame_time = HOST_MAX_FRAME_TIME;
+  } else if (host_globals.frame_time < HOST_SHORTEST_FRAME) {
+    host_globals.frame_time = HOST_SHORTEST_FRAME;
+  }
+  return true;
+}
+
+void Host_ReadConsoleInput() {
+  for (const char* line = Sys_ReadConsoleLine(); line; line = Sys_ReadConsoleLine()) Cbuf_AddText(line);
+}
+
+// The rest of the frame, below its abort point.
+static void Host_FrameSteps(float time) {
+  static double time3;  // end of the previous frame's sound step, for "host_speeds"
+
+  std::rand();  // advances the sequence once per frame; the value is not used
+  if (!Host_UpdateFrameTime(time)) return;
+
+  Sys_PumpEvents();
+  // INPUT: Input_PollDevices.
+  Cbuf_ExecuteBuffered();
+  NET_RunPolls();
+  // CLIENT: CL_WriteToServer when a local server is active.
+  Host_ReadConsoleInput();
+  // SERVER: Host_RunServerFrame when a local server is active.
+  // CLIENT: CL_WriteToServer when no local server is active.
+  host_globals.host_time += host_globals.frame_time;
+  // CLIENT: CL_ReadFromServer when connected.
+
+  double time1 = 0;
+  if (host_speeds.value) time1 = static_cast<double>(Sys_ReadClock());
+  // SCREEN: SCR_RedrawScreen.
+  double time2 = 0;
+  if (host_speeds.value) time2 = static_cast<double>(Sys_ReadClock());
+
+  // CLIENT: once signed on, the view's origin and axes and CL_DecayDynamicLights.
+  const vector3 zero{0, 0, 0};
+  Sound_Update(zero, zero, zero, zero);
+  CDAudio_Update();
+
+  if (host_speeds.value) {
+    const double now = static_cast<double>(Sys_ReadClock());
+    const int server = static_cast<int>((time1 - time3) * 1000);
+    const int graphics = static_cast<int>((time2 - time1) * 1000);
+    const int sound = static_cast<int>((now - time2) * 1000);
+    time3 = now;
+    Con_PrintFormatted("%3i tot %3i server %3i gfx %3i snd\n", server + graphics + sound, server, graphics,
+                       sound);
+  }
+
+  host_globals.frame_count++;
+}
+
+void Host_RunFrame(float time) {
+  if (setjmp(host_globals.abort_jump)) {
+    // A failure call abandoned the frame.
+    host_globals.abort_ready = 0;
+    return;
+  }
+  host_globals.abort_ready = 1;
+  Host_FrameSteps(time);
+  host_globals.abort_ready = 0;
+}
+
+// Active client slots among the first max clients.
+static int Host_ActiveClientCount() {
+  // SERVER: counts the active slots of svs.clients once the server's client record
+  // exists; until then no slot is ever allocated, so none is active.
+  return 0;
+}
+
+void Host_ProfiledFrame(float time) {
+  static double total;
+  static int count;
+
+  if (!serverprofile.value) {
+    Host_RunFrame(time);
+    return;
+  }
+
+  const double start = static_cast<double>(Sys_ReadClock());
+  Host_RunFrame(time);
+  total += static_cast<double>(Sys_ReadClock()) - start;
+  if (++count < HOST_PROFILE_FRAMES) return;
+
+  Con_PrintFormatted("serverprofile: %2i clients %2i msec\n", Host_ActiveClientCount(),
+                     static_cast<int>(total * 1000 / count));
+  total = 0;
+  count = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Failures
+
+void Host_ErrorV(const char* format, va_list args) {
+  if (host_globals.error_guard) Sys_Error("Host_Error: recursively entered");
+  host_globals.error_guard = 1;
+
+  // SCREEN: SCR_EndLoadingScreen.
+  char text[HOST_TEXT_SIZE];
+  std::vsnprintf(text, sizeof(text), format, args);
+  Con_PrintFormatted("Host_Error: %s\n", text);
+
+  if (sv.active) Host_ShutdownServer(0);
+  // Fatal on a dedicated server, and outside a frame, where there is no point to
+  // return to (during start-up, before the first frame).
+  if (!NET_HaveClient() || !host_globals.abort_ready) Sys_Error("Host_Error: %s\n", text);
+
+  // CLIENT: CL_DisconnectFromServer, and the demo number becomes -1.
+  host_globals.error_guard = 0;
+  std::longjmp(host_globals.abort_jump, 1);
+}
+
+void Host_EndGame(const char* format, ...) {
+  char text[HOST_TEXT_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  Con_DeveloperPrint("Host_EndGame: %s\n", text);
+
+  if (sv.active) Host_ShutdownServer(0);
+  if (!NET_HaveClient() || !host_globals.abort_ready) Sys_Error("Host_EndGame: %s\n", text);
+
+  // CLIENT: CL_PlayNextDemo while the demo loop runs, else CL_DisconnectFromServer.
+  std::longjmp(host_globals.abort_jump, 1);
+}
+
+void Host_ShutdownServer(int crash) {
+  if (!sv.active) return;
+  sv.active = 0;
+  // CLIENT: CL_DisconnectFromServer when connected.
+  // SERVER: the flush of every slot's reliable buffer (at most 3 s), the disconnect
+  // code to all with NET_SendToAll, and Host_DropClient(crash) on every active slot,
+  // once the server's client record exists.
+  (void)crash;
+  std::memset(&sv, 0, sizeof(sv));
+  // SERVER: the client array is zero-filled too.
+}
+
+void Host_ResetLevelMemory() {
+  Con_DeveloperPrint("Clearing memory\n");
+  // SURFACE CACHE: D_FlushCaches.
+  Mod_ReleaseAll();
+  if (host_globals.hunk_level) Hunk_FreeToLowMark(host_globals.hunk_level);
+  // CLIENT: the signon step becomes 0.
+  std::memset(&sv, 0, sizeof(sv));
+  // CLIENT: the client_state record is zero-filled.
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+void Host_WriteConfig() {
+  if (!host_globals.initialized) return;
+
+  char path[MAX_OSPATH + sizeof("/config.cfg")];
+  std::snprintf(path, sizeof(path), "%s/config.cfg", com_gamedir);
+  std::FILE* stream = Sys_OpenStream(path, "w");
+  if (!stream) {
+    Con_PrintFormatted("Couldn't write config.cfg.\n");
+    return;
+  }
+  // KEYS: Key_WriteBindings(stream) goes first.
+  Cvar_WriteArchived(stream);
+  std::fclose(stream);
+}
+
+void Host_Shutdown() {
+  if (host_globals.shutting_down) {
+    Sys_PrintFormatted("recursive shutdown\n");
+    return;
+  }
+  host_globals.shutting_down = 1;
+  // SCREEN: loading is disabled.
+  Host_WriteConfig();
+  CDAudio_Shutdown();
+  NET_ShutdownAll();
+  Sound_Shutdown();
+  // INPUT: Input_Shutdown. DISPLAY: VID_Shutdown unless dedicated.
+}

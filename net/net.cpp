@@ -379,8 +379,7 @@ void NET_CloseKSocket(ksocket* connection)
   NET_FreeKSocket(connection);
 }
 
-// Sends to the given client slots (a null connection takes no part) as
-// NET_SendToAll describes.
+// Sends to the given client slots (see net.h).
 int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connections,
                     const int32_t* active, int count)
 {

@@ -105,7 +105,11 @@ extern network_state net_state;
 // Start-up, shutdown, polls.
 void NET_Init();
 void NET_ShutdownAll();
+// Runs every poll whose due time has come, earliest first. A procedure may
+// reschedule its own record; with no delay it would run again in the same call
+// while the clock stands, so the search's polls always wait.
 void NET_RunPolls();
+// Due at the clock now plus the delay, in front of records due at the same time.
 void NET_SchedulePoll(scheduled_poll* poll, double delay);
 double NET_RefreshTime();
 
@@ -117,11 +121,15 @@ int NET_SendMessage(ksocket* connection, const sizebuf* message);
 int NET_SendUnreliable(ksocket* connection, const sizebuf* message);
 int NET_CanSend(ksocket* connection);
 void NET_CloseKSocket(ksocket* connection);
-// Sends the message reliably to every client of the server, waiting at most
-// `seconds`; returns how many were still unfinished when time ran out.
-int NET_SendToAll(const sizebuf* message, int seconds);
-// The same over explicit slots: each slot's connection (null: takes no part) and
-// active flag; at most NET_SEND_TO_ALL_SLOTS are served.
+// Sends the message reliably to client slots, waiting at most `seconds`; returns
+// how many were still unfinished when time ran out. Each slot is its connection
+// (null: takes no part) and its active flag; at most NET_SEND_TO_ALL_SLOTS are
+// served. An inactive slot with a connection is done at once; an active one on
+// driver 0 gets the message at once; the others are sent to when they can send
+// and then waited for until they can send again (their peer read it).
+// SERVER: NET_SendToAll(message, seconds), the server shutdown's call, is this over
+// the first svs.max_clients slots of svs.clients (active, connection), to be added
+// with the server's client record.
 int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connections,
                     const int32_t* active, int count);
 

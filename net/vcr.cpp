@@ -16,7 +16,7 @@ vcr_head vcr_next;
 constexpr int VCR_ADDRESS_SIZE = NET_NAME_LENGTH;  // the address text in an accept record
 
 // The host's clock, which stamps every record.
-static double VCR_HostTime() { return net_state.time; }  // INTERIM until the host's clock exists
+static double VCR_HostTime() { return host_globals.host_time; }
 
 // ---------------------------------------------------------------------------
 // Little-endian fields

@@ -103,7 +103,7 @@ inline byte* Texture_Pixels(texture* t, int mip) { return reinterpret_cast<byte*
 struct texture_mapping {
   float axes[2][4];  // s and t: three axis components and an offset
   float mip_bias;    // 1, 2, 3 or 4
-  texture* texture;
+  ::texture* texture;
   int32_t flags;     // TEX_SPECIAL
 };
 

@@ -23,19 +23,19 @@ edict* EDICT_NUM(int n) {
 
 int NUM_FOR_EDICT(const edict* e) {
   const ptrdiff_t bytes = reinterpret_cast<const byte*>(e) - reinterpret_cast<const byte*>(sv.edicts);
-  const ptrdiff_t n = bytes / pr.edict_size;
+  const ptrdiff_t n = pr.edict_size > 0 ? bytes / pr.edict_size : -1;
   if (n < 0 || n >= sv.num_edicts) Sys_Error("NUM_FOR_EDICT: bad pointer");
   return static_cast<int>(n);
 }
 
 int ED_NumberOfValue(prog_entity value) {
-  const int n = pr.edict_size ? value / pr.edict_size : -1;
+  const int n = pr.edict_size > 0 ? value / pr.edict_size : -1;
   if (n < 0 || n >= sv.num_edicts) Sys_Error("NUM_FOR_EDICT: bad pointer");
   return n;
 }
 
 edict* PROG_TO_EDICT(prog_entity value) {
-  if (!sv.edicts || value < 0 || value % pr.edict_size != 0 || value / pr.edict_size >= sv.max_edicts)
+  if (!sv.edicts || pr.edict_size <= 0 || value < 0 || value % pr.edict_size != 0 || value / pr.edict_size >= sv.max_edicts)
     PR_RuntimeError("bad entity %i", value);
   return reinterpret_cast<edict*>(reinterpret_cast<byte*>(sv.edicts) + value);
 }

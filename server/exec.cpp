@@ -127,7 +127,7 @@ static int32_t* FieldAddress(prog_entity entity, int32_t field, int words) {
 // The word(s) that a pointer value names: inside one edict's field area.
 static int32_t* PointerAddress(int32_t pointer, int words) {
   const int size = pr.edict_size;
-  if (pointer < 0 || pointer % 4 != 0 || pointer / size >= sv.max_edicts || !sv.edicts)
+  if (!sv.edicts || size <= 0 || pointer < 0 || pointer % 4 != 0 || pointer / size >= sv.max_edicts)
     PR_RuntimeError("bad pointer %i", pointer);
   const int within = pointer % size;
   if (within < EDICT_HEADER_SIZE ||

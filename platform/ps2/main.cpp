@@ -34,9 +34,16 @@ int main(int argc, char** argv) {
   float old_time = Sys_ReadClock() - 0.1f;
   for (;;) {
     float now = Sys_ReadClock();
+    const double last_frame = host_globals.old_real_time;
+    const int shown = Sim_FramesShown();
     Host_ProfiledFrame(now - old_time);
     old_time = now;
-    // The stand-in's run limit; a run on the console ends only through quit.
+    // The stand-in's run limit counts frames, which its display model counts as it
+    // shows them. A frame that the host's timing let run (most calls of this loop
+    // run none) but that showed nothing, as while no display driver draws, is
+    // counted here instead, so the limit still ends the run. A run on the console
+    // ends only through quit.
+    if (host_globals.old_real_time != last_frame && Sim_FramesShown() == shown) Sim_CountFrame();
     if (Sim_ShouldStop()) Sys_ResetAndExit();
   }
 }

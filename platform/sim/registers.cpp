@@ -15,9 +15,14 @@
 
 #include <chrono>
 #include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/sim/calllog.h"
+#include "platform/sim/dma.h"
+#include "platform/sim/gs.h"
 #include "platform/sim/kernel.h"
 #include "platform/sim/lock.h"
 #include "platform/sim/settings.h"
@@ -58,6 +63,24 @@ constexpr register_name register_names[] = {
     {T0_MODE, "T0_MODE"},
     {T0_COMP, "T0_COMP"},
     {T0_HOLD, "T0_HOLD"},
+    {D2_CHCR, "D2_CHCR"},
+    {D2_MADR, "D2_MADR"},
+    {D2_QWC, "D2_QWC"},
+    {D2_TADR, "D2_TADR"},
+    {D2_ASR0, "D2_ASR0"},
+    {D2_ASR1, "D2_ASR1"},
+    {D2_SADR, "D2_SADR"},
+    {D_CTRL, "D_CTRL"},
+    {D_STAT, "D_STAT"},
+    {D_PCR, "D_PCR"},
+    {D_SQWC, "D_SQWC"},
+    {D_RBSR, "D_RBSR"},
+    {D_RBOR, "D_RBOR"},
+    {GS_PMODE, "PMODE"},
+    {GS_DISPFB2, "DISPFB2"},
+    {GS_DISPLAY2, "DISPLAY2"},
+    {GS_BGCOLOR, "BGCOLOR"},
+    {GS_CSR, "CSR"},
 };
 
 std::uint64_t TimerClockHz(std::uint32_t mode) {
@@ -171,6 +194,8 @@ std::uint64_t ReadRegister(std::uint32_t address) {
     case T0_COMP: return timer0.comp;
     case T0_HOLD: return timer0.hold;
     default: {
+      if (Sim_DmaOwns(address)) return Sim_DmaRead(address);
+      if (Sim_GsOwns(address)) return Sim_GsRead(address);
       plain_register* r = FindPlainRegister(address, false);
       return r ? r->value : 0;
     }
@@ -192,8 +217,14 @@ void WriteRegister(int width, std::uint32_t address, std::uint64_t value) {
       break;
     case T0_HOLD: timer0.hold = static_cast<std::uint32_t>(value) & 0xFFFF; break;
     default: {
-      plain_register* r = FindPlainRegister(address, true);
-      if (r) r->value = value;
+      if (Sim_DmaOwns(address)) {
+        Sim_DmaWrite(address, value);
+      } else if (Sim_GsOwns(address)) {
+        Sim_GsWrite(address, value);
+      } else {
+        plain_register* r = FindPlainRegister(address, true);
+        if (r) r->value = value;
+      }
       break;
     }
   }
@@ -228,4 +259,15 @@ void Sim_StepTimer(int milliseconds) {
 unsigned Sim_TimerInterrupts() {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
   return timer_interrupts;
+}
+
+void Sim_HardwareFault(const char* format, ...) {
+  char message[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  std::fflush(stdout);
+  std::fprintf(stderr, "Sim: %s\n", message);
+  std::exit(3);
 }

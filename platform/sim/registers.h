@@ -1,10 +1,12 @@
 // The console's hardware registers as the platform layer reaches them: one
 // accessor pair per width, by address. On the console each is a volatile access;
-// in the stand-in a write has the effect that matters to the engine (timer 0
-// here; later models hook in the same way).
+// in the stand-in a write has the effect that matters to the engine: timer 0
+// here, the DMA controller (dma.h) and the GS (gs.h) through their hooks.
 #pragma once
 
 #include <cstdint>
+
+#include "core/defs.h"
 
 // Timer 0 of the main processor.
 constexpr std::uint32_t T0_COUNT = 0x10000000;
@@ -36,3 +38,7 @@ const char* Sim_RegisterName(std::uint32_t address);
 void Sim_StepTimer(int milliseconds);
 // Timer interrupts raised since the program started.
 unsigned Sim_TimerInterrupts();
+// A use of the hardware that the stand-in does not model, or that the console
+// would not survive: prints "Sim: <message>" on standard error and ends the run
+// with status 3.
+[[noreturn]] void Sim_HardwareFault(const char* format, ...) KELVO_PRINTF(1, 2);

@@ -1,8 +1,11 @@
 // Settings of a run in the stand-in, read once from the environment.
 #include "platform/sim/settings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -10,6 +13,9 @@ struct sim_settings {
   bool loaded;
   std::atomic<sim_timer_mode> timer_mode;  // read by the timer thread too
   int frame_limit;                         // 0: none
+  std::vector<int> snapshot_frames;
+  std::string snapshot_directory;
+  std::string input_script;
 };
 
 sim_settings settings;
@@ -22,6 +28,21 @@ sim_settings& Settings() {
     const char* frames = std::getenv("KELVO_FRAMES");
     settings.frame_limit = frames ? std::atoi(frames) : 0;
     if (settings.frame_limit < 0) settings.frame_limit = 0;
+    const char* snapshots = std::getenv("KELVO_SNAPSHOT_FRAMES");
+    for (const char* p = snapshots; p && *p;) {
+      char* end;
+      long frame = std::strtol(p, &end, 10);
+      if (end == p) {
+        p++;  // skip a separator
+        continue;
+      }
+      if (frame > 0 && frame <= 0x7FFFFFFF) settings.snapshot_frames.push_back(static_cast<int>(frame));
+      p = end;
+    }
+    const char* directory = std::getenv("KELVO_SNAPSHOT_DIR");
+    settings.snapshot_directory = directory && *directory ? directory : ".";
+    const char* input = std::getenv("KELVO_INPUT");
+    settings.input_script = input ? input : "";
   }
   return settings;
 }
@@ -44,3 +65,18 @@ bool Sim_ShouldStop() {
   int limit = Settings().frame_limit;
   return limit > 0 && frames_shown >= limit;
 }
+
+void Sim_SetSnapshotFrames(const std::vector<int>& frames) { Settings().snapshot_frames = frames; }
+
+bool Sim_IsSnapshotFrame(int frame) {
+  const std::vector<int>& frames = Settings().snapshot_frames;
+  return std::find(frames.begin(), frames.end(), frame) != frames.end();
+}
+
+void Sim_SetSnapshotDirectory(const std::string& directory) { Settings().snapshot_directory = directory; }
+
+std::string Sim_SnapshotDirectory() { return Settings().snapshot_directory; }
+
+void Sim_SetInputScriptPath(const std::string& path) { Settings().input_script = path; }
+
+std::string Sim_InputScriptPath() { return Settings().input_script; }

@@ -1,8 +1,14 @@
 // Settings of a whole run in the stand-in, never of the engine: how the clock
-// runs and when the run ends. Programs take them from the environment
-// (KELVO_FRAMES: frames to show before the run ends, 0 for no limit); tests set
-// them directly.
+// runs, when the run ends and which frames are kept as pictures. Programs take
+// them from the environment (KELVO_FRAMES: frames to show before the run ends, 0
+// for no limit; KELVO_SNAPSHOT_FRAMES: the numbers of the shown frames to save,
+// separated by commas, counting from 1; KELVO_SNAPSHOT_DIR: the folder they go
+// to, "." by default; KELVO_INPUT: a file of scripted pad, keyboard and mouse
+// events, input_script.h); tests set them directly.
 #pragma once
+
+#include <string>
+#include <vector>
 
 enum class sim_timer_mode {
   real_time,  // timer 0 counts with the host's clock, on a thread of its own
@@ -14,10 +20,22 @@ sim_timer_mode Sim_TimerMode();
 
 void Sim_SetFrameLimit(int frames);
 int Sim_FrameLimit();
-// The display model counts every frame it shows.
+// The display model counts every frame it shows: the GS model calls this when a
+// host-to-local image transfer completes (snapshot.h), once per frame presented.
 void Sim_CountFrame();
 int Sim_FramesShown();
 // Asked by the program's frame loop after every host frame: true once the frame
 // limit is reached. The loop then leaves as the quit command does. (The console
 // build has no such question; the engine's own quit ends a run through Exit.)
 bool Sim_ShouldStop();
+
+// Snapshots of the displayed picture (snapshot.h), taken when the frame with one
+// of these numbers has been shown.
+void Sim_SetSnapshotFrames(const std::vector<int>& frames);
+bool Sim_IsSnapshotFrame(int frame);
+void Sim_SetSnapshotDirectory(const std::string& directory);
+std::string Sim_SnapshotDirectory();
+
+// The file of scripted input events ("" for none).
+void Sim_SetInputScriptPath(const std::string& path);
+std::string Sim_InputScriptPath();

@@ -1,6 +1,7 @@
 // The built-ins that need neither the world nor the server's messages, the table's
 // placeholders, and the error built-ins.
 #include "server/builtins.h"
+#include "server/ed_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ vector3 CallVector(builtin_function f, vector3 v) {
   return G_VECTOR(OFS_RETURN);
 }
 
-int Run(const char* name) {
+int RunFunction(const char* name) {
   const int f = static_cast<int>(ED_FindFunction(name) - pr.functions);
   PR_ExecuteProgram(f);
   return f;
@@ -116,9 +117,9 @@ TEST(Builtins, NumberTextsShareOneBuffer) {
   EXPECT_STREQ(PR_GetString(G_INT(OFS_RETURN)), "  2.5");
   EXPECT_EQ(G_INT(OFS_RETURN), three);
   EXPECT_STREQ(PR_GetString(three), "  2.5");
-  G_PARM_VECTOR(0) = {1, -2, 3e30f};
+  G_PARM_VECTOR(0) = {1, -2, 0x1p100f};  // a long number still fits the buffer
   PF_vector_to_string();
-  EXPECT_EQ(std::string(PR_GetString(G_INT(OFS_RETURN))).substr(0, 14), "'  1.0  -2.0 3");
+  EXPECT_STREQ(PR_GetString(G_INT(OFS_RETURN)), "'  1.0  -2.0 1267650600228229401496703205376.0'");
 }
 
 TEST(Builtins, EntitySearches) {
@@ -195,12 +196,12 @@ TEST(Builtins, ChangeLevelIsQueuedOnce) {
 TEST(Builtins, ErrorsEndTheGame) {
   Start();
   pr.global_struct->self = EDICT_TO_PROG(EDICT_NUM(1));
-  EXPECT_EXIT_PRINTING(Run("main"), TEST_HOST_ERROR_STATUS,
+  EXPECT_EXIT_PRINTING(RunFunction("main"), TEST_HOST_ERROR_STATUS,
                        "======SERVER ERROR in main:\nhello world\n\nEDICT 1:\nHost_Error: Program error\n");
-  EXPECT_EXIT_PRINTING(Run("pending"), TEST_HOST_ERROR_STATUS,
+  EXPECT_EXIT_PRINTING(RunFunction("pending"), TEST_HOST_ERROR_STATUS,
                        "built-in 3 (set_model) needs the server, which is not built yet\n"
                        "Host_Error: Program error\n");
-  EXPECT_EXIT_PRINTING(Run("unimplemented"), TEST_HOST_ERROR_STATUS,
+  EXPECT_EXIT_PRINTING(RunFunction("unimplemented"), TEST_HOST_ERROR_STATUS,
                        "unimplemented bulitin\nHost_Error: Program error\n");
 }
 

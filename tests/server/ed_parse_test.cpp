@@ -125,7 +125,7 @@ TEST(EntityText, MalformedBlocksAreFatal) {
   EXPECT_SYS_ERROR(Parse("\"health\" \"5\""), "ED_ParseEntity: EOF without closing brace");
   EXPECT_SYS_ERROR(Parse("\"health\""), "ED_ParseEntity: EOF without closing brace");
   EXPECT_SYS_ERROR(Parse("\"health\" }"), "ED_ParseEntity: closing brace without data");
-  EXPECT_SYS_ERROR(ED_LoadFromFile("\"class_name\""), "ED_LoadFromFile: found class_name when expecting {");
+  EXPECT_SYS_ERROR(ED_LoadFromFile("\"classname\""), "ED_LoadFromFile: found classname when expecting {");
   EXPECT_SYS_ERROR(ED_ParseGlobals("\"level\" }"), "ED_ParseEntity: closing brace without data");
 }
 
@@ -141,9 +141,9 @@ TEST(EntityText, GlobalsBlock) {
 TEST(MapSpawning, SpawnsEntitiesThroughTheirFunctions) {
   Start();
   ED_LoadFromFile(
-      "{ \"class_name\" \"world_spawn\" \"message\" \"The Hall\" }\n"
+      "{ \"classname\" \"world_spawn\" \"message\" \"The Hall\" }\n"
       "// a comment\n"
-      "{ \"class_name\" \"thing\" \"origin\" \"8 0 0\" }");
+      "{ \"classname\" \"thing\" \"origin\" \"8 0 0\" }");
   EXPECT_STREQ(PR_GetString(EDICT_NUM(0)->v.message), "The Hall");
   ASSERT_EQ(sv.num_edicts, 3);
   EXPECT_EQ(EDICT_NUM(2)->v.health, 7.0f);
@@ -168,8 +168,8 @@ TEST(MapSpawning, SpawnFlagsFilterBySkillAndDeathmatch) {
     Start();
     Cvar_SetFloat("deathmatch", c.deathmatch);
     current_skill = c.skill;
-    const std::string text = "{ \"class_name\" \"world_spawn\" \"spawn_flags\" \"2048\" }"
-                             "{ \"class_name\" \"thing\" \"spawn_flags\" \"" +
+    const std::string text = "{ \"classname\" \"world_spawn\" \"spawn_flags\" \"2048\" }"
+                             "{ \"classname\" \"thing\" \"spawn_flags\" \"" +
                              std::to_string(c.flags) + "\" }";
     ED_LoadFromFile(text.c_str());
     EXPECT_EQ(EDICT_NUM(2)->free, c.kept ? 0 : 1) << c.deathmatch << " " << c.skill << " " << c.flags;
@@ -184,11 +184,11 @@ TEST(MapSpawning, EmptyTextAndEmptyBlocks) {
   EXPECT_EQ(sv.num_edicts, 2);
 
   testing::internal::CaptureStdout();
-  ED_LoadFromFile("{ \"class_name\" \"world_spawn\" } { } { \"class_name\" \"nobody\" }");
+  ED_LoadFromFile("{ \"classname\" \"world_spawn\" } { } { \"classname\" \"nobody\" }");
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("No classname for:\nFREE\n"), std::string::npos) << out;
   // The empty block's slot, freed at the level's start, is taken again at once.
-  EXPECT_NE(out.find("No spawn function for:\n\nEDICT 2:\nclass_name     nobody\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("No spawn function for:\n\nEDICT 2:\nclassname      nobody\n"), std::string::npos) << out;
   EXPECT_EQ(sv.num_edicts, 3);
   EXPECT_EQ(EDICT_NUM(2)->free, 1);
 }
@@ -196,7 +196,7 @@ TEST(MapSpawning, EmptyTextAndEmptyBlocks) {
 // A world block without a class name or without a spawn function is reported,
 // but the world stays in use.
 TEST(MapSpawning, WorldIsKeptWhenItsBlockCannotSpawn) {
-  for (const char* text : {"{ }", "{ \"message\" \"x\" }", "{ \"class_name\" \"nobody\" }"}) {
+  for (const char* text : {"{ }", "{ \"message\" \"x\" }", "{ \"classname\" \"nobody\" }"}) {
     Start();
     testing::internal::CaptureStdout();
     ED_LoadFromFile(text);

@@ -123,7 +123,7 @@ TEST(EdictPrinting, VectorWithOnlyZPrintsWholeAndItsComponentsAreSkipped) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nEDICT 2:\n"
             "origin         '  0.0   0.0   5.0'\n"
-            "class_name     thing\n"
+            "classname      thing\n"
             "health          12.2\n"
             "owner          entity 1\n"
             "\nEDICT 1:\n"
@@ -140,7 +140,7 @@ TEST(EdictPrinting, SaveTextOfEdictsAndGlobals) {
   EXPECT_EQ(Written(ED_WriteEdict, e),
             "{\n"
             "\"origin\" \"0.000000 0.000000 5.000000\"\n"
-            "\"class_name\" \"thing\"\n"
+            "\"classname\" \"thing\"\n"
             "\"think\" \"think_once\"\n"
             "\"owner\" \"1\"\n"
             "}\n");

@@ -7,6 +7,7 @@
 
 #include "core/cvar.h"
 #include "core/msg.h"
+#include "host/host.h"
 #include "net/net.h"
 #include "net/vcr.h"
 #include "platform/ps2/sys.h"
@@ -49,6 +50,7 @@ void NetTest::Prepare(const std::vector<std::string>& arguments, int max_clients
   Cvar_RegisterVariable(&test_deathmatch);
   svs.max_clients = max_clients;
   svs.client_limit = client_limit;
+  host_globals.host_time = 1.0;  // as the host's start-up leaves it
 }
 
 void NetTest::Step(int milliseconds) { Sim_StepTimer(milliseconds); }

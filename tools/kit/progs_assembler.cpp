@@ -102,7 +102,7 @@ const std::vector<kit_system_definition> kit_system_fields = {
     {"angles", KIT_TYPE_VECTOR, 19},
     {"angular_velocity", KIT_TYPE_VECTOR, 22},
     {"punch_angle", KIT_TYPE_VECTOR, 25},
-    {"class_name", KIT_TYPE_STRING, 28},
+    {"classname", KIT_TYPE_STRING, 28},
     {"model", KIT_TYPE_STRING, 29},
     {"frame", KIT_TYPE_FLOAT, 30},
     {"skin", KIT_TYPE_FLOAT, 31},

@@ -3,6 +3,7 @@
 #include "tools/kit/sample.h"
 
 #include "tools/kit/gfx.h"
+#include "tools/kit/models_sample.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ namespace {
 constexpr kit_sample_part sample_parts[] = {
     Kit_AddSampleGraphics,
     Kit_AddSampleScripts,
+    Kit_AddSampleWorldAndModels,
 };
 
 }  // namespace

@@ -2,15 +2,24 @@
 #include "tools/kit/sample_progs.h"
 
 #include "tools/kit/progs_assembler.h"
+#include "tools/kit/world_sample.h"
 
 kit_bytes Kit_SampleProgs() {
   kit_program p;
   const int self = p.FindGlobal("self");
   const int world = p.FindGlobal("world");
 
+  // Fields that the sample level's entity text sets ("light" keys become
+  // "light_lev").
+  p.AddField("light_lev", KIT_TYPE_FLOAT);
+  p.AddField("style", KIT_TYPE_FLOAT);
+  p.AddField("height", KIT_TYPE_FLOAT);
+
   // Built-ins the program calls.
+  p.DeclareBuiltin("remove", 15, {1});
   p.DeclareBuiltin("find", 18, {1, 1, 1});
   p.DeclareBuiltin("developer_print", 25, {1});
+  const int remove = p.FunctionGlobal("remove");
   const int find = p.FunctionGlobal("find");
   const int developer_print = p.FunctionGlobal("developer_print");
 
@@ -23,15 +32,27 @@ kit_bytes Kit_SampleProgs() {
   p.BeginFunction(KIT_SAMPLE_PLAYER_START_CLASS);
   p.EndFunction();
 
+  // Lights only matter to the level's light maps.
+  p.BeginFunction(KIT_LIGHT_CLASS);
+  p.EmitCall(remove, {{self}});
+  p.EndFunction();
+
+  // The door and the platform stay as entities; they move once the server's
+  // built-ins can give them their models.
+  p.BeginFunction(KIT_DOOR_CLASS);
+  p.EndFunction();
+  p.BeginFunction(KIT_PLATFORM_CLASS);
+  p.EndFunction();
+
   // A new client: health, a walking solid box at the player start, eyes above it.
   p.BeginFunction("put_client_in_server");
   {
     const int spot = p.Local(KIT_TYPE_ENTITY);
     const int place = p.Local(KIT_TYPE_VECTOR);
-    p.EmitCall(find, {{world}, {p.FieldGlobal("class_name")},
+    p.EmitCall(find, {{world}, {p.FieldGlobal("classname")},
                       {p.StringConstant(KIT_SAMPLE_PLAYER_START_CLASS)}});
     p.Emit(KOP_STORE_ENT, KIT_OFS_RETURN, spot);
-    p.EmitStoreField(self, "class_name", p.StringConstant("player"));
+    p.EmitStoreField(self, "classname", p.StringConstant("player"));
     p.EmitStoreField(self, "health", p.Float(100));
     p.EmitStoreField(self, "max_health", p.Float(100));
     p.EmitStoreField(self, "take_damage", p.Float(2));

@@ -1,0 +1,50 @@
+// The main processor's DMA controller as the display driver uses it: the GIF
+// channel's registers (D2_*) and the controller's common registers (D_*). In the
+// stand-in, writing D2_CHCR with STR set moves D2_QWC quadwords from D2_MADR
+// through the GIF model into the GS model at once, then clears STR; only the
+// normal (non-chain) mode from memory is modelled.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Channel 2: the GIF.
+constexpr std::uint32_t D2_CHCR = 0x1000A000;
+constexpr std::uint32_t D2_MADR = 0x1000A010;
+constexpr std::uint32_t D2_QWC = 0x1000A020;
+constexpr std::uint32_t D2_TADR = 0x1000A030;
+constexpr std::uint32_t D2_ASR0 = 0x1000A040;
+constexpr std::uint32_t D2_ASR1 = 0x1000A050;
+constexpr std::uint32_t D2_SADR = 0x1000A080;
+
+// The controller.
+constexpr std::uint32_t D_CTRL = 0x1000E000;
+constexpr std::uint32_t D_STAT = 0x1000E010;
+constexpr std::uint32_t D_PCR = 0x1000E020;
+constexpr std::uint32_t D_SQWC = 0x1000E030;
+constexpr std::uint32_t D_RBSR = 0x1000E040;
+constexpr std::uint32_t D_RBOR = 0x1000E050;
+
+// D2_CHCR bits.
+constexpr std::uint32_t CHCR_DIR = 0x001;       // 1: from memory
+constexpr std::uint32_t CHCR_MOD_MASK = 0x00C;  // 0: normal, 1: chain, 2: interleave
+constexpr std::uint32_t CHCR_STR = 0x100;       // start; cleared when the transfer ends
+
+constexpr std::uint32_t D_CTRL_DMAE = 0x001;    // transfers enabled
+constexpr std::uint32_t D_STAT_CIS2 = 0x004;    // channel 2 finished; writing 1 clears it
+constexpr int DMA_QWORD_BYTES = 16;
+
+// The address the DMA controller reads main memory at `p` from. On the console
+// this is the pointer itself; the stand-in hands out 32-bit addresses for host
+// memory and maps them back when a transfer runs.
+std::uint32_t DMA_BusAddress(const void* p);
+
+// Stand-in only: the register accessor's hooks.
+bool Sim_DmaOwns(std::uint32_t address);
+std::uint64_t Sim_DmaRead(std::uint32_t address);
+void Sim_DmaWrite(std::uint32_t address, std::uint64_t value);
+// Host memory behind a bus address, `length` bytes long; a range that was never
+// handed out by DMA_BusAddress is a fault of the program.
+const std::uint8_t* Sim_DmaHostPointer(std::uint32_t address, std::size_t length);
+// Transfers run since the program started.
+int Sim_DmaTransferCount();

@@ -1,0 +1,270 @@
+// The stand-in's GS: privileged and general registers, local memory, sprite fills
+// clipped by the scissor, host-to-local image transfers and the picture that read
+// circuit 2 shows.
+//
+// Local memory keeps PSMCT32 buffers row by row (word = base + y x width + x),
+// not in the hardware's page and block arrangement: every write and read here goes
+// through the same addressing, so nothing the engine does can tell the difference.
+// Only what the display driver uses is modelled; anything else stops the run.
+#include "platform/sim/gs.h"
+
+#include "platform/sim/calllog.h"
+#include "platform/sim/lock.h"
+#include "platform/sim/registers.h"
+#include "platform/sim/snapshot.h"
+
+namespace {
+
+struct gs_vertex {
+  int x, y;  // 12.4 fixed point, window coordinates before the offset
+};
+
+struct gs_transfer {
+  bool active;
+  int base;      // words
+  int width;     // buffer width in pixels
+  int x, y;      // destination origin
+  int w, h;      // rectangle
+  long pixels;   // pixels received so far
+};
+
+struct gs_state {
+  std::uint64_t pmode, dispfb2, display2, bgcolor, csr;
+  std::uint64_t regs[GS_NUM_REGISTERS];
+  gs_vertex vertices[2];
+  int num_vertices;
+  gs_transfer transfer;
+  int crt_mode;
+  std::uint64_t imr;
+  bool crt_set;
+};
+
+gs_state gs;
+std::uint32_t gs_memory[GS_MEMORY_WORDS];
+
+std::uint64_t Field(std::uint64_t value, int first, int bits) {
+  return value >> first & ((std::uint64_t{1} << bits) - 1);
+}
+
+// Rounds a 12.4 coordinate up to the first pixel it covers (floor for negatives).
+int CeilPixel(int fixed) {
+  int v = fixed + 15;
+  return v >= 0 ? v / 16 : -((-v + 15) / 16);
+}
+
+std::uint32_t* Word(int base, int width, int x, int y) {
+  long index = static_cast<long>(base) + static_cast<long>(y) * width + x;
+  return &gs_memory[static_cast<unsigned long>(index) & (GS_MEMORY_WORDS - 1)];
+}
+
+void DrawSprite() {
+  std::uint64_t prim = gs.regs[GS_PRIM];
+  std::uint64_t frame = gs.regs[GS_FRAME_1];
+  std::uint64_t offset = gs.regs[GS_XYOFFSET_1];
+  std::uint64_t scissor = gs.regs[GS_SCISSOR_1];
+  if (Field(frame, 24, 6) != GS_PSMCT32) Sim_HardwareFault("GS: FRAME_1 format %d is not modelled",
+                                                          static_cast<int>(Field(frame, 24, 6)));
+  (void)prim;
+  int ofx = static_cast<int>(Field(offset, 0, 16));
+  int ofy = static_cast<int>(Field(offset, 32, 16));
+  int x0 = gs.vertices[0].x - ofx, x1 = gs.vertices[1].x - ofx;
+  int y0 = gs.vertices[0].y - ofy, y1 = gs.vertices[1].y - ofy;
+  if (x0 > x1) { int t = x0; x0 = x1; x1 = t; }
+  if (y0 > y1) { int t = y0; y0 = y1; y1 = t; }
+  // A pixel is covered when its position lies in [start, end).
+  int left = CeilPixel(x0), right = CeilPixel(x1);
+  int top = CeilPixel(y0), bottom = CeilPixel(y1);
+  int scax0 = static_cast<int>(Field(scissor, 0, 11)), scax1 = static_cast<int>(Field(scissor, 16, 11));
+  int scay0 = static_cast<int>(Field(scissor, 32, 11)), scay1 = static_cast<int>(Field(scissor, 48, 11));
+  if (left < scax0) left = scax0;
+  if (right > scax1 + 1) right = scax1 + 1;
+  if (top < scay0) top = scay0;
+  if (bottom > scay1 + 1) bottom = scay1 + 1;
+
+  int base = static_cast<int>(Field(frame, 0, 9)) * GS_PAGE_WORDS;
+  int width = static_cast<int>(Field(frame, 16, 6)) * 64;
+  std::uint32_t mask = static_cast<std::uint32_t>(frame >> 32);
+  std::uint32_t colour = static_cast<std::uint32_t>(gs.regs[GS_RGBAQ]);
+  for (int y = top; y < bottom; y++) {
+    for (int x = left; x < right; x++) {
+      std::uint32_t* w = Word(base, width, x, y);
+      *w = (*w & mask) | (colour & ~mask);
+    }
+  }
+}
+
+void KickVertex(std::uint64_t xyz) {
+  std::uint64_t prim = gs.regs[GS_PRIM];
+  int type = static_cast<int>(prim & 7);
+  if (type != GS_PRIM_SPRITE) Sim_HardwareFault("GS: primitive type %d is not modelled", type);
+  // Texturing, fogging, blending and the second context would change the pixels.
+  if (prim & 0x270) Sim_HardwareFault("GS: PRIM 0x%x asks for effects that are not modelled",
+                                      static_cast<unsigned>(prim));
+  gs.vertices[gs.num_vertices].x = static_cast<int>(Field(xyz, 0, 16));
+  gs.vertices[gs.num_vertices].y = static_cast<int>(Field(xyz, 16, 16));
+  if (++gs.num_vertices == 2) {
+    DrawSprite();
+    gs.num_vertices = 0;
+  }
+}
+
+void StartTransfer(std::uint64_t trxdir) {
+  int direction = static_cast<int>(trxdir & 3);
+  if (direction == 3) {
+    gs.transfer.active = false;
+    return;
+  }
+  if (direction != 0) Sim_HardwareFault("GS: only host-to-local transfers are modelled");
+  std::uint64_t bitblt = gs.regs[GS_BITBLTBUF];
+  std::uint64_t pos = gs.regs[GS_TRXPOS];
+  std::uint64_t reg = gs.regs[GS_TRXREG];
+  if (Field(bitblt, 56, 6) != GS_PSMCT32) Sim_HardwareFault("GS: BITBLTBUF format %d is not modelled",
+                                                            static_cast<int>(Field(bitblt, 56, 6)));
+  gs_transfer& t = gs.transfer;
+  t.base = static_cast<int>(Field(bitblt, 32, 14)) * GS_BLOCK_WORDS;
+  t.width = static_cast<int>(Field(bitblt, 48, 6)) * 64;
+  t.x = static_cast<int>(Field(pos, 32, 11));
+  t.y = static_cast<int>(Field(pos, 48, 11));
+  t.w = static_cast<int>(Field(reg, 0, 12));
+  t.h = static_cast<int>(Field(reg, 32, 12));
+  t.pixels = 0;
+  t.active = t.w > 0 && t.h > 0;
+}
+
+void ResetGs() {
+  for (std::uint64_t& r : gs.regs) r = 0;
+  gs.num_vertices = 0;
+  gs.transfer.active = false;
+}
+
+}  // namespace
+
+void SetGsCrt(short interlace, short mode, short field) {
+  Sim_LogCall("SetGsCrt %d %d %d", interlace, mode, field);
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  gs.crt_mode = mode;
+  gs.crt_set = true;
+}
+
+std::uint64_t GsPutIMR(std::uint64_t mask) {
+  Sim_LogCall("GsPutIMR 0x%llx", static_cast<unsigned long long>(mask));
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  std::uint64_t old = gs.imr;
+  gs.imr = mask;
+  return old;
+}
+
+bool Sim_GsOwns(std::uint32_t address) {
+  switch (address) {
+    case GS_PMODE: case GS_DISPFB2: case GS_DISPLAY2: case GS_BGCOLOR: case GS_CSR: return true;
+    default: return false;
+  }
+}
+
+std::uint64_t Sim_GsRead(std::uint32_t address) {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  switch (address) {
+    case GS_PMODE: return gs.pmode;
+    case GS_DISPFB2: return gs.dispfb2;
+    case GS_DISPLAY2: return gs.display2;
+    case GS_BGCOLOR: return gs.bgcolor;
+    case GS_CSR: return gs.csr;
+    default: return 0;
+  }
+}
+
+void Sim_GsWrite(std::uint32_t address, std::uint64_t value) {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  switch (address) {
+    case GS_PMODE: gs.pmode = value; break;
+    case GS_DISPFB2: gs.dispfb2 = value; break;
+    case GS_DISPLAY2: gs.display2 = value; break;
+    case GS_BGCOLOR: gs.bgcolor = value; break;
+    case GS_CSR:
+      // A reset clears the drawing state; the memory and display registers stay.
+      if (value & GS_CSR_RESET) ResetGs();
+      gs.csr = value & ~GS_CSR_RESET;
+      break;
+    default: break;
+  }
+}
+
+void Sim_GsWriteRegister(int reg, std::uint64_t value) {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  if (reg < 0 || reg >= GS_NUM_REGISTERS) Sim_HardwareFault("GS: no register 0x%x", reg);
+  gs.regs[reg] = value;
+  switch (reg) {
+    case GS_PRIM: gs.num_vertices = 0; break;
+    case GS_XYZ2: KickVertex(value); break;
+    case GS_TRXDIR: StartTransfer(value); break;
+    default: break;
+  }
+}
+
+void Sim_GsImageData(const std::uint64_t* qwords, int count) {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  gs_transfer& t = gs.transfer;
+  long total = static_cast<long>(t.w) * t.h;
+  for (int i = 0; i < count; i++) {
+    if (!t.active) Sim_HardwareFault("GS: image data with no transfer active");
+    for (int half = 0; half < 2; half++) {
+      std::uint64_t pair = qwords[2 * i + half];
+      for (int k = 0; k < 2 && t.pixels < total; k++) {
+        int x = t.x + static_cast<int>(t.pixels % t.w);
+        int y = t.y + static_cast<int>(t.pixels / t.w);
+        *Word(t.base, t.width, x, y) = static_cast<std::uint32_t>(pair >> (32 * k));
+        t.pixels++;
+      }
+    }
+    if (t.pixels == total) {
+      t.active = false;
+      Sim_FrameShown();
+    }
+  }
+}
+
+std::uint64_t Sim_GsRegister(int reg) {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  return reg >= 0 && reg < GS_NUM_REGISTERS ? gs.regs[reg] : 0;
+}
+
+int Sim_GsCrtMode() {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  return gs.crt_set ? gs.crt_mode : -1;
+}
+
+std::uint64_t Sim_GsInterruptMask() {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  return gs.imr;
+}
+
+std::uint32_t Sim_GsPixel(int fbp, int fbw, int x, int y) {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  return *Word(fbp * GS_PAGE_WORDS, fbw * 64, x, y);
+}
+
+void Sim_GsSetPixel(int fbp, int fbw, int x, int y, std::uint32_t value) {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  *Word(fbp * GS_PAGE_WORDS, fbw * 64, x, y) = value;
+}
+
+void Sim_GsDisplayedImage(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  int magh = static_cast<int>(Field(gs.display2, 23, 4)) + 1;
+  int magv = static_cast<int>(Field(gs.display2, 27, 2)) + 1;
+  width = (static_cast<int>(Field(gs.display2, 32, 12)) + 1) / magh;
+  height = (static_cast<int>(Field(gs.display2, 44, 11)) + 1) / magv;
+  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                static_cast<std::uint32_t>(gs.bgcolor & 0xFFFFFF) | 0xFF000000u);
+  if (!(gs.pmode & 2)) return;  // read circuit 2 off: the background colour shows
+  if (Field(gs.dispfb2, 15, 5) != GS_PSMCT32) Sim_HardwareFault("GS: DISPFB2 format %d is not modelled",
+                                                               static_cast<int>(Field(gs.dispfb2, 15, 5)));
+  int base = static_cast<int>(Field(gs.dispfb2, 0, 9)) * GS_PAGE_WORDS;
+  int fbw = static_cast<int>(Field(gs.dispfb2, 9, 6)) * 64;
+  int dbx = static_cast<int>(Field(gs.dispfb2, 32, 11));
+  int dby = static_cast<int>(Field(gs.dispfb2, 43, 11));
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++)
+      pixels[static_cast<std::size_t>(y) * width + x] = *Word(base, fbw, dbx + x, dby + y);
+  }
+}

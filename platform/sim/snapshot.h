@@ -1,0 +1,13 @@
+// Snapshots of the displayed picture: the GS model reports every frame it has
+// shown here; the frame is counted (settings.h) and, at the frames the run's
+// settings name, the displayed picture is saved into the snapshot folder as
+// "snapshot-NNNN.png" (or ".ppm" where the stand-in has no PNG library).
+#pragma once
+
+#include <string>
+
+// Called by the GS model when a host-to-local transfer has completed a frame.
+void Sim_FrameShown();
+// Saves the displayed picture at `path` without its extension; gives the path
+// written, or an empty text on failure.
+std::string Sim_SaveDisplayedImage(const std::string& path_without_extension);

@@ -1,0 +1,317 @@
+// The display driver through the stand-in's DMA controller, GIF and GS: each
+// build's GS set-up by value, the fill rectangle and the scissor, the palette
+// conversion, the upload's chunks, and a whole frame through to the snapshot file.
+#include "platform/ps2/display.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/hunk.h"
+#include "platform/sim/calllog.h"
+#include "platform/sim/dma.h"
+#include "platform/sim/gs.h"
+#include "platform/sim/registers.h"
+#include "platform/sim/settings.h"
+#include "platform/sim/snapshot.h"
+#include "tests/support/display_support.h"
+#include "tests/support/fatal.h"
+#include "tests/support/memory_support.h"
+
+#if KELVO_HAVE_PNG
+#include "platform/sim/gs_png.h"
+#endif
+
+namespace {
+
+struct build_case {
+  const char* name;
+  const display_build* build;
+  int height;                 // engine frame
+  int crt_mode;
+  std::uint64_t display2;
+  std::uint64_t scissor;
+  float aspect;
+  std::vector<int> chunks;    // quadwords of the upload's IMAGE chunks, in order
+};
+
+const std::vector<build_case>& Builds() {
+  static const std::vector<build_case> builds = {
+      {"PAL", &vid_build_pal, 265, 3, 0x001DF9FF01823290, 0x01DF0000027F0000, 0.5520833f, {9632, 16384, 16384}},
+      {"VGA", &vid_build_vga, 480, 0x1C, 0x001DF4FF00812164, 0x01DF0000027F0000, 1.0f,
+       {11264, 16384, 16384, 16384, 16384}},
+      {"NTSC", &vid_build_ntsc, 224, 2, 0x000DF9FF01824290, 0x00DF0000027F0000, 0.4666667f, {3072, 16384, 16384}},
+  };
+  return builds;
+}
+
+// The quadword counts of the GIF transfers logged since the log was cleared.
+std::vector<int> TransferSizes() {
+  std::vector<int> sizes;
+  for (const std::string& line : Sim_CallLog()) {
+    unsigned qwc;
+    if (std::sscanf(line.c_str(), "write32 D2_QWC 0x%x", &qwc) == 1) sizes.push_back(static_cast<int>(qwc));
+  }
+  return sizes;
+}
+
+// A palette whose entries all differ: entry i is (i, 255 - i, i ^ 0x5A).
+std::vector<unsigned char> TestPalette() {
+  std::vector<unsigned char> palette(VID_PALETTE_SIZE);
+  for (int i = 0; i < 256; i++) {
+    palette[3 * i] = static_cast<unsigned char>(i);
+    palette[3 * i + 1] = static_cast<unsigned char>(255 - i);
+    palette[3 * i + 2] = static_cast<unsigned char>(i ^ 0x5A);
+  }
+  return palette;
+}
+
+// An 8-bit picture in which neighbouring pixels and rows differ.
+void DrawPattern(int seed) {
+  for (int y = 0; y < vid.height; y++)
+    for (int x = 0; x < vid.width; x++)
+      vid.frame_buffer[y * vid.row_bytes + x] = static_cast<byte>(x + 3 * y + seed);
+}
+
+std::string MakeTempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-display-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+}  // namespace
+
+class DisplayBuild : public ::testing::TestWithParam<int> {
+ protected:
+  const build_case& Case() const { return Builds()[static_cast<std::size_t>(GetParam())]; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Builds, DisplayBuild, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(Builds()[static_cast<std::size_t>(info.param)].name);
+                         });
+
+TEST_P(DisplayBuild, SetsTheGsUpByValue) {
+  {
+    const build_case& c = Case();
+    TestDisplay_Start(*c.build);
+    EXPECT_EQ(Hw_Read64(GS_DISPLAY2), c.display2);
+    EXPECT_EQ(Hw_Read64(GS_DISPFB2), 0x1400u);  // 640 / 64 = 10 in bits 9-14, PSMCT32
+    EXPECT_EQ(Hw_Read64(GS_PMODE), 0xFF66u);
+    EXPECT_EQ(Hw_Read64(GS_BGCOLOR), 0u);
+    EXPECT_EQ(Sim_GsRegister(GS_SCISSOR_1), c.scissor);
+    EXPECT_EQ(Sim_GsRegister(GS_FRAME_1), 0xA0000u);
+    EXPECT_EQ(Sim_GsRegister(GS_XYOFFSET_1), 0u);
+    EXPECT_EQ(Sim_GsCrtMode(), c.crt_mode);
+    EXPECT_EQ(Sim_GsInterruptMask(), 0xFF00u);
+    EXPECT_EQ(vid.width, 640);
+    EXPECT_EQ(vid.height, c.height);
+    EXPECT_EQ(vid.console_height, c.height);
+    EXPECT_EQ(vid.row_bytes, 640);
+    EXPECT_FLOAT_EQ(vid.aspect, c.aspect);
+    EXPECT_EQ(vid.console_buffer, vid.frame_buffer);
+    // The start-up cleared the frame area to grey: its last row is still inside.
+    EXPECT_EQ(TestDisplay_GsPixel(639, c.height - 1), 0x64646464u);
+  }
+}
+
+TEST(DisplayMode, ResetLeavesTransfersEnabledAndFlagsClear) {
+  TestMemory_Start(8 << 20);
+  Sim_ClearCallLog();
+  Sim_LogRegisterWrites(true);
+  VID_SetDisplayMode(vid_build_ntsc.mode);
+  Sim_LogRegisterWrites(false);
+  std::vector<std::string> log = Sim_CallLog();
+  // The order that matters: the DMA reset, the GS reset, the kernel calls, then
+  // the first packet.
+  auto at = [&](const std::string& line) {
+    for (std::size_t i = 0; i < log.size(); i++)
+      if (log[i] == line) return static_cast<int>(i);
+    return -1;
+  };
+  EXPECT_LT(at("write32 D_CTRL 0x1"), at("write64 CSR 0x200"));
+  EXPECT_LT(at("write64 CSR 0x200"), at("GsPutIMR 0xff00"));
+  EXPECT_LT(at("GsPutIMR 0xff00"), at("SetGsCrt 0 2 1"));
+  EXPECT_LT(at("SetGsCrt 0 2 1"), at("write32 D2_CHCR 0x101"));
+  EXPECT_NE(at("write32 D_STAT 0xff1f"), -1);
+  EXPECT_EQ(TransferSizes(), std::vector<int>{4});  // FRAME_1, XYOFFSET_1, SCISSOR_1
+  EXPECT_EQ(Hw_Read32(D_CTRL) & D_CTRL_DMAE, D_CTRL_DMAE);
+  EXPECT_EQ(Hw_Read32(D2_CHCR) & CHCR_STR, 0u);
+}
+
+TEST(DisplayFill, CoversExactlyItsInclusiveRectangle) {
+  TestDisplay_Start(vid_build_pal);
+  constexpr std::uint32_t MARK = 0x11223344;
+  for (int y = 15; y <= 45; y++)
+    for (int x = 5; x <= 35; x++) Sim_GsSetPixel(0, 10, x, y, MARK);
+  VID_FillRect(10, 20, 30, 40);
+  for (int y = 15; y <= 45; y++) {
+    for (int x = 5; x <= 35; x++) {
+      bool inside = x >= 10 && x <= 30 && y >= 20 && y <= 40;
+      ASSERT_EQ(TestDisplay_GsPixel(x, y), inside ? 0x64646464u : MARK) << x << "," << y;
+    }
+  }
+}
+
+TEST(DisplayFill, IsClippedByTheScissor) {
+  TestDisplay_Start(vid_build_ntsc);
+  constexpr std::uint32_t MARK = 0x11223344;
+  // Row-major memory: a pixel past the right edge would land at the next row's
+  // start, one below the bottom line in the row after the frame.
+  for (int y = 200; y <= 230; y++) Sim_GsSetPixel(0, 10, 0, y, MARK);
+  for (int x = 590; x < 640; x++) Sim_GsSetPixel(0, 10, x, 224, MARK);
+  VID_FillRect(600, 200, 700, 300);
+  EXPECT_EQ(TestDisplay_GsPixel(639, 223), 0x64646464u);
+  EXPECT_EQ(TestDisplay_GsPixel(600, 200), 0x64646464u);
+  for (int y = 200; y <= 230; y++) EXPECT_EQ(TestDisplay_GsPixel(0, y), MARK) << y;
+  for (int x = 590; x < 640; x++) EXPECT_EQ(TestDisplay_GsPixel(x, 224), MARK) << x;
+}
+
+TEST(DisplayPresent, ConvertsThroughThePalette) {
+  TestDisplay_Start(vid_build_pal);
+  std::vector<unsigned char> palette = TestPalette();
+  palette[0] = 1, palette[1] = 2, palette[2] = 3;
+  VID_StorePalette(palette.data());
+  DrawPattern(0);
+  vid.frame_buffer[0] = 0;
+  vid.frame_buffer[1] = 255;
+  VID_PresentFrame();
+  EXPECT_EQ(TestDisplay_GsPixel(0, 0), 0xFF030201u);
+  EXPECT_EQ(TestDisplay_GsPixel(1, 0), TestDisplay_Colour(palette.data(), 255));
+  EXPECT_EQ(TestDisplay_GsPixel(1, 0), 0xFFA500FFu);  // (255, 0, 255 ^ 0x5A)
+}
+
+TEST(DisplayPresent, StoredPaletteWaitsForThePresent) {
+  TestDisplay_Start(vid_build_ntsc);
+  std::vector<unsigned char> first = TestPalette();
+  std::vector<unsigned char> second(VID_PALETTE_SIZE, 7);
+  VID_StorePalette(first.data());
+  DrawPattern(5);
+  VID_PresentFrame();
+  std::vector<std::uint32_t> before, after;
+  int w, h;
+  Sim_GsDisplayedImage(before, w, h);
+
+  VID_StoreShiftedPalette(second.data());
+  Sim_GsDisplayedImage(after, w, h);
+  EXPECT_EQ(before, after);
+
+  VID_PresentFrame();
+  EXPECT_EQ(TestDisplay_GsPixel(0, 0), 0xFF070707u);
+}
+
+TEST_P(DisplayBuild, UploadsInChunks) {
+  {
+    const build_case& c = Case();
+    TestDisplay_Start(*c.build);
+    Sim_ClearCallLog();
+    Sim_LogRegisterWrites(true);
+    VID_PresentFrame();
+    Sim_LogRegisterWrites(false);
+    // The register packet (a tag and four A+D writes), then a one-quadword IMAGE
+    // tag before every chunk.
+    std::vector<int> expected = {5};
+    for (int chunk : c.chunks) {
+      expected.push_back(1);
+      expected.push_back(chunk);
+    }
+    EXPECT_EQ(TransferSizes(), expected);
+  }
+}
+
+TEST(DisplayUpload, AMultipleOfTheChunkGoesInFullChunksOnly) {
+  TestDisplay_Start(vid_build_vga);
+  static std::uint32_t pixels[512 * 256];  // 32768 quadwords
+  for (int i = 0; i < 512 * 256; i++) pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i);
+  Sim_ClearCallLog();
+  Sim_LogRegisterWrites(true);
+  VID_UploadImage(64, 32, 512, 256, pixels);
+  Sim_LogRegisterWrites(false);
+  EXPECT_EQ(TransferSizes(), (std::vector<int>{5, 1, 16384, 1, 16384}));
+  // Every pixel arrived where it belongs, across the chunk boundary too.
+  for (int i : {0, 511, 512, 65535, 65536, 512 * 256 - 1})
+    EXPECT_EQ(TestDisplay_GsPixel(64 + i % 512, 32 + i / 512), pixels[i]) << i;
+}
+
+TEST(DisplayPresent, WholeFrameIsPixelExactInTheSnapshot) {
+  std::string folder = MakeTempFolder();
+  Sim_SetSnapshotDirectory(folder);
+  Sim_SetSnapshotFrames({2});
+  TestDisplay_Start(vid_build_pal);
+  EXPECT_EQ(Sim_FramesShown(), 0);  // the start-up's clear is no frame
+
+  std::vector<unsigned char> palette = TestPalette();
+  VID_StorePalette(palette.data());
+  DrawPattern(1);
+  VID_PresentFrame();
+  DrawPattern(2);
+  VID_PresentFrame();
+  EXPECT_EQ(Sim_FramesShown(), 2);
+
+  // The PAL frame shows 480 lines; the engine's 265 are at the top, then the
+  // start-up's grey line.
+  std::vector<std::uint32_t> shown;
+  int width, height;
+  Sim_GsDisplayedImage(shown, width, height);
+  ASSERT_EQ(width, 640);
+  ASSERT_EQ(height, 480);
+  for (int y = 0; y < 265; y++)
+    for (int x = 0; x < 640; x++)
+      ASSERT_EQ(shown[y * 640 + x], TestDisplay_Colour(palette.data(), (x + 3 * y + 2) & 255)) << x << "," << y;
+  EXPECT_EQ(shown[265 * 640], 0x64646464u);
+
+  EXPECT_FALSE(std::filesystem::exists(folder + "/snapshot-0001.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/snapshot-0001.ppm"));
+#if KELVO_HAVE_PNG
+  std::vector<std::uint32_t> file;
+  int file_width = 0, file_height = 0;
+  ASSERT_TRUE(Sim_ReadPng((folder + "/snapshot-0002.png").c_str(), file, file_width, file_height));
+  EXPECT_EQ(file_width, 640);
+  EXPECT_EQ(file_height, 480);
+  // The file keeps red, green and blue; alpha reads back as 0xFF.
+  for (std::uint32_t& p : shown) p |= 0xFF000000u;
+  EXPECT_TRUE(file == shown);
+#else
+  std::ifstream in(folder + "/snapshot-0002.ppm", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::string magic;
+  int file_width = 0, file_height = 0, maximum = 0;
+  in >> magic >> file_width >> file_height >> maximum;
+  in.get();
+  EXPECT_EQ(magic, "P6");
+  EXPECT_EQ(file_width, 640);
+  EXPECT_EQ(file_height, 480);
+  std::vector<unsigned char> rgb(640 * 480 * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  ASSERT_TRUE(in);
+  bool same = true;
+  for (int i = 0; i < 640 * 480; i++) {
+    std::uint32_t p = rgb[3 * i] | rgb[3 * i + 1] << 8 | static_cast<std::uint32_t>(rgb[3 * i + 2]) << 16;
+    same = same && p == (shown[i] & 0xFFFFFFu);
+  }
+  EXPECT_TRUE(same);
+#endif
+  std::filesystem::remove_all(folder);
+}
+
+TEST(DisplayMemory, DepthAndCacheBlockIsReplacedInPlace) {
+  TestDisplay_Start(vid_build_pal);
+  byte* first = vid_state.depth_block;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(vid_state.surface_cache, first + 640 * 265 * 2);
+  EXPECT_EQ(vid_state.surface_cache_size, 931200);
+  int mark = vid_state.high_mark;
+  VID_AllocDepthAndCache();
+  EXPECT_EQ(vid_state.depth_block, first);
+  EXPECT_EQ(vid_state.high_mark, mark);
+}
+
+TEST(DisplayMemoryDeathTest, TooLittleMemoryIsFatal) {
+  EXPECT_SYS_ERROR(TestDisplay_Start(vid_build_vga, 1 << 20), "Not enough memory for video mode\n");
+}

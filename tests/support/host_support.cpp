@@ -1,0 +1,72 @@
+// Support for the host's tests.
+#include "tests/support/host_support.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "core/args.h"
+#include "host/host.h"
+#include "platform/ps2/sys.h"
+#include "platform/sim/fileio.h"
+#include "platform/sim/settings.h"
+#include "tests/support/commands_support.h"
+#include "tests/support/files_support.h"
+#include "tools/kit/sample.h"
+
+void TestHost_StartVariables(const std::vector<std::string>& arguments) {
+  TestCommands_Start();
+  TestCommands_SetArguments(arguments);
+  Host_InitVariables();
+}
+
+void TestHost_Error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Host_ErrorV(format, args);
+}
+
+bool TestHost_RemoveMember(kit_member_list& members, const std::string& name) {
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    if (it->name == name) {
+      members.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string TestHost_MakeSampleGame(const std::function<void(kit_member_list&)>& edit) {
+  const std::string mass = TestFiles_MakeMassFolder();
+  kit_member_list members = Kit_BuildSampleGame();
+  if (edit) edit(members);
+  if (!Kit_WritePak(mass + "/ov1/pak0.pak", members)) std::abort();
+  return mass;
+}
+
+void TestHost_Init(const std::string& mass_folder, const std::vector<std::string>& arguments, int memory_size) {
+  static std::vector<std::string> texts;
+  static std::vector<const char*> vector;
+  texts.assign(1, "kelvo");
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  vector.clear();
+  for (const std::string& text : texts) vector.push_back(text.c_str());
+  COM_SetupArguments(static_cast<int>(vector.size()), vector.data());
+
+  Sim_SetMassFolder(mass_folder.c_str());
+  Sim_SetTimerMode(sim_timer_mode::manual);
+  const std::filesystem::path parent = std::filesystem::path(mass_folder).parent_path();
+  if (!parent.empty() && ::chdir(parent.c_str()) != 0) std::abort();
+  Sys_ResetFileHandles();
+
+  static host_parameters parameters;
+  parameters.base_directory = ".";
+  parameters.cache_directory = nullptr;
+  parameters.argument_count = com_argc;
+  parameters.arguments = com_argv;
+  parameters.memory_base = std::malloc(static_cast<std::size_t>(memory_size));
+  parameters.memory_size = memory_size;
+  Host_Init(&parameters);
+}
