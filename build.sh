@@ -3,6 +3,9 @@
 #   bash build.sh test [host|sanitize|mips|all]   configure, build and run the tests
 #   bash build.sh run [FRAMES]                    build, write the sample game and run
 #                                                 kelvo-vga on it headless (300 frames)
+#   bash build.sh bench                           build the benchmarks (build/bench) and run them all
+#   bash build.sh callgrind NAME [FILTER]         run bench_NAME under callgrind with fixed
+#                                                 iteration counts and print its instruction total
 #   bash build.sh deps                            install what the build needs
 # Every command installs what is missing first.
 set -euo pipefail
@@ -75,6 +78,40 @@ run_engine() {
   echo "kelvo-vga ran $frames frames on the sample game and exited cleanly"
 }
 
+# Benchmarks: the host configuration with the bench_* programs, tests left out.
+build_bench() {
+  configure bench -DKELVO_BENCHMARKS=ON -DKELVO_TESTS=OFF
+  cmake --build "$top/build/bench" -j "$jobs"
+}
+
+run_benchmarks() {
+  build_bench
+  local program
+  for program in "$top"/build/bench/bench_*; do
+    [ -x "$program" ] || continue
+    echo "== $(basename "$program")"
+    "$program"
+  done
+}
+
+# One benchmark program (optionally only the benchmarks matching FILTER) under
+# callgrind. KELVO_BENCH_FIXED makes every benchmark run a fixed number of
+# iterations, so the instruction count repeats exactly from run to run.
+run_callgrind() {
+  local name=${1:?usage: bash build.sh callgrind NAME [FILTER]} filter=${2:-}
+  packages+=(valgrind)
+  deps
+  build_bench
+  local program="$top/build/bench/bench_$name"
+  [ -x "$program" ] || { echo "no benchmark program bench_$name" >&2; exit 2; }
+  local out="$top/build/bench/callgrind.out.$name"
+  local args=(--benchmark_min_time=0.01)
+  [ -n "$filter" ] && args+=("--benchmark_filter=$filter")
+  KELVO_BENCH_FIXED=1 valgrind --tool=callgrind --callgrind-out-file="$out" "$program" "${args[@]}"
+  callgrind_annotate "$out" 2>/dev/null | sed -n '/^-\{5,\}$/,$p' | head -n 24 || true
+  echo "bench_$name${filter:+ ($filter)}: $(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$out") instructions (Ir)"
+}
+
 cmd=${1:-test}
 case "$cmd" in
   deps) deps ;;
@@ -88,5 +125,7 @@ case "$cmd" in
     fi ;;
   build) deps; build_config "${2:-host}" ;;
   run) deps; run_engine "${2:-300}" ;;
-  *) echo "usage: bash build.sh test [host|sanitize|mips|all] | build [CONFIG] | run [FRAMES] | deps" >&2; exit 2 ;;
+  bench) deps; run_benchmarks ;;
+  callgrind) run_callgrind "${@:2}" ;;
+  *) echo "usage: bash build.sh test [host|sanitize|mips|all] | build [CONFIG] | run [FRAMES] | bench | callgrind NAME [FILTER] | deps" >&2; exit 2 ;;
 esac

@@ -9,6 +9,7 @@
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/hunk.h"
+#include "core/keys.h"
 #include "core/maths.h"
 #include "core/text.h"
 #include "platform/ps2/display.h"
@@ -185,20 +186,30 @@ void Con_DeveloperPrint(const char* format, ...) {
   Con_PrintFormatted("%s", text);
 }
 
-// "toggleconsole". KEYS: the key destination, the edit line, the client's state,
-// the main menu and the loading screen are not built yet; when they are, this
-// opens the console (or, from the console, returns to the game when connected
-// and opens the main menu otherwise) and ends the loading picture.
-void Con_ToggleConsole_f() { Con_ResetNotifyTimes(); }
+// "toggleconsole": opens the console from any other destination. From the
+// console: CLIENT, MENUS: when connected (connection_state 2) the destination
+// becomes the game and the edit line is cut after its prompt (cursor 1);
+// otherwise the main menu opens (Menu_Main_f). SCREEN: in every case the loading
+// picture ends (SCR_EndLoadingScreen).
+void Con_ToggleConsole_f() {
+  if (key_dest != key_console) key_dest = key_console;
+  Con_ResetNotifyTimes();
+}
 
 void Con_Clear_f() {
   if (con.text) COM_FillMemory(con.text, ' ', CON_TEXT_SIZE);
 }
 
-// "messagemode" and "messagemode2". KEYS: they set the key destination to the
-// message line, for everybody or for the team, once the key module exists.
-void Con_MessageMode_f() {}
-void Con_MessageMode2_f() {}
+// "messagemode" and "messagemode2": the chat line, for everybody or for the team.
+void Con_MessageMode_f() {
+  key_dest = key_message;
+  key_state.team_chat = 0;
+}
+
+void Con_MessageMode2_f() {
+  key_dest = key_message;
+  key_state.team_chat = 1;
+}
 
 // ---------------------------------------------------------------------------
 // Drawing
@@ -230,10 +241,10 @@ void Con_DrawScrollback(int height, int draw_input) {
   if (draw_input) Con_DrawInputLine();
 }
 
-// KEYS: the key destination and the edit lines belong to the key module, which is
-// not built yet. Once it is, this draws its current edit line through
-// Con_DrawEditLine when the key destination is the console or con.forced_up is set.
-void Con_DrawInputLine() {}
+void Con_DrawInputLine() {
+  if (key_dest != key_console && !con.forced_up) return;
+  Con_DrawEditLine(key_state.edit_lines[key_state.edit_line], KEY_LINE_SIZE, key_state.cursor);
+}
 
 void Con_DrawEditLine(char* line, int size, int cursor) {
   if (cursor < 0 || cursor >= size) return;
@@ -260,7 +271,16 @@ void Con_DrawNotifyLines() {
     Con_DrawRow(i % con.total_lines, y);
     y += 8;
   }
-  // KEYS: with the key destination on the message line, "say:", the chat text
-  // and the cursor are drawn here (y then goes 8 lower) once the key module exists.
+  if (key_dest == key_message) {
+    // SCREEN: the same two screen values are set here once the screen exists.
+    Draw_Text(8, y, "say:");
+    int x = 0;
+    while (x < KEY_CHAT_SIZE && key_state.chat_text[x]) {
+      Draw_Glyph((x + 5) * 8, y, static_cast<unsigned char>(key_state.chat_text[x]));
+      x++;
+    }
+    Draw_Glyph((x + 5) * 8, y, Con_CursorGlyph());
+    y += 8;
+  }
   if (y > con.notify_height) con.notify_height = y;
 }

@@ -4,6 +4,7 @@
 #include "core/keys.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/cbuf.h"
 #include "core/cmd.h"

@@ -18,6 +18,7 @@
 #include "core/cvar.h"
 #include "core/files.h"
 #include "core/hunk.h"
+#include "core/keys.h"
 #include "core/maths.h"
 #include "core/memory.h"
 #include "core/text.h"
@@ -25,6 +26,8 @@
 #include "net/net.h"
 #include "net/vcr.h"
 #include "platform/ps2/cdaudio.h"
+#include "platform/ps2/display.h"
+#include "platform/ps2/input.h"
 #include "platform/ps2/sound.h"
 #include "platform/ps2/sys.h"
 #include "render/default_texture.h"
@@ -206,7 +209,7 @@ void Host_Init(const host_parameters* parameters) {
   COM_Init();
   Host_InitVariables();
   W_LoadWadFile("gfx.wad");
-  // KEYS: Key_Init.
+  Key_Init();
   Con_Init();
   // MENUS: Menu_RegisterCommands.
   PR_Init();
@@ -224,8 +227,9 @@ void Host_Init(const host_parameters* parameters) {
     if (!host_globals.base_palette) Sys_Error("Couldn't load gfx/palette.lmp");
     host_globals.colour_map = COM_LoadToHunk("gfx/colormap.lmp");
     if (!host_globals.colour_map) Sys_Error("Couldn't load gfx/colormap.lmp");
-    // INPUT: Input_Init. DISPLAY: VID_Startup. 2D: Draw_Setup. SCREEN:
-    // SCR_Initialize. RENDERER: R_Startup.
+    Input_Init();
+    VID_Startup();
+    // 2D: Draw_Setup. SCREEN: SCR_Initialize. RENDERER: R_Startup.
     Sound_Init();
     CDAudio_Init();
     // STATUS BAR: StatusBar_Initialize. CLIENT: CL_Initialize.
@@ -273,7 +277,7 @@ static void Host_FrameSteps(float time) {
   if (!Host_UpdateFrameTime(time)) return;
 
   Sys_PumpEvents();
-  // INPUT: Input_PollDevices.
+  Input_PollDevices();
   Cbuf_ExecuteBuffered();
   NET_RunPolls();
   // CLIENT: CL_WriteToServer when a local server is active.
@@ -417,7 +421,7 @@ void Host_WriteConfig() {
     Con_PrintFormatted("Couldn't write config.cfg.\n");
     return;
   }
-  // KEYS: Key_WriteBindings(stream) goes first.
+  Key_WriteBindings(stream);
   Cvar_WriteArchived(stream);
   std::fclose(stream);
 }
@@ -433,5 +437,6 @@ void Host_Shutdown() {
   CDAudio_Shutdown();
   NET_ShutdownAll();
   Sound_Shutdown();
-  // INPUT: Input_Shutdown. DISPLAY: VID_Shutdown unless dedicated.
+  Input_Shutdown();
+  if (NET_HaveClient()) VID_Shutdown();
 }

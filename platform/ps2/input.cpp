@@ -179,10 +179,14 @@ void Input_WaitPadsReady() {
 // The poll
 
 void Input_PollDevices() {
-  // Keyboard: when nothing new arrived, the previous event is delivered again.
-  KbdLib_ReadRaw(input_state.keyboard_event);
-  Key_HandleEvent(Input_KeyForUsage(input_state.keyboard_event[1]),
-                  input_state.keyboard_event[0] == KBD_RAW_PRESSED);
+  // Keyboard: when nothing new arrived, a key still held is pressed again (so a
+  // held BACKSPACE deletes once a frame; the key module drops other repeats). A
+  // release goes out once: sent again every frame, it would cut short the pad's
+  // button of the same key, which the pad presses every poll while it is held,
+  // and every poll would then make a fresh press.
+  const bool fresh = KbdLib_ReadRaw(input_state.keyboard_event) != 0;
+  const bool key_down = input_state.keyboard_event[0] == KBD_RAW_PRESSED;
+  if (fresh || key_down) Key_HandleEvent(Input_KeyForUsage(input_state.keyboard_event[1]), key_down);
 
   // Mouse: a single button held gives a press and a release every frame.
   MouseLib_Read(&input_state.mouse);
@@ -215,8 +219,8 @@ void Input_PollDevices() {
   // One button held: its key goes down every poll (the key module drops the
   // repeats). Two or more: nothing. None: the pad's keys are released, on the
   // first idle poll only. Released every idle poll, they would cut short the
-  // keyboard's keys of the same names, whose press the keyboard delivers again
-  // every frame: one ENTER typed would press ENTER anew every frame, and a
+  // keyboard's keys of the same names, which the keyboard presses again every
+  // frame while held: one ENTER typed would press ENTER anew every frame, and a
   // SHIFT held on the keyboard would be let go before the next character.
   if (word && !(word & (word - 1))) {
     for (int bit = 0; bit < 16; bit++)

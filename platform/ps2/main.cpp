@@ -5,6 +5,7 @@
 #include "core/args.h"
 #include "host/host.h"
 #include "host/host_parameters.h"
+#include "platform/ps2/display.h"
 #include "platform/ps2/sys.h"
 #include "platform/sim/settings.h"
 
@@ -21,6 +22,15 @@ int main(int argc, char** argv) {
   parameters.memory_base = std::malloc(MEMORY_SIZE);
   parameters.base_directory = ".";
   parameters.cache_directory = nullptr;
+
+  // The display mode of this program: the three programs differ only here.
+#if defined(KELVO_DISPLAY_VGA)
+  vid_build = &vid_build_vga;
+#elif defined(KELVO_DISPLAY_NTSC)
+  vid_build = &vid_build_ntsc;
+#else
+  vid_build = &vid_build_pal;
+#endif
 
   COM_SetupArguments(argc, argv);
   parameters.argument_count = com_argc;

@@ -3,7 +3,8 @@
 //
 // A 32-bit bus address cannot hold a host pointer, so the stand-in hands out
 // addresses in windows: each window maps 256 MiB of bus addresses (its number in
-// the top four bits) onto host memory from the first pointer that opened it. A
+// the top four bits) onto host memory from the page of the first pointer that
+// opened it. A
 // pointer within 128 MiB after a window's start uses that window, so a whole
 // frame or packet array, and an address advanced through it, stays in one window.
 // With 4-byte pointers the address is the pointer itself, as on the console.
@@ -95,8 +96,10 @@ std::uint32_t DMA_BusAddress(const void* p) {
         return static_cast<std::uint32_t>(static_cast<std::uintptr_t>(i) << 28 | (host - windows[i]));
     }
     if (num_windows == MAX_WINDOWS) Sim_HardwareFault("DMA: too many separate memory areas");
-    windows[++num_windows] = host;
-    return static_cast<std::uint32_t>(static_cast<std::uintptr_t>(num_windows) << 28);
+    // Windows start on a page, so that an address keeps the pointer's alignment.
+    windows[++num_windows] = host & ~std::uintptr_t{0xFFF};
+    return static_cast<std::uint32_t>(static_cast<std::uintptr_t>(num_windows) << 28 |
+                                      (host - windows[num_windows]));
   }
 }
 

@@ -227,6 +227,11 @@ void Sim_ClearInputScript() {
   script.pending.clear();
 }
 
+void Sim_ResetInputScript() {
+  script.settings_checked = false;
+  script.pending.clear();
+}
+
 void Sim_RunInputScript() {
   if (!script.settings_checked) {
     script.settings_checked = true;

@@ -26,6 +26,9 @@ bool Sim_SetInputScript(const std::string& text, std::string* error);
 // does not parse.
 bool Sim_LoadInputScript(const std::string& path, std::string* error);
 void Sim_ClearInputScript();
+// Clears the script and forgets that $KELVO_INPUT was looked at: the next device
+// read loads the file the settings name (Sim_SetInputScriptPath), as at start.
+void Sim_ResetInputScript();
 // Applies every event whose time has come. The device libraries call it before
 // each read; the first call loads $KELVO_INPUT when a run names one (a file that
 // cannot be used ends the run as a hardware fault does).

@@ -19,6 +19,7 @@ constexpr byte PAD_ID_ANALOG = 0x73;
 struct sim_pad {
   bool connected;
   bool opened;
+  bool open_fails;
   bool analog;           // main mode 1 set
   bool analog_capable;   // the mode table offers type 7
   int busy_reads;        // state reads left that say busy
@@ -67,7 +68,7 @@ int PadLib_InitPorts(int mode) {
 int PadLib_OpenPort(int port, int slot, void* area) {
   Sim_LogCall("PadLib_OpenPort %d %d", port, slot);
   sim_pad* pad = Port(port);
-  if (!pad || slot != 0 || !area) return 0;
+  if (!pad || slot != 0 || !area || pad->open_fails) return 0;
   if (reinterpret_cast<std::uintptr_t>(area) % PAD_AREA_ALIGN)
     Sim_HardwareFault("pad area of port %d is not aligned to %d bytes", port, PAD_AREA_ALIGN);
   pad->opened = true;
@@ -139,6 +140,10 @@ void Sim_ConnectPad(int port, bool connected, int busy_reads) {
   pad->connected = connected;
   pad->busy_reads = connected ? busy_reads : 0;
   if (!connected) pad->analog = false;  // a pad plugged in again starts digital
+}
+
+void Sim_SetPadOpenFails(int port, bool fails) {
+  if (sim_pad* pad = Port(port)) pad->open_fails = fails;
 }
 
 void Sim_SetPadAnalogCapable(int port, bool capable) {

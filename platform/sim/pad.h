@@ -71,6 +71,8 @@ void Sim_ResetPads();
 // A pad plugged into the port (connected) or taken out. A pad that is plugged in
 // reports busy for the given number of state reads first.
 void Sim_ConnectPad(int port, bool connected, int busy_reads = 0);
+// Opening the port fails from now on (or works again).
+void Sim_SetPadOpenFails(int port, bool fails);
 // Whether the pad offers analog mode in its mode table (default: it does).
 void Sim_SetPadAnalogCapable(int port, bool capable);
 void Sim_SetPadButtons(int port, unsigned held);

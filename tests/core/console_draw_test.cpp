@@ -9,6 +9,7 @@
 #include "core/cmd.h"
 #include "core/console.h"
 #include "core/cvar.h"
+#include "core/keys.h"
 #include "platform/ps2/display.h"
 #include "render/draw.h"
 #include "tests/support/display_support.h"
@@ -135,4 +136,44 @@ TEST(ConsoleDraw, NotifyLinesShowWhileYoung) {
   EXPECT_TRUE(TextAt("one", 0));
   EXPECT_FALSE(TextAt("four", 8));
   EXPECT_EQ(con.notify_height, 16);  // only ever grows
+}
+
+TEST(ConsoleDraw, InputLineFollowsTheKeyDestination) {
+  StartConsole();
+  Con_DrawScrollback(120, 0);
+  std::strcpy(key_state.edit_lines[key_state.edit_line], "]hi");
+  key_state.cursor = 3;
+
+  key_dest = key_game;
+  TestDraw_FillFrame(0);
+  Con_DrawInputLine();
+  EXPECT_FALSE(TextAt("]hi", 104));
+
+  con.forced_up = 1;  // a console that fills the screen always shows the line
+  Con_DrawInputLine();
+  EXPECT_TRUE(TextAt("]hi", 104));
+
+  con.forced_up = 0;
+  key_dest = key_console;
+  TestDraw_FillFrame(0);
+  Con_DrawScrollback(120, 1);
+  EXPECT_TRUE(TextAt("]hi", 104));
+  EXPECT_TRUE(GlyphAt(10, 4 * 8, 104));
+  EXPECT_STREQ(key_state.edit_lines[key_state.edit_line], "]hi");
+}
+
+TEST(ConsoleDraw, ChatLineFollowsTheNotifyLines) {
+  StartConsole();
+  Con_PrintFormatted("hello");
+  con.notify_times[con.current_line % CON_NUM_NOTIFY] = -1.0f;
+  std::strcpy(key_state.chat_text, "yo");
+  key_dest = key_message;
+  TestDraw_FillFrame(0);
+  Con_DrawNotifyLines();
+  EXPECT_TRUE(TextAt("hello", 0));
+  for (int i = 0; i < 4; i++) EXPECT_TRUE(GlyphAt(static_cast<unsigned char>("say:"[i]), 8 + 8 * i, 8));
+  EXPECT_TRUE(GlyphAt('y', 40, 8));
+  EXPECT_TRUE(GlyphAt('o', 48, 8));
+  EXPECT_TRUE(GlyphAt(10, 56, 8));
+  EXPECT_EQ(con.notify_height, 16);
 }

@@ -154,9 +154,15 @@ TEST(HostStartup, ConfigurationWriterAndShutdown) {
 
   static console_variable archived{"test_archived", "7", 1};
   Cvar_RegisterVariable(&archived);
+  Host_ProfiledFrame(0.1f);  // runs kelvo.rc, which binds the keys
   Host_WriteConfig();
-  EXPECT_EQ(TestFiles_ReadBytes(mass + "/ov1/config.cfg").find("test_archived \"7\"\n") != std::string::npos,
-            true);
+  // The bindings, then the archived variables.
+  const std::string config = TestFiles_ReadBytes(mass + "/ov1/config.cfg");
+  const std::size_t binding = config.find("bind \"MOUSE1\" \"+attack\"\n");
+  const std::size_t variable = config.find("test_archived \"7\"\n");
+  EXPECT_NE(binding, std::string::npos) << config;
+  EXPECT_NE(variable, std::string::npos) << config;
+  EXPECT_LT(binding, variable) << config;
 
   // A game directory that cannot take the file.
   std::filesystem::remove_all(mass + "/ov1");

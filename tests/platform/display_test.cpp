@@ -16,6 +16,7 @@
 #include "core/hunk.h"
 #include "platform/sim/calllog.h"
 #include "platform/sim/dma.h"
+#include "platform/sim/gif.h"
 #include "platform/sim/gs.h"
 #include "platform/sim/registers.h"
 #include "platform/sim/settings.h"
@@ -227,7 +228,7 @@ TEST_P(DisplayBuild, UploadsInChunks) {
 
 TEST(DisplayUpload, AMultipleOfTheChunkGoesInFullChunksOnly) {
   TestDisplay_Start(vid_build_vga);
-  static std::uint32_t pixels[512 * 256];  // 32768 quadwords
+  alignas(16) static std::uint32_t pixels[512 * 256];  // 32768 quadwords; DMA needs 16-byte alignment
   for (int i = 0; i < 512 * 256; i++) pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i);
   Sim_ClearCallLog();
   Sim_LogRegisterWrites(true);
@@ -314,4 +315,27 @@ TEST(DisplayMemory, DepthAndCacheBlockIsReplacedInPlace) {
 
 TEST(DisplayMemoryDeathTest, TooLittleMemoryIsFatal) {
   EXPECT_SYS_ERROR(TestDisplay_Start(vid_build_vga, 1 << 20), "Not enough memory for video mode\n");
+}
+
+TEST(DisplayStandInDeathTest, UsesTheConsoleCouldNotSurviveStopTheRun) {
+  // The stand-in stops where the console would read garbage or hang.
+  alignas(16) static std::uint64_t data[4] = {};
+  EXPECT_EXIT(
+      {
+        TestDisplay_Start(vid_build_pal);
+        Hw_Write32(D2_QWC, 1);
+        Hw_Write32(D2_MADR, DMA_BusAddress(reinterpret_cast<byte*>(data) + 4));
+        Hw_Write32(D2_CHCR, 0x101);
+      },
+      ::testing::ExitedWithCode(3), ::testing::HasSubstr("is not 16-byte aligned"));
+  // An IMAGE tag with no host-to-local transfer set up.
+  data[0] = GIF_TagLow(1, 1, 0, 0, GIF_FLG_IMAGE, 0);
+  EXPECT_EXIT(
+      {
+        TestDisplay_Start(vid_build_pal);
+        Hw_Write32(D2_QWC, 2);
+        Hw_Write32(D2_MADR, DMA_BusAddress(data));
+        Hw_Write32(D2_CHCR, 0x101);
+      },
+      ::testing::ExitedWithCode(3), ::testing::HasSubstr("Sim: GS: image data with no transfer active"));
 }

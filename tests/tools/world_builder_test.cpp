@@ -401,6 +401,9 @@ TEST_F(SampleLevel, CarriesTheTexturesAndEntitiesTheGameNeeds) {
     if (name == KIT_TEX_SKY) sky++;
     if (name == KIT_TEX_WATER && n[2] > 0.5f) water_up++;
     if (name == KIT_TEX_WATER && n[2] < -0.5f) water_down++;
+    if (name == KIT_TEX_WATER) {
+      EXPECT_EQ(std::fabs(n[2]), 1.0f) << "only the surface is water; the basin is stone";
+    }
     if (name == KIT_TEX_PANEL0) panel++;
     for (unsigned char s : f.styles) style1 += s == 1;
   }

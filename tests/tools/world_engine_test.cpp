@@ -13,7 +13,6 @@
 #include "tests/support/models_support.h"
 #include "tools/kit/bsp_textures.h"
 #include "tools/kit/models_sample.h"
-#include "tools/kit/sample.h"
 #include "tools/kit/world_sample.h"
 
 namespace {
@@ -165,8 +164,8 @@ TEST_F(KitContentInEngine, SlopedWorldLoads) {
 }
 
 TEST_F(KitContentInEngine, SampleMeshesAndSpriteLoad) {
-  // As the sample game holds them.
-  kit_member_list members = Kit_BuildSampleGame();
+  kit_member_list members;
+  Kit_AddSampleWorldAndModels(members);
   ASSERT_NE(Kit_FindMember(members, KIT_SAMPLE_LEVEL), nullptr);
   struct {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include "tools/kit/gfx.h"
 #include "tools/kit/models_sample.h"
+#include "tools/kit/sample_progs.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr kit_sample_part sample_parts[] = {
     Kit_AddSampleGraphics,
     Kit_AddSampleScripts,
     Kit_AddSampleWorldAndModels,
+    Kit_AddSamplePrograms,
 };
 
 }  // namespace

@@ -24,9 +24,14 @@
 #include "tools/kit/bsp_file.h"
 
 // A box of the world. Coordinates are whole units; where boxes overlap, the later
-// one wins. Textures: floor is the bottom of the box seen from inside, ceiling the
-// top, wall the four sides. For water and sky boxes the textures are those of the
-// box's own surfaces (a water box's ceiling texture is its surface seen from above).
+// one wins. Textures: floor is the bottom of the box, ceiling the top, wall the
+// four sides. A face between open space and solid takes the texture of the open
+// box it bounds; a face between open space and water (or slime, lava) takes the
+// liquid box's texture for that side, on both faces (a water box's ceiling texture
+// is its surface, seen from above and from below); a face between open space and
+// sky takes the sky box's texture for that side (its floor for a sky overhead).
+// Liquid and sky faces are special (no extent limit, no light map) when their
+// texture's name begins with "*" or "sky".
 struct kit_world_box {
   int mins[3] = {0, 0, 0};
   int maxs[3] = {0, 0, 0};

@@ -113,7 +113,8 @@ kit_world_desc Kit_SampleLevelDescription() {
       Box(1024, 768, 64, 1536, 1280, 320, KIT_TEX_FLOOR, KIT_TEX_CEILING, KIT_TEX_WALL, 40),  // the courtyard
       Room(1536, 1024, 192, 1664, 1152, 320, 40),   // high ledge reached by the platform
       Room(1152, 896, 0, 1408, 1152, 64, 32),       // the pool's basin
-      Box(1152, 896, 0, 1408, 1152, 56, KIT_TEX_WATER, KIT_TEX_WATER, KIT_TEX_WATER, 0, KIT_CONTENTS_WATER),
+      // The water: its top is the surface, its sides and bottom the basin's stone.
+      Box(1152, 896, 0, 1408, 1152, 56, KIT_TEX_FLOOR, KIT_TEX_WATER, KIT_TEX_WALL, 16, KIT_CONTENTS_WATER),
       Box(1024, 768, 320, 1536, 1280, 352, KIT_TEX_SKY, KIT_TEX_SKY, KIT_TEX_SKY, 0, KIT_CONTENTS_SKY),
   };
   d.lights = {
