@@ -12,6 +12,7 @@
 #include "core/keys.h"
 #include "core/maths.h"
 #include "core/text.h"
+#include "host/host.h"
 #include "platform/ps2/display.h"
 #include "platform/ps2/sound.h"
 #include "platform/ps2/sys.h"
@@ -20,9 +21,8 @@
 console_state con;
 console_variable con_notifytime{"con_notifytime", "3"};
 
-// The host's real time. HOST: the host is not built yet; until it is, lines are
-// stamped with 0, which the notify drawing reads as "not shown".
-static double Con_RealTime() { return 0.0; }
+// Lines are stamped with the host's real time for the notify area.
+static double Con_RealTime() { return host_globals.real_time; }
 
 // The display's width in pixels; 0 until the display has started, which keeps
 // the text at its width of 38.

@@ -39,17 +39,19 @@ float WrapAngle360(float angle) {
   return static_cast<float>(steps * (360.0 / 65536.0));
 }
 
+// Sine and cosine of an angle in degrees: radians rounded to float, the functions
+// taken in double and rounded to float.
+static inline void SineCosine(float degrees, float& sine, float& cosine) {
+  const float radians = static_cast<float>(static_cast<double>(degrees) * DEGREES_TO_RADIANS);
+  sine = static_cast<float>(std::sin(static_cast<double>(radians)));
+  cosine = static_cast<float>(std::cos(static_cast<double>(radians)));
+}
+
 void AnglesToVectors(const vector3& angles, vector3& forward, vector3& right, vector3& up) {
-  float sine[3];
-  float cosine[3];
-  for (int i : {YAW, PITCH, ROLL}) {
-    const float radians = static_cast<float>(static_cast<double>(angles[i]) * DEGREES_TO_RADIANS);
-    sine[i] = static_cast<float>(std::sin(static_cast<double>(radians)));
-    cosine[i] = static_cast<float>(std::cos(static_cast<double>(radians)));
-  }
-  const float sy = sine[YAW], cy = cosine[YAW];
-  const float sp = sine[PITCH], cp = cosine[PITCH];
-  const float sr = sine[ROLL], cr = cosine[ROLL];
+  float sy, cy, sp, cp, sr, cr;
+  SineCosine(angles.y, sy, cy);  // YAW
+  SineCosine(angles.x, sp, cp);  // PITCH
+  SineCosine(angles.z, sr, cr);  // ROLL
 
   forward.x = cp * cy;
   forward.y = cp * sy;

@@ -21,15 +21,19 @@ void SZ_Allocate(sizebuf* buffer, int size) {
 
 void SZ_Clear(sizebuf* buffer) { buffer->length = 0; }
 
+// A reservation that does not fit: fatal, or the buffer is emptied and flagged.
+// Kept out of line so that every message write's common path needs no frame.
+[[gnu::cold, gnu::noinline]] static void SZ_Overflow(sizebuf* buffer, int count) {
+  if (!buffer->allowoverflow) Sys_Error("SZ_GetSpace: overflow without allowoverflow set");
+  if (count > buffer->capacity) Sys_Error("SZ_GetSpace: %i is > full buffer size", count);
+  buffer->overflowed = 1;
+  Con_PrintFormatted("SZ_GetSpace: overflow");
+  SZ_Clear(buffer);
+}
+
 byte* SZ_GetSpace(sizebuf* buffer, int count) {
   // Written as a difference so a huge count cannot overflow the sum.
-  if (count > buffer->capacity - buffer->length) {
-    if (!buffer->allowoverflow) Sys_Error("SZ_GetSpace: overflow without allowoverflow set");
-    if (count > buffer->capacity) Sys_Error("SZ_GetSpace: %i is > full buffer size", count);
-    buffer->overflowed = 1;
-    Con_PrintFormatted("SZ_GetSpace: overflow");
-    SZ_Clear(buffer);
-  }
+  if (count > buffer->capacity - buffer->length) SZ_Overflow(buffer, count);
   byte* space = buffer->data + buffer->length;
   buffer->length += count;
   return space;

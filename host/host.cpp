@@ -31,6 +31,7 @@
 #include "platform/ps2/sound.h"
 #include "platform/ps2/sys.h"
 #include "render/default_texture.h"
+#include "render/draw.h"
 #include "render/model.h"
 #include "server/progs.h"
 #include "server/server.h"
@@ -229,7 +230,8 @@ void Host_Init(const host_parameters* parameters) {
     if (!host_globals.colour_map) Sys_Error("Couldn't load gfx/colormap.lmp");
     Input_Init();
     VID_Startup();
-    // 2D: Draw_Setup. SCREEN: SCR_Initialize. RENDERER: R_Startup.
+    Draw_Setup();
+    // SCREEN: SCR_Initialize. RENDERER: R_Startup.
     Sound_Init();
     CDAudio_Init();
     // STATUS BAR: StatusBar_Initialize. CLIENT: CL_Initialize.

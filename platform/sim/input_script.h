@@ -8,7 +8,7 @@
 //   frame 9 pad 0 release cross          down left l2 r2 l1 r1 triangle circle
 //   frame 2 pad 0 buttons 0x4000         cross square; "buttons" sets the word
 //   frame 4 pad 0 stick ry 0           sticks: rx ry lx ly, 0 to 255
-//   frame 1 pad 1 connect              or disconnect
+//   frame 1 pad 1 connect              or disconnect (port 0 starts with a pad)
 //   ms 1500 key press 0x28             USB usage code (decimal or 0x hex)
 //   ms 1600 key release 0x28
 //   frame 5 mouse buttons 1            buttons held (1 left, 2 right, 4 middle)

@@ -43,6 +43,7 @@ void StartPads() {
     pad.analog_capable = true;
     for (byte& stick : pad.sticks) stick = PAD_STICK_REST;
   }
+  pads.ports[0].connected = true;  // the console comes with its pad in port 0
 }
 
 sim_pad* Port(int port) {

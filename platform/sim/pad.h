@@ -66,7 +66,8 @@ int PadLib_Read(int port, int slot, byte* report);
 // Stand-in only.
 enum class sim_stick { right_x, right_y, left_x, left_y, count };
 
-// Back to two disconnected, closed ports at rest.
+// Back to the start: both ports closed, a pad at rest plugged into port 0 and
+// none into port 1.
 void Sim_ResetPads();
 // A pad plugged into the port (connected) or taken out. A pad that is plugged in
 // reports busy for the given number of state reads first.

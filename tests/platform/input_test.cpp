@@ -199,6 +199,7 @@ TEST_F(InputDriver, APortThatFailsToOpenEndsThePadSetUp) {
   EXPECT_FALSE(Sim_PadOpened(1));
 
   Sim_ResetPads();
+  Sim_ConnectPad(0, false);
   Sim_ConnectPad(1, true);
   Sim_SetPadAnalogCapable(1, false);
   EXPECT_EQ(Input_OpenPads(), 1);

@@ -27,7 +27,7 @@ std::string Kit_SampleStartScript() {
 }
 
 std::string Kit_SampleDefaultConfig() {
-  return "// Default key bindings and settings; the options menu runs this again for\n"
+  return "// Default key bindings and settings: the options menu runs this again for\n"
          "// \"Reset to defaults\".\n"
          "unbindall\n"
          "\n"
