@@ -107,8 +107,10 @@ run_callgrind() {
   local out="$top/build/bench/callgrind.out.$name"
   local args=(--benchmark_min_time=0.01)
   [ -n "$filter" ] && args+=("--benchmark_filter=$filter")
-  KELVO_BENCH_FIXED=1 valgrind --tool=callgrind --callgrind-out-file="$out" "$program" "${args[@]}"
-  callgrind_annotate "$out" 2>/dev/null | sed -n '/^-\{5,\}$/,$p' | head -n 24 || true
+  KELVO_BENCH_FIXED=1 valgrind -q --tool=callgrind --callgrind-out-file="$out" "$program" "${args[@]}"
+  echo "functions with the most instructions of their own:"
+  callgrind_annotate "$out" 2>/dev/null |
+    awk '/file:function/ { on = 1; getline; next } on && NF { print; if (++n == 15) exit }' || true
   echo "bench_$name${filter:+ ($filter)}: $(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$out") instructions (Ir)"
 }
 

@@ -11,6 +11,7 @@
 #include "core/cache.h"
 #include "core/console.h"
 #include "core/hunk.h"
+#include "core/msg.h"
 #include "core/text.h"
 #include "core/zone.h"
 #include "platform/ps2/sys.h"
@@ -37,12 +38,6 @@ int load_buffer_size;
 // Work buffers: an archive directory as read from the file, and one copy block.
 byte pack_directory[MAX_PACK_DIRECTORY];
 byte copy_block[COPY_BLOCK_SIZE];
-
-int ReadLittleLong(const byte* p) {
-  const std::uint32_t value = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                              static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-  return static_cast<int>(value);
-}
 
 // Formats into a path buffer; 0 when the result does not fit (nothing is cut).
 int FormatPath(char (&out)[MAX_OSPATH], const char* first, const char* separator, const char* second) {
@@ -123,8 +118,8 @@ pack* COM_OpenPack(const char* path) {
   if (std::memcmp(header, "PACK", 4) != 0)
     Sys_Error("%s is not a packfile", path);
 
-  const int directory_offset = ReadLittleLong(header + 4);
-  const int directory_length = ReadLittleLong(header + 8);
+  const int directory_offset = COM_ReadLittleLong(header + 4);
+  const int directory_length = COM_ReadLittleLong(header + 8);
   const int count = directory_length / PACK_ENTRY_SIZE;
   if (directory_length >= MAX_PACK_DIRECTORY + PACK_ENTRY_SIZE)
     Sys_Error("%s has %i files", path, count);
@@ -142,8 +137,8 @@ pack* COM_OpenPack(const char* path) {
     const byte* entry = pack_directory + i * PACK_ENTRY_SIZE;
     std::memcpy(files[i].name, entry, PACK_NAME_LENGTH);
     files[i].name[PACK_NAME_LENGTH] = 0;
-    files[i].position = ReadLittleLong(entry + PACK_NAME_LENGTH);
-    files[i].length = ReadLittleLong(entry + PACK_NAME_LENGTH + 4);
+    files[i].position = COM_ReadLittleLong(entry + PACK_NAME_LENGTH);
+    files[i].length = COM_ReadLittleLong(entry + PACK_NAME_LENGTH + 4);
     if (files[i].position < 0 || files[i].length < 0 ||
         static_cast<std::int64_t>(files[i].position) + files[i].length > file_length)
       Sys_Error("COM_OpenPack: %s in %s lies outside the file", files[i].name, path);

@@ -406,17 +406,24 @@ void Key_SetBinding(key_number key, const char* text) {
   key_state.bindings[key] = copy;
 }
 
+// The key named by the command's first argument; -1, after saying so, when there
+// is no such key.
+static key_number Key_ArgumentKey() {
+  key_number key = Key_NameToNumber(Cmd_Argument(1));
+  if (key == -1)
+    Con_PrintFormatted("\"%s\" isn't a valid key\n", Cmd_Argument(1));
+  return key;
+}
+
 void Key_Bind_f() {
   int count = Cmd_ArgCount();
   if (count != 2 && count != 3) {
     Con_PrintFormatted("bind <key> [command] : attach a command to a key\n");
     return;
   }
-  key_number key = Key_NameToNumber(Cmd_Argument(1));
-  if (key == -1) {
-    Con_PrintFormatted("\"%s\" isn't a valid key\n", Cmd_Argument(1));
+  key_number key = Key_ArgumentKey();
+  if (key == -1)
     return;
-  }
   if (count == 2) {
     if (key_state.bindings[key])
       Con_PrintFormatted("\"%s\" = \"%s\"\n", Cmd_Argument(1), key_state.bindings[key]);
@@ -432,11 +439,9 @@ void Key_Unbind_f() {
     Con_PrintFormatted("unbind <key> : remove commands from a key\n");
     return;
   }
-  key_number key = Key_NameToNumber(Cmd_Argument(1));
-  if (key == -1) {
-    Con_PrintFormatted("\"%s\" isn't a valid key\n", Cmd_Argument(1));
+  key_number key = Key_ArgumentKey();
+  if (key == -1)
     return;
-  }
   Key_SetBinding(key, "");
 }
 

@@ -3,6 +3,8 @@
 // every reader of file data uses. All multi-byte values are little-endian.
 #pragma once
 
+#include <bit>
+
 #include "core/defs.h"
 #include "core/sizebuf.h"
 
@@ -57,6 +59,19 @@ extern int (*COM_LittleLong)(int value);
 extern int (*COM_BigLong)(int value);
 extern float (*COM_LittleFloat)(float value);
 extern float (*COM_BigFloat)(float value);
+
+// Little-endian values read byte by byte from a file image, so they may sit at any
+// address.
+inline int32_t COM_ReadLittleLong(const byte* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+inline uint32_t COM_ReadLittleUnsigned(const byte* p) { return static_cast<uint32_t>(COM_ReadLittleLong(p)); }
+inline int COM_ReadLittleShort(const byte* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+inline int COM_ReadLittleUnsignedShort(const byte* p) { return p[0] | (p[1] << 8); }
+inline float COM_ReadLittleFloat(const byte* p) { return std::bit_cast<float>(COM_ReadLittleUnsigned(p)); }
 
 // Reads the bytes 1, 0 as one 16-bit value: 1 means a little-endian machine, whose
 // little forms are the keep forms and big forms the swap forms; else the reverse.

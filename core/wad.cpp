@@ -7,6 +7,7 @@
 
 #include "core/files.h"
 #include "core/hunk.h"
+#include "core/msg.h"
 #include "platform/ps2/sys.h"
 
 byte* wad_base;
@@ -14,12 +15,6 @@ int wad_numlumps;
 wad_lump* wad_lumps;
 
 namespace {
-
-std::int32_t ReadLittleLong(const byte* p) {
-  const std::uint32_t value = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                              static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-  return static_cast<std::int32_t>(value);
-}
 
 // Reads a 32-bit word stored in host order at any address.
 std::int32_t ReadHostLong(const byte* p) {
@@ -42,7 +37,7 @@ void W_NormaliseName(const char* name, char* out) {
 
 void W_SwapPictureHeader(byte* picture) {
   for (int i = 0; i < 2; i++) {
-    const std::int32_t value = ReadLittleLong(picture + 4 * i);
+    const std::int32_t value = COM_ReadLittleLong(picture + 4 * i);
     std::memcpy(picture + 4 * i, &value, sizeof value);
   }
 }
@@ -55,8 +50,8 @@ void W_LoadWadFile(const char* path) {
   if (file_length < WAD_HEADER_SIZE || std::memcmp(data, "WAD2", 4) != 0)
     Sys_Error("Wad file %s doesn't have WAD2 id\n", path);
 
-  const std::int32_t count = ReadLittleLong(data + 4);
-  const std::int32_t directory_offset = ReadLittleLong(data + 8);
+  const std::int32_t count = COM_ReadLittleLong(data + 4);
+  const std::int32_t directory_offset = COM_ReadLittleLong(data + 8);
   if (count < 0 || directory_offset < 0 ||
       directory_offset + static_cast<std::int64_t>(count) * WAD_ENTRY_SIZE > file_length)
     Sys_Error("W_LoadWadFile: %s has a directory outside the file", path);
@@ -65,9 +60,9 @@ void W_LoadWadFile(const char* path) {
   for (int i = 0; i < count; i++) {
     byte* entry = data + directory_offset + i * WAD_ENTRY_SIZE;
     wad_lump& lump = lumps[i];
-    lump.position = ReadLittleLong(entry);
-    lump.stored_size = ReadLittleLong(entry + 4);
-    lump.size = ReadLittleLong(entry + 8);
+    lump.position = COM_ReadLittleLong(entry);
+    lump.stored_size = COM_ReadLittleLong(entry + 4);
+    lump.size = COM_ReadLittleLong(entry + 8);
     lump.type = static_cast<char>(entry[12]);
     lump.compression = static_cast<char>(entry[13]);
     lump.reserved1 = static_cast<char>(entry[14]);

@@ -63,6 +63,9 @@ static console_variable* const host_variables[] = {
 };
 static_assert(countof(host_variables) == 15);
 
+// The colour map: 64 light levels of 256 entries each.
+constexpr int HOST_COLOUR_MAP_SIZE = 64 * 256;
+
 // ---------------------------------------------------------------------------
 // Start-up
 
@@ -224,10 +227,13 @@ void Host_Init(const host_parameters* parameters) {
   R_MakeDefaultTexture();
 
   if (NET_HaveClient()) {
+    // The drawing code reads whole tables from these: a short file is refused.
     host_globals.base_palette = COM_LoadToHunk("gfx/palette.lmp");
     if (!host_globals.base_palette) Sys_Error("Couldn't load gfx/palette.lmp");
+    if (last_file_size < VID_PALETTE_SIZE) Sys_Error("Host_Init: gfx/palette.lmp is too short");
     host_globals.colour_map = COM_LoadToHunk("gfx/colormap.lmp");
     if (!host_globals.colour_map) Sys_Error("Couldn't load gfx/colormap.lmp");
+    if (last_file_size < HOST_COLOUR_MAP_SIZE) Sys_Error("Host_Init: gfx/colormap.lmp is too short");
     Input_Init();
     VID_Startup();
     Draw_Setup();

@@ -128,26 +128,30 @@ void Draw_Pic(int x, int y, pic* picture) {
     std::memcpy(dest, source, static_cast<std::size_t>(width));
 }
 
-void Draw_TransPic(int x, int y, pic* picture) {
+namespace {
+
+// Draws every pixel but the see-through ones, each passed through remap; both
+// transparent drawers share the one message.
+template <typename Remap>
+void DrawTransparent(int x, int y, pic* picture, Remap remap) {
   if (!FitsFrame(x, y, picture)) Sys_Error("Draw_TransPic: bad coordinates");
   int width = Draw_PicWidth(picture), height = Draw_PicHeight(picture);
   const byte* source = Draw_PicPixels(picture);
   byte* dest = vid.frame_buffer + y * vid.row_bytes + x;
   for (int r = 0; r < height; r++, source += width, dest += vid.row_bytes) {
     for (int c = 0; c < width; c++)
-      if (source[c] != DRAW_TRANSPARENT) dest[c] = source[c];
+      if (source[c] != DRAW_TRANSPARENT) dest[c] = remap(source[c]);
   }
 }
 
+}  // namespace
+
+void Draw_TransPic(int x, int y, pic* picture) {
+  DrawTransparent(x, y, picture, [](byte colour) { return colour; });
+}
+
 void Draw_TransPicRemapped(int x, int y, pic* picture, const byte* translation) {
-  if (!FitsFrame(x, y, picture)) Sys_Error("Draw_TransPic: bad coordinates");
-  int width = Draw_PicWidth(picture), height = Draw_PicHeight(picture);
-  const byte* source = Draw_PicPixels(picture);
-  byte* dest = vid.frame_buffer + y * vid.row_bytes + x;
-  for (int r = 0; r < height; r++, source += width, dest += vid.row_bytes) {
-    for (int c = 0; c < width; c++)
-      if (source[c] != DRAW_TRANSPARENT) dest[c] = translation[source[c]];
-  }
+  DrawTransparent(x, y, picture, [translation](byte colour) { return translation[colour]; });
 }
 
 void Draw_StampBackgroundGlyph(pic* picture, int x, int y, int glyph) {

@@ -21,13 +21,6 @@ char model_load_name[MODEL_LOAD_NAME_LENGTH];
 byte model_all_visible_row[MODEL_VISIBILITY_ROW];
 byte model_visibility_row[MODEL_VISIBILITY_ROW];
 
-float Mod_ReadFloat(const byte* p) {
-  const uint32_t bits = Mod_ReadUnsigned(p);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void Mod_FileError(const char* format, ...) {
   char detail[512];
   va_list args;
@@ -101,7 +94,7 @@ model* Mod_NumForName(model* mod, int crash) {
   loadmodel = mod;
   mod->load_state = MODEL_LOADED;
 
-  const int32_t magic = length >= 4 ? Mod_ReadLong(buffer) : 0;
+  const int32_t magic = length >= 4 ? COM_ReadLittleLong(buffer) : 0;
   if (magic == MESH_MAGIC)
     Mod_LoadAliasModel(mod, buffer, length);
   else if (magic == SPRITE_MAGIC)

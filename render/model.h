@@ -10,6 +10,7 @@
 #include "core/cache.h"
 #include "core/defs.h"
 #include "core/maths.h"
+#include "core/msg.h"
 #include "render/model_brush.h"
 
 constexpr int MAX_MOD_KNOWN = 256;
@@ -104,18 +105,6 @@ byte* Mod_LeafVisibility(bsp_leaf* leaf, model* mod);
 
 // "mcache"
 void Mod_CacheList_f();
-
-// Little-endian readers for model files; the bytes may sit at any address.
-inline int32_t Mod_ReadLong(const byte* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-inline uint32_t Mod_ReadUnsigned(const byte* p) { return static_cast<uint32_t>(Mod_ReadLong(p)); }
-inline int Mod_ReadShort(const byte* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-}
-inline int Mod_ReadUnsignedShort(const byte* p) { return p[0] | (p[1] << 8); }
-float Mod_ReadFloat(const byte* p);
 
 // The fatal error for a malformed model file (loadmodel):
 // "Bad model file <name>: <detail>".

@@ -53,7 +53,7 @@ void Mod_ReadVertexLump() {
   map_vertex* out = HunkArray<map_vertex>(count);
   for (int i = 0; i < count; i++, in += BSP_VERTEX_SIZE)
     for (int j = 0; j < 3; j++)
-      out[i].position[j] = Mod_ReadFloat(in + 4 * j);
+      out[i].position[j] = COM_ReadLittleFloat(in + 4 * j);
   loadmodel->vertex_count = count;
   loadmodel->vertices = out;
 }
@@ -64,7 +64,7 @@ void Mod_ReadEdgeLump() {
   map_edge* out = HunkArray<map_edge>(count);
   for (int i = 0; i < count; i++, in += BSP_EDGE_SIZE) {
     for (int j = 0; j < 2; j++) {
-      const int v = Mod_ReadUnsignedShort(in + 2 * j);
+      const int v = COM_ReadLittleUnsignedShort(in + 2 * j);
       if (v >= loadmodel->vertex_count)
         Mod_FileError("edge %i names vertex %i of %i", i, v, loadmodel->vertex_count);
       out[i].vertex_numbers[j] = static_cast<uint16_t>(v);
@@ -80,7 +80,7 @@ void Mod_ReadSurfaceEdgeLump() {
   const byte* in = LumpBase(LUMP_SURFEDGES);
   int32_t* out = HunkArray<int32_t>(count);
   for (int i = 0; i < count; i++, in += BSP_SURFEDGE_SIZE) {
-    const int32_t e = Mod_ReadLong(in);
+    const int32_t e = COM_ReadLittleLong(in);
     if (e == INT32_MIN || (e < 0 ? -e : e) >= loadmodel->edge_count)
       Mod_FileError("surface edge %i names edge %i of %i", i, static_cast<int>(e), loadmodel->edge_count);
     out[i] = e;
@@ -159,7 +159,7 @@ void Mod_ReadTextureLump() {
   const byte* lump = LumpBase(LUMP_TEXTURES);
   if (length < 4)
     Mod_FileError("texture lump too short");
-  const int count = Mod_ReadLong(lump);
+  const int count = COM_ReadLittleLong(lump);
   if (count < 0 || 4 + 4 * static_cast<int64_t>(count) > length)
     Mod_FileError("texture count %i does not fit the texture lump", count);
 
@@ -168,7 +168,7 @@ void Mod_ReadTextureLump() {
   loadmodel->textures = textures;
 
   for (int i = 0; i < count; i++) {
-    const int offset = Mod_ReadLong(lump + 4 + 4 * i);
+    const int offset = COM_ReadLittleLong(lump + 4 + 4 * i);
     if (offset == -1)
       continue;
     if (offset < 0 || static_cast<int64_t>(offset) + BSP_MIPTEX_SIZE > length)
@@ -178,8 +178,8 @@ void Mod_ReadTextureLump() {
     char name[TEXTURE_NAME_LENGTH];
     std::memcpy(name, in, TEXTURE_NAME_LENGTH);
     name[TEXTURE_NAME_LENGTH - 1] = 0;
-    const uint32_t width = Mod_ReadUnsigned(in + 16);
-    const uint32_t height = Mod_ReadUnsigned(in + 20);
+    const uint32_t width = COM_ReadLittleUnsigned(in + 16);
+    const uint32_t height = COM_ReadLittleUnsigned(in + 20);
     if ((width & 15) || (height & 15))
       Sys_Error("Texture %s is not 16 aligned", name);
     if (width == 0 || height == 0)
@@ -189,7 +189,7 @@ void Mod_ReadTextureLump() {
       Mod_FileError("texture %s runs past the texture lump", name);
     uint32_t file_offsets[MIP_LEVELS];
     for (int n = 0; n < MIP_LEVELS; n++) {
-      file_offsets[n] = Mod_ReadUnsigned(in + 24 + 4 * n);
+      file_offsets[n] = COM_ReadLittleUnsigned(in + 24 + 4 * n);
       const int64_t level = static_cast<int64_t>(width >> n) * (height >> n);
       if (file_offsets[n] < BSP_MIPTEX_SIZE || file_offsets[n] + level > BSP_MIPTEX_SIZE + size)
         Mod_FileError("mip level %i of texture %s lies outside it", n, name);
@@ -237,12 +237,12 @@ void Mod_ReadPlaneLump() {
   for (int i = 0; i < count; i++, in += BSP_PLANE_SIZE) {
     int bits = 0;
     for (int j = 0; j < 3; j++) {
-      out[i].normal[j] = Mod_ReadFloat(in + 4 * j);
+      out[i].normal[j] = COM_ReadLittleFloat(in + 4 * j);
       if (out[i].normal[j] < 0)
         bits |= 1 << j;
     }
-    out[i].distance = Mod_ReadFloat(in + 12);
-    out[i].type = static_cast<byte>(Mod_ReadLong(in + 16));
+    out[i].distance = COM_ReadLittleFloat(in + 12);
+    out[i].type = static_cast<byte>(COM_ReadLittleLong(in + 16));
     out[i].signbits = static_cast<byte>(bits);
   }
   loadmodel->plane_count = count;
@@ -256,15 +256,15 @@ void Mod_ReadTextureMappingLump() {
   for (int i = 0; i < count; i++, in += BSP_TEXINFO_SIZE) {
     texture_mapping* m = &out[i];
     for (int j = 0; j < 8; j++)
-      m->axes[j / 4][j % 4] = Mod_ReadFloat(in + 4 * j);
+      m->axes[j / 4][j % 4] = COM_ReadLittleFloat(in + 4 * j);
     const vector3 s = {m->axes[0][0], m->axes[0][1], m->axes[0][2]};
     const vector3 t = {m->axes[1][0], m->axes[1][1], m->axes[1][2]};
     const float len = (VectorMagnitude(s) + VectorMagnitude(t)) * 0.5f;
     const double wide = len;
     m->mip_bias = wide < 0.32 ? 4 : wide < 0.49 ? 3 : wide < 0.99 ? 2 : 1;
 
-    const int number = Mod_ReadLong(in + 32);
-    m->flags = Mod_ReadLong(in + 36);
+    const int number = COM_ReadLittleLong(in + 32);
+    m->flags = COM_ReadLittleLong(in + 36);
     if (!loadmodel->textures) {
       m->texture = r_default_texture;
       m->flags = 0;
@@ -337,12 +337,12 @@ void Mod_ReadFaceLump() {
 
   for (int i = 0; i < count; i++, in += BSP_FACE_SIZE) {
     surface* s = &out[i];
-    const int plane_number = Mod_ReadShort(in);
-    const int side = Mod_ReadShort(in + 2);
-    const int32_t first_edge = Mod_ReadLong(in + 4);
-    const int edge_count = Mod_ReadShort(in + 8);
-    const int mapping_number = Mod_ReadShort(in + 10);
-    const int32_t light_offset = Mod_ReadLong(in + 16);
+    const int plane_number = COM_ReadLittleShort(in);
+    const int side = COM_ReadLittleShort(in + 2);
+    const int32_t first_edge = COM_ReadLittleLong(in + 4);
+    const int edge_count = COM_ReadLittleShort(in + 8);
+    const int mapping_number = COM_ReadLittleShort(in + 10);
+    const int32_t light_offset = COM_ReadLittleLong(in + 16);
 
     if (plane_number < 0 || plane_number >= loadmodel->plane_count)
       Mod_FileError("face %i names plane %i of %i", i, plane_number, loadmodel->plane_count);
@@ -404,7 +404,7 @@ void Mod_ParseMarksurfaces() {
   const byte* in = LumpBase(LUMP_MARKSURFACES);
   surface** out = HunkArray<surface*>(count);
   for (int i = 0; i < count; i++) {
-    const int number = Mod_ReadUnsignedShort(in + 2 * i);
+    const int number = COM_ReadLittleUnsignedShort(in + 2 * i);
     if (number >= loadmodel->surface_count)
       Sys_Error("Mod_ParseMarksurfaces: bad surface number");
     out[i] = loadmodel->surfaces + number;
@@ -423,12 +423,12 @@ void Mod_ReadLeafLump() {
   bsp_leaf* out = HunkArray<bsp_leaf>(count);
   for (int i = 0; i < count; i++, in += BSP_LEAF_SIZE) {
     bsp_leaf* leaf = &out[i];
-    leaf->contents = Mod_ReadLong(in);
+    leaf->contents = COM_ReadLittleLong(in);
     // Leaves are told from nodes by negative contents, and the point hull keeps
     // them in 16-bit children.
     if (leaf->contents >= 0 || leaf->contents < INT16_MIN)
       Mod_FileError("leaf %i has contents %i", i, static_cast<int>(leaf->contents));
-    const int32_t visibility = Mod_ReadLong(in + 4);
+    const int32_t visibility = COM_ReadLittleLong(in + 4);
     if (visibility == -1) {
       leaf->visibility = nullptr;
     } else {
@@ -437,11 +437,11 @@ void Mod_ReadLeafLump() {
       leaf->visibility = loadmodel->visibility + visibility;
     }
     for (int j = 0; j < 3; j++) {
-      leaf->mins[j] = static_cast<int16_t>(Mod_ReadShort(in + 8 + 2 * j));
-      leaf->maxs[j] = static_cast<int16_t>(Mod_ReadShort(in + 14 + 2 * j));
+      leaf->mins[j] = static_cast<int16_t>(COM_ReadLittleShort(in + 8 + 2 * j));
+      leaf->maxs[j] = static_cast<int16_t>(COM_ReadLittleShort(in + 14 + 2 * j));
     }
-    const int first = Mod_ReadUnsignedShort(in + 20);
-    const int marks = Mod_ReadUnsignedShort(in + 22);
+    const int first = COM_ReadLittleUnsignedShort(in + 20);
+    const int marks = COM_ReadLittleUnsignedShort(in + 22);
     if (first + marks > loadmodel->mark_surface_count)
       Mod_FileError("leaf %i lists mark surfaces past the %i there are", i, loadmodel->mark_surface_count);
     leaf->first_mark_surface = loadmodel->mark_surfaces + first;
@@ -496,12 +496,12 @@ void Mod_ReadNodeLump() {
   bsp_node* out = HunkArray<bsp_node>(count);
   for (int i = 0; i < count; i++, in += BSP_NODE_SIZE) {
     bsp_node* node = &out[i];
-    const int32_t plane_number = Mod_ReadLong(in);
+    const int32_t plane_number = COM_ReadLittleLong(in);
     if (plane_number < 0 || plane_number >= loadmodel->plane_count)
       Mod_FileError("node %i names plane %i of %i", i, static_cast<int>(plane_number), loadmodel->plane_count);
     node->plane = loadmodel->planes + plane_number;
     for (int j = 0; j < 2; j++) {
-      const int child = Mod_ReadShort(in + 4 + 2 * j);
+      const int child = COM_ReadLittleShort(in + 4 + 2 * j);
       if (child >= 0) {
         if (child >= count)
           Mod_FileError("node %i names node %i of %i", i, child, count);
@@ -514,11 +514,11 @@ void Mod_ReadNodeLump() {
       }
     }
     for (int j = 0; j < 3; j++) {
-      node->mins[j] = static_cast<int16_t>(Mod_ReadShort(in + 8 + 2 * j));
-      node->maxs[j] = static_cast<int16_t>(Mod_ReadShort(in + 14 + 2 * j));
+      node->mins[j] = static_cast<int16_t>(COM_ReadLittleShort(in + 8 + 2 * j));
+      node->maxs[j] = static_cast<int16_t>(COM_ReadLittleShort(in + 14 + 2 * j));
     }
-    const int first = Mod_ReadUnsignedShort(in + 20);
-    const int faces = Mod_ReadUnsignedShort(in + 22);
+    const int first = COM_ReadLittleUnsignedShort(in + 20);
+    const int faces = COM_ReadLittleUnsignedShort(in + 22);
     if (first + faces > loadmodel->surface_count)
       Mod_FileError("node %i lists faces past the %i there are", i, loadmodel->surface_count);
     node->first_surface = static_cast<uint16_t>(first);
@@ -536,12 +536,12 @@ void Mod_ReadClipNodeLump() {
   const byte* in = LumpBase(LUMP_CLIPNODES);
   clip_node* out = HunkArray<clip_node>(count);
   for (int i = 0; i < count; i++, in += BSP_CLIPNODE_SIZE) {
-    out[i].plane_number = Mod_ReadLong(in);
+    out[i].plane_number = COM_ReadLittleLong(in);
     if (out[i].plane_number < 0 || out[i].plane_number >= loadmodel->plane_count)
       Mod_FileError("clip node %i names plane %i of %i", i, static_cast<int>(out[i].plane_number),
                     loadmodel->plane_count);
     for (int j = 0; j < 2; j++) {
-      out[i].children[j] = static_cast<int16_t>(Mod_ReadShort(in + 4 + 2 * j));
+      out[i].children[j] = static_cast<int16_t>(COM_ReadLittleShort(in + 4 + 2 * j));
       if (out[i].children[j] >= count)
         Mod_FileError("clip node %i names clip node %i of %i", i, out[i].children[j], count);
     }
@@ -580,15 +580,15 @@ void Mod_ReadSubmodelLump() {
   for (int i = 0; i < count; i++, in += BSP_MODEL_SIZE) {
     brush_submodel* sub = &out[i];
     for (int j = 0; j < 3; j++) {
-      sub->mins[j] = Mod_ReadFloat(in + 4 * j) - 1;
-      sub->maxs[j] = Mod_ReadFloat(in + 12 + 4 * j) + 1;
-      sub->origin[j] = Mod_ReadFloat(in + 24 + 4 * j);
+      sub->mins[j] = COM_ReadLittleFloat(in + 4 * j) - 1;
+      sub->maxs[j] = COM_ReadLittleFloat(in + 12 + 4 * j) + 1;
+      sub->origin[j] = COM_ReadLittleFloat(in + 24 + 4 * j);
     }
     for (int j = 0; j < MAX_MAP_HULLS; j++)
-      sub->head_nodes[j] = Mod_ReadLong(in + 36 + 4 * j);
-    sub->visible_leaves = Mod_ReadLong(in + 52);
-    sub->first_face = Mod_ReadLong(in + 56);
-    sub->face_count = Mod_ReadLong(in + 60);
+      sub->head_nodes[j] = COM_ReadLittleLong(in + 36 + 4 * j);
+    sub->visible_leaves = COM_ReadLittleLong(in + 52);
+    sub->first_face = COM_ReadLittleLong(in + 56);
+    sub->face_count = COM_ReadLittleLong(in + 60);
 
     if (sub->head_nodes[0] < 0 || sub->head_nodes[0] >= loadmodel->node_count)
       Mod_FileError("submodel %i starts at node %i of %i", i, static_cast<int>(sub->head_nodes[0]),
@@ -679,7 +679,7 @@ void Mod_LoadBrushModel(model* mod, const byte* buffer, int length) {
   mod->kind = MODEL_BRUSH;
   if (length < 4)
     Mod_FileError("%i bytes are too few for a world", length);
-  const int version = Mod_ReadLong(buffer);
+  const int version = COM_ReadLittleLong(buffer);
   if (version != BSP_VERSION)
     Sys_Error("Mod_LoadBrushModel: %s has wrong version number (%i should be %i)", mod->name, version,
               BSP_VERSION);
@@ -689,8 +689,8 @@ void Mod_LoadBrushModel(model* mod, const byte* buffer, int length) {
   model_file_base = buffer;
   model_file_length = length;
   for (int i = 0; i < BSP_LUMP_COUNT; i++) {
-    lump_offset[i] = Mod_ReadLong(buffer + 4 + 8 * i);
-    lump_length[i] = Mod_ReadLong(buffer + 8 + 8 * i);
+    lump_offset[i] = COM_ReadLittleLong(buffer + 4 + 8 * i);
+    lump_length[i] = COM_ReadLittleLong(buffer + 8 + 8 * i);
     if (lump_offset[i] < 0 || lump_length[i] < 0 ||
         static_cast<int64_t>(lump_offset[i]) + lump_length[i] > length)
       Mod_FileError("lump %i lies outside the file", i);

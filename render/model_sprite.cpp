@@ -7,44 +7,23 @@
 #include "core/hunk.h"
 #include "platform/ps2/sys.h"
 #include "render/model.h"
+#include "render/model_file.h"
 
 namespace {
 
-struct file_cursor {
-  const byte* at;
-  const byte* end;
-};
-
-const byte* Take(file_cursor& cursor, int64_t count) {
-  if (count < 0 || count > cursor.end - cursor.at)
-    Mod_FileError("the file ends too early");
-  const byte* start = cursor.at;
-  cursor.at += count;
-  return start;
-}
-
-int32_t TakeLong(file_cursor& cursor) { return Mod_ReadLong(Take(cursor, 4)); }
-
-template <typename T>
-T* HunkBlock(int64_t size) {
-  if (size < 0 || size > INT32_MAX)
-    Mod_FileError("a block of %lld bytes is too large", static_cast<long long>(size));
-  return static_cast<T*>(Hunk_Alloc(static_cast<int>(size), model_load_name));
-}
-
 // One frame: its hot spot, size and pixels.
-sprite_frame* Mod_LoadSpriteFrame(file_cursor& cursor) {
-  const byte* in = Take(cursor, 16);
-  const int origin_x = Mod_ReadLong(in);
-  const int origin_y = Mod_ReadLong(in + 4);
-  const int width = Mod_ReadLong(in + 8);
-  const int height = Mod_ReadLong(in + 12);
+sprite_frame* Mod_LoadSpriteFrame(model_file_cursor& cursor) {
+  const byte* in = Mod_Take(cursor, 16);
+  const int origin_x = COM_ReadLittleLong(in);
+  const int origin_y = COM_ReadLittleLong(in + 4);
+  const int width = COM_ReadLittleLong(in + 8);
+  const int height = COM_ReadLittleLong(in + 12);
   if (width <= 0 || height <= 0)
     Mod_FileError("a frame of %ix%i", width, height);
   const int64_t pixel_count = static_cast<int64_t>(width) * height;
-  const byte* pixels = Take(cursor, pixel_count);
+  const byte* pixels = Mod_Take(cursor, pixel_count);
 
-  sprite_frame* frame = HunkBlock<sprite_frame>(sizeof(sprite_frame) + pixel_count);
+  sprite_frame* frame = Mod_HunkBlock<sprite_frame>(sizeof(sprite_frame) + pixel_count);
   frame->width = width;
   frame->height = height;
   frame->up = static_cast<float>(origin_y);
@@ -55,19 +34,14 @@ sprite_frame* Mod_LoadSpriteFrame(file_cursor& cursor) {
   return frame;
 }
 
-sprite_group* Mod_LoadSpriteGroup(file_cursor& cursor) {
-  const int count = TakeLong(cursor);
+sprite_group* Mod_LoadSpriteGroup(model_file_cursor& cursor) {
+  const int count = Mod_TakeLong(cursor);
   if (count < 1 || count > (cursor.end - cursor.at) / 4)
     Mod_FileError("a frame group of %i frames", count);
   sprite_group* group =
-      HunkBlock<sprite_group>(sizeof(sprite_group) + static_cast<int64_t>(count) * sizeof(sprite_frame*));
+      Mod_HunkBlock<sprite_group>(sizeof(sprite_group) + static_cast<int64_t>(count) * sizeof(sprite_frame*));
   group->count = count;
-  group->intervals = HunkBlock<float>(static_cast<int64_t>(count) * sizeof(float));
-  for (int i = 0; i < count; i++) {
-    group->intervals[i] = Mod_ReadFloat(Take(cursor, 4));
-    if (!(group->intervals[i] > 0))
-      Sys_Error("Mod_LoadSpriteGroup: interval<=0");
-  }
+  group->intervals = Mod_TakeIntervals(cursor, count, "Mod_LoadSpriteGroup: interval<=0");
   for (int i = 0; i < count; i++)
     Sprite_GroupMembers(group)[i] = Mod_LoadSpriteFrame(cursor);
   return group;
@@ -77,18 +51,18 @@ sprite_group* Mod_LoadSpriteGroup(file_cursor& cursor) {
 
 void Mod_LoadSpriteModel(model* mod, const byte* buffer, int length) {
   loadmodel = mod;
-  file_cursor cursor = {buffer, buffer + length};
+  model_file_cursor cursor = {buffer, buffer + length};
   if (length < 8)
     Mod_FileError("%i bytes are too few for a sprite", length);
-  const int version = Mod_ReadLong(buffer + 4);
+  const int version = COM_ReadLittleLong(buffer + 4);
   if (version != SPRITE_VERSION)
     Sys_Error("%s has wrong version number (%i should be %i)", mod->name, version, SPRITE_VERSION);
-  const byte* in = Take(cursor, SPRITE_HEADER_FILE_SIZE);
+  const byte* in = Mod_Take(cursor, SPRITE_HEADER_FILE_SIZE);
 
-  const int type = Mod_ReadLong(in + 8);
-  const int max_width = Mod_ReadLong(in + 16);
-  const int max_height = Mod_ReadLong(in + 20);
-  const int count = Mod_ReadLong(in + 24);
+  const int type = COM_ReadLittleLong(in + 8);
+  const int max_width = COM_ReadLittleLong(in + 16);
+  const int max_height = COM_ReadLittleLong(in + 20);
+  const int count = COM_ReadLittleLong(in + 24);
   if (count < 1)
     Sys_Error("Mod_LoadSpriteModel: Invalid # of frames: %d\n", count);
   // Each frame takes at least 20 bytes of the file.
@@ -100,14 +74,14 @@ void Mod_LoadSpriteModel(model* mod, const byte* buffer, int length) {
     Mod_FileError("a largest frame of %ix%i", max_width, max_height);
 
   sprite_header* header =
-      HunkBlock<sprite_header>(sizeof(sprite_header) + static_cast<int64_t>(count) * sizeof(sprite_frame_desc));
+      Mod_HunkBlock<sprite_header>(sizeof(sprite_header) + static_cast<int64_t>(count) * sizeof(sprite_frame_desc));
   mod->cache.data = header;
   header->type = type;
   header->max_width = max_width;
   header->max_height = max_height;
-  header->offset_length = Mod_ReadFloat(in + 28);
+  header->offset_length = COM_ReadLittleFloat(in + 28);
   header->frame_count = count;
-  mod->sync_type = Mod_ReadLong(in + 32);
+  mod->sync_type = COM_ReadLittleLong(in + 32);
   mod->mins = {static_cast<float>(-(max_width / 2)), static_cast<float>(-(max_width / 2)),
                static_cast<float>(-(max_height / 2))};
   mod->maxs = {static_cast<float>(max_width / 2), static_cast<float>(max_width / 2),
@@ -117,7 +91,7 @@ void Mod_LoadSpriteModel(model* mod, const byte* buffer, int length) {
 
   for (int i = 0; i < count; i++) {
     sprite_frame_desc* desc = &Sprite_Frames(header)[i];
-    desc->type = TakeLong(cursor);
+    desc->type = Mod_TakeLong(cursor);
     if (desc->type == 0)
       desc->frame = Mod_LoadSpriteFrame(cursor);
     else

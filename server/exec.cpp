@@ -209,7 +209,8 @@ void PR_ExecuteProgram(prog_function fnum) {
     ++s;
     const program_statement* st = &pr.statements[s];
     if (--runaway == 0) PR_RuntimeError("runaway loop error");
-    pr.current_function->profile++;
+    // The count wraps in a very long game rather than overflowing a signed word.
+    pr.current_function->profile = static_cast<int32_t>(static_cast<uint32_t>(pr.current_function->profile) + 1u);
     pr.current_statement = s;
     if (pr.trace) PR_PrintStatement(st);
     if (st->op >= OPCODE_COUNT) PR_RuntimeError("Bad opcode %i", st->op);

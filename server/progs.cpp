@@ -11,6 +11,7 @@
 #include "core/cvar.h"
 #include "core/files.h"
 #include "core/hunk.h"
+#include "core/msg.h"
 #include "core/memory.h"
 #include "platform/ps2/sys.h"
 #include "server/builtins.h"
@@ -34,18 +35,6 @@ console_variable saved4{"saved4", "0", 1};
 // The largest field area a program may ask for: field definitions address at most
 // 65536 words, and 600 edicts of that size keep every entity value within 32 bits.
 constexpr int MAX_ENTITY_FIELD_COUNT = 0x10000;
-
-// ---------------------------------------------------------------------------
-// Little-endian readers of the image.
-
-static int32_t ReadLong(const byte* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-static uint16_t ReadShort(const byte* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 // ---------------------------------------------------------------------------
 // Strings
@@ -109,11 +98,11 @@ static void ReadDefinitions(const char* what, program_definition* out, const byt
                             int word_count, bool fields) {
   for (int i = 0; i < count; ++i, in += PROGRAM_DEFINITION_SIZE) {
     program_definition& d = out[i];
-    d.type = ReadShort(in);
+    d.type = COM_ReadLittleUnsignedShort(in);
     if (fields && (d.type & DEF_SAVEGLOBAL))
       Sys_Error("PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL");
-    d.offset = ReadShort(in + 2);
-    d.name = ReadLong(in + 4);
+    d.offset = COM_ReadLittleUnsignedShort(in + 2);
+    d.name = COM_ReadLittleLong(in + 4);
     CheckStringOffset(what, i, d.name);
     const int type = d.type & ~DEF_SAVEGLOBAL;
     const int words = type == TYPE_VOID ? 0 : ED_TypeWords(type);
@@ -126,13 +115,13 @@ static void ReadFunctions(const byte* in) {
   const program_header& h = pr.header;
   for (int i = 0; i < h.function_count; ++i, in += PROGRAM_FUNCTION_SIZE) {
     program_function& f = pr.functions[i];
-    f.first_statement = ReadLong(in);
-    f.parameter_start = ReadLong(in + 4);
-    f.local_count = ReadLong(in + 8);
+    f.first_statement = COM_ReadLittleLong(in);
+    f.parameter_start = COM_ReadLittleLong(in + 4);
+    f.local_count = COM_ReadLittleLong(in + 8);
     std::memcpy(&f.profile, in + 12, 4);  // a run-time counter, kept as stored
-    f.name = ReadLong(in + 16);
-    f.source_file = ReadLong(in + 20);
-    f.parameter_count = ReadLong(in + 24);
+    f.name = COM_ReadLittleLong(in + 16);
+    f.source_file = COM_ReadLittleLong(in + 20);
+    f.parameter_count = COM_ReadLittleLong(in + 24);
     std::memcpy(f.parameter_sizes, in + 28, MAX_PARMS);
 
     CheckStringOffset("function", i, f.name);
@@ -182,7 +171,7 @@ void PR_LoadProgsFromImage(byte* image, int size) {
   if (size < PROGRAM_HEADER_SIZE)
     Sys_Error("PR_LoadProgs: progs.dat is too short (%i bytes) for its header", size);
   int32_t words[15];
-  for (int i = 0; i < 15; ++i) words[i] = ReadLong(image + 4 * i);
+  for (int i = 0; i < 15; ++i) words[i] = COM_ReadLittleLong(image + 4 * i);
   program_header& h = pr.header;
   std::memcpy(&h, words, sizeof(h));
 
@@ -231,10 +220,10 @@ void PR_LoadProgsFromImage(byte* image, int size) {
   const byte* in = image + h.statements_offset;
   for (int i = 0; i < h.statement_count; ++i, in += PROGRAM_STATEMENT_SIZE) {
     program_statement& s = pr.statements[i];
-    s.op = ReadShort(in);
-    s.a = static_cast<int16_t>(ReadShort(in + 2));
-    s.b = static_cast<int16_t>(ReadShort(in + 4));
-    s.c = static_cast<int16_t>(ReadShort(in + 6));
+    s.op = COM_ReadLittleUnsignedShort(in);
+    s.a = static_cast<int16_t>(COM_ReadLittleUnsignedShort(in + 2));
+    s.b = static_cast<int16_t>(COM_ReadLittleUnsignedShort(in + 4));
+    s.c = static_cast<int16_t>(COM_ReadLittleUnsignedShort(in + 6));
   }
   ReadFunctions(image + h.functions_offset);
   ReadDefinitions("global definition", pr.global_definitions, image + h.global_definitions_offset,
@@ -242,7 +231,7 @@ void PR_LoadProgsFromImage(byte* image, int size) {
   ReadDefinitions("field definition", pr.field_definitions, image + h.field_definitions_offset,
                   h.field_definition_count, h.entity_field_count, true);
   in = image + h.globals_offset;
-  for (int i = 0; i < h.global_count; ++i, in += 4) G_INT(i) = ReadLong(in);
+  for (int i = 0; i < h.global_count; ++i, in += 4) G_INT(i) = COM_ReadLittleLong(in);
 
   PR_CheckStatements();
   pr.builtins = pr_builtins;

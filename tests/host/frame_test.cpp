@@ -7,11 +7,15 @@
 
 #include "core/cbuf.h"
 #include "core/cmd.h"
+#include "core/console.h"
 #include "core/cvar.h"
+#include "core/keys.h"
 #include "host/host.h"
+#include "platform/sim/mouse.h"
 #include "tests/support/commands_support.h"
 #include "tests/support/fatal.h"
 #include "tests/support/host_support.h"
+#include "tests/support/input_support.h"
 
 namespace {
 
@@ -31,6 +35,24 @@ TEST(HostFrame, ShortCallsRunAFrameEveryThirdCall) {
     Cbuf_AddText("rec next\n");
   }
   EXPECT_NEAR(host_globals.host_time, 1.0 + 4 * 0.015, 1e-6);
+}
+
+TEST(HostFrame, SkippedCallsDoNotPollInput) {
+  TestHost_StartVariables();
+  Con_Init();
+  Key_Init();
+  key_dest = key_game;
+  TestInput_StartDevices();
+  // A held mouse button is a press every poll; its binding queues a line each time.
+  Key_SetBinding(K_MOUSE1, "rec mouse");
+  Sim_SetMouseButtons(1);
+  for (int frame = 1; frame <= 2; frame++) {
+    Host_ProfiledFrame(0.005f);
+    Host_ProfiledFrame(0.005f);
+    EXPECT_EQ(TestCommands_BufferText(), "") << "a skipped call polled the devices";
+    Host_ProfiledFrame(0.005f);
+    EXPECT_EQ(test_recorded.size(), static_cast<std::size_t>(frame));
+  }
 }
 
 TEST(HostFrame, FrameTimeIsClampedUnlessHostFramerateIsSet) {
@@ -128,6 +150,19 @@ TEST(HostFrame, ServerProfileReportsEveryThousandFrames) {
   Host_ProfiledFrame(0.1f);
   // The manual clock does not move: every frame took 0 ms.
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "serverprofile:  0 clients  0 msec\n");
+}
+
+TEST(HostFrame, HostSpeedsPrintsATimingLineForEveryFrameThatRuns) {
+  TestHost_StartVariables();
+  Cvar_Set("host_speeds", "1");
+  testing::internal::CaptureStdout();
+  Host_ProfiledFrame(0.005f);  // skipped: no line
+  Host_ProfiledFrame(0.1f);
+  Host_ProfiledFrame(0.1f);
+  // The manual clock does not move: every step took 0 ms.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "  0 tot   0 server   0 gfx   0 snd\n"
+            "  0 tot   0 server   0 gfx   0 snd\n");
 }
 
 }  // namespace

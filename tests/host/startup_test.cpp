@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/cbuf.h"
+#include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/hunk.h"
 #include "core/memory.h"
@@ -77,6 +78,21 @@ TEST(HostStartupDeathTest, MissingPaletteOrColourMapIsFatal) {
   EXPECT_SYS_ERROR(TestHost_Init(no_colour_map), "Couldn't load gfx/colormap.lmp");
 }
 
+// The drawing code reads a whole palette and a whole colour map: shorter files
+// would be read past their end.
+TEST(HostStartupDeathTest, ShortPaletteOrColourMapIsFatal) {
+  const auto shorten = [](const char* name) {
+    return [name](kit_member_list& members) {
+      for (kit_member& member : members)
+        if (member.name == name) member.data.pop_back();
+    };
+  };
+  EXPECT_SYS_ERROR(TestHost_Init(TestHost_MakeSampleGame(shorten("gfx/palette.lmp"))),
+                   "Host_Init: gfx/palette.lmp is too short");
+  EXPECT_SYS_ERROR(TestHost_Init(TestHost_MakeSampleGame(shorten("gfx/colormap.lmp"))),
+                   "Host_Init: gfx/colormap.lmp is too short");
+}
+
 TEST(HostStartup, DedicatedServerNeedsNoPalette) {
   const std::string mass = TestHost_MakeSampleGame([](kit_member_list& members) {
     TestHost_RemoveMember(members, "gfx/palette.lmp");
@@ -130,6 +146,23 @@ TEST(HostStartup, EngineStartsOnTheSampleGameAndRunsFrames) {
   }
   EXPECT_NE(output.find("24.0 megabyte heap\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("Host_Error"), std::string::npos) << output;
+}
+
+TEST(HostStartup, MinimumMemorySwitchAndTheCommonServicesRegistrations) {
+  const std::string mass = TestHost_MakeSampleGame();
+  testing::internal::CaptureStdout();
+  TestHost_Init(mass, {"-minmemory"});
+  const std::string output = testing::internal::GetCapturedStdout();
+  // "-minmemory" replaces the 24 MiB handed over by the minimum.
+  EXPECT_EQ(memory_state.size, HOST_MINIMUM_MEMORY);
+  EXPECT_NE(output.find(" 5.3 megabyte heap\n"), std::string::npos) << output;
+
+  EXPECT_EQ(Cmd_IsCommand("path"), 1);
+  const console_variable* cmdline = Cvar_Find("cmdline");
+  ASSERT_NE(cmdline, nullptr);
+  EXPECT_STREQ(cmdline->text, "0");
+  EXPECT_EQ(cmdline->server, 1);
+  EXPECT_EQ(cmdline->archive, 0);
 }
 
 TEST(HostStartup, LevelResetFreesTheHunkBackToTheHostLevel) {

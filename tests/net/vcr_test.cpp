@@ -16,6 +16,7 @@
 #include "net/net.h"
 #include "platform/sim/registers.h"
 #include "tests/support/fatal.h"
+#include "tests/support/files_support.h"
 #include "tests/support/net_support.h"
 
 using testing::HasSubstr;
@@ -193,10 +194,10 @@ std::string Accept5()
 
 TEST_F(Recording, ReplayedAcceptCarriesTheRecordedIdentifierAndAddress)
 {
-  Play(Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestNet_Long(2) + TestNet_Long(3) +
-       "abc" + TestNet_Head(1.0, VCR_OP_CANSEND, 5) + TestNet_Long(1) +
-       TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) + TestNet_Long(-1) +
-       TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestNet_Long(0) + TestNet_Head(1.0, VCR_OP_ACCEPT, 0));
+  Play(Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(2) + TestFiles_Long(3) +
+       "abc" + TestNet_Head(1.0, VCR_OP_CANSEND, 5) + TestFiles_Long(1) +
+       TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) + TestFiles_Long(-1) +
+       TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(0) + TestNet_Head(1.0, VCR_OP_ACCEPT, 0));
   ksocket* connection = NET_AcceptConnection();
   ASSERT_NE(connection, nullptr);
   EXPECT_EQ(connection->driver_data, 5u);
@@ -219,7 +220,7 @@ TEST_F(Recording, MismatchedTimeStops)
 
 TEST_F(Recording, MismatchedOperationStops)
 {
-  Play(Accept5() + TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) + TestNet_Long(1));
+  Play(Accept5() + TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) + TestFiles_Long(1));
   ksocket* connection = NET_AcceptConnection();
   ASSERT_NE(connection, nullptr);
   EXPECT_SYS_ERROR(NET_GetMessage(connection), "VCR missmatch");
@@ -227,7 +228,7 @@ TEST_F(Recording, MismatchedOperationStops)
 
 TEST_F(Recording, MismatchedIdentifierStops)
 {
-  Play(Accept5() + TestNet_Head(1.0, VCR_OP_CANSEND, 6) + TestNet_Long(1));
+  Play(Accept5() + TestNet_Head(1.0, VCR_OP_CANSEND, 6) + TestFiles_Long(1));
   ksocket* connection = NET_AcceptConnection();
   ASSERT_NE(connection, nullptr);
   EXPECT_SYS_ERROR(NET_CanSend(connection), "VCR missmatch");
@@ -251,7 +252,7 @@ TEST_F(Recording, TruncatedFilesStop)
       {"", "=== END OF PLAYBACK===\n"},
       {TestNet_Head(1.0, VCR_OP_ACCEPT, 0).substr(0, 10), "VCR: kelvo.vcr ends inside a record"},
       {Accept5().substr(0, 40), "VCR: kelvo.vcr ends inside a record"},
-      {Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestNet_Long(1) + TestNet_Long(10) + "abc",
+      {Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(1) + TestFiles_Long(10) + "abc",
        "VCR: kelvo.vcr ends inside a record"},
   };
   for (const Case& c : cases) {
@@ -270,14 +271,14 @@ TEST_F(Recording, MessageLengthsThatDoNotFitAreRefused)
   for (int length : {8193, -1, 0x7fffffff}) {
     EXPECT_SYS_ERROR(
         {
-          Play(Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestNet_Long(1) +
-               TestNet_Long(length) + std::string(16, 'x'));
+          Play(Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(1) +
+               TestFiles_Long(length) + std::string(16, 'x'));
           NET_GetMessage(NET_AcceptConnection());
         },
         "VCR_GetMessage: bad message length " + std::to_string(length) + " in kelvo.vcr");
   }
   // A full-sized message fits.
-  Play(Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestNet_Long(1) + TestNet_Long(8192) +
+  Play(Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(1) + TestFiles_Long(8192) +
        std::string(8192, 'y') + TestNet_Head(1.0, VCR_OP_ACCEPT, 0));
   EXPECT_EQ(NET_GetMessage(NET_AcceptConnection()), 1);
   EXPECT_EQ(network_message.length, 8192);
@@ -287,7 +288,7 @@ TEST_F(Recording, BadResultAndAcceptWithoutARecordStop)
 {
   EXPECT_SYS_ERROR(
       {
-        Play(Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestNet_Long(7));
+        Play(Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(7));
         NET_GetMessage(NET_AcceptConnection());
       },
       "VCR_GetMessage: bad result 7 in kelvo.vcr");

@@ -23,6 +23,7 @@
 #include "platform/sim/snapshot.h"
 #include "tests/support/display_support.h"
 #include "tests/support/fatal.h"
+#include "tests/support/files_support.h"
 #include "tests/support/memory_support.h"
 
 #if KELVO_HAVE_PNG
@@ -78,12 +79,6 @@ void DrawPattern(int seed) {
   for (int y = 0; y < vid.height; y++)
     for (int x = 0; x < vid.width; x++)
       vid.frame_buffer[y * vid.row_bytes + x] = static_cast<byte>(x + 3 * y + seed);
-}
-
-std::string MakeTempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-display-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) std::abort();
-  return pattern;
 }
 
 }  // namespace
@@ -241,7 +236,7 @@ TEST(DisplayUpload, AMultipleOfTheChunkGoesInFullChunksOnly) {
 }
 
 TEST(DisplayPresent, WholeFrameIsPixelExactInTheSnapshot) {
-  std::string folder = MakeTempFolder();
+  std::string folder = TestFiles_MakeFolder();
   Sim_SetSnapshotDirectory(folder);
   Sim_SetSnapshotFrames({2});
   TestDisplay_Start(vid_build_pal);

@@ -27,6 +27,7 @@ void Start() {
   p.AddField("on_use", KIT_TYPE_FUNCTION);
   p.AddGlobal("level", KIT_TYPE_FLOAT, true);
   p.AddGlobal("leader", KIT_TYPE_ENTITY, true);
+  p.AddGlobal("reaction", KIT_TYPE_FUNCTION);
   p.BeginFunction("world_spawn");
   p.EndFunction();
   p.BeginFunction("thing");
@@ -136,6 +137,8 @@ TEST(EntityText, GlobalsBlock) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "'stranger' is not a global\n");
   EXPECT_EQ(G_FLOAT(ED_FindGlobalDef("level")->offset), 3.0f);
   EXPECT_EQ(G_INT(ED_FindGlobalDef("leader")->offset), EDICT_TO_PROG(EDICT_NUM(1)));
+  EXPECT_EXIT_PRINTING(ED_ParseGlobals("\"reaction\" \"nothing\" }"), TEST_HOST_ERROR_STATUS,
+                       "Can't find function nothing\nHost_Error: ED_ParseGlobals: parse error\n");
 }
 
 TEST(MapSpawning, SpawnsEntitiesThroughTheirFunctions) {

@@ -269,6 +269,8 @@ TEST(Interpreter, RuntimeErrorResetsBothStacks) {
   EXPECT_EQ(pr.depth, 0);
   EXPECT_EQ(pr.locals_used, 0);
   EXPECT_EQ(Sum(15), 120.0f);
+  EXPECT_EXIT_PRINTING(Sum(30), TEST_HOST_ERROR_STATUS,
+                       "PR_ExecuteProgram: locals stack overflow\n\nHost_Error: Program error\n");
 }
 
 TEST(Interpreter, RuntimeErrorPrintsStatementStackAndMessage) {

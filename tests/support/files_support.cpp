@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
-#include "core/args.h"
 #include "core/files.h"
 #include "platform/ps2/sys.h"
 #include "platform/sim/fileio.h"
+#include "tests/support/commands_support.h"
 #include "tests/support/memory_support.h"
 
 namespace {
@@ -109,22 +109,18 @@ std::string TestFiles_Picture(int width, int height, char colour) {
          std::string(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), colour);
 }
 
-void TestFiles_StartWithoutFileSystem(const std::string& mass_folder, const std::vector<std::string>& arguments) {
-  // The argument list keeps pointers to these texts for the whole test.
-  static std::vector<std::string> texts;
-  static std::vector<const char*> vector;
-  texts.assign(1, "kelvo");
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  vector.clear();
-  for (const std::string& text : texts)
-    vector.push_back(text.c_str());
-  COM_SetupArguments(static_cast<int>(vector.size()), vector.data());
-  TestMemory_Start(4 << 20);
+void TestFiles_UseMassFolder(const std::string& mass_folder) {
   Sim_SetMassFolder(mass_folder.c_str());
   const std::filesystem::path parent = std::filesystem::path(mass_folder).parent_path();
   if (!parent.empty() && ::chdir(parent.c_str()) != 0)
     std::abort();
   Sys_ResetFileHandles();
+}
+
+void TestFiles_StartWithoutFileSystem(const std::string& mass_folder, const std::vector<std::string>& arguments) {
+  TestCommands_SetArguments(arguments);
+  TestMemory_Start(4 << 20);
+  TestFiles_UseMassFolder(mass_folder);
 }
 
 void TestFiles_Start(const std::string& mass_folder, const std::vector<std::string>& arguments) {

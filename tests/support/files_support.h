@@ -39,6 +39,10 @@ std::string TestFiles_Picture(int width, int height, char colour);
 // service does.
 std::string TestFiles_MakeMassFolder();
 
+// The stand-in's "mass:" device reads that folder, the working directory becomes its
+// parent, and the file handle table is emptied.
+void TestFiles_UseMassFolder(const std::string& mass_folder);
+
 // Memory (4 MiB), the arguments (the program name is added in front), the "mass:"
 // folder, the handle table, then COM_FileSystemInit. The working directory becomes
 // the mass folder's parent.

@@ -3,14 +3,9 @@
 
 #include <cstdarg>
 #include <cstdlib>
-#include <filesystem>
-
-#include <unistd.h>
 
 #include "core/args.h"
 #include "host/host.h"
-#include "platform/ps2/sys.h"
-#include "platform/sim/fileio.h"
 #include "platform/sim/settings.h"
 #include "tests/support/commands_support.h"
 #include "tests/support/files_support.h"
@@ -47,19 +42,9 @@ std::string TestHost_MakeSampleGame(const std::function<void(kit_member_list&)>&
 }
 
 void TestHost_Init(const std::string& mass_folder, const std::vector<std::string>& arguments, int memory_size) {
-  static std::vector<std::string> texts;
-  static std::vector<const char*> vector;
-  texts.assign(1, "kelvo");
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  vector.clear();
-  for (const std::string& text : texts) vector.push_back(text.c_str());
-  COM_SetupArguments(static_cast<int>(vector.size()), vector.data());
-
-  Sim_SetMassFolder(mass_folder.c_str());
+  TestCommands_SetArguments(arguments);
   Sim_SetTimerMode(sim_timer_mode::manual);
-  const std::filesystem::path parent = std::filesystem::path(mass_folder).parent_path();
-  if (!parent.empty() && ::chdir(parent.c_str()) != 0) std::abort();
-  Sys_ResetFileHandles();
+  TestFiles_UseMassFolder(mass_folder);
 
   static host_parameters parameters;
   parameters.base_directory = ".";

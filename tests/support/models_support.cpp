@@ -10,11 +10,7 @@
 
 namespace {
 
-void PutLong(std::string& out, int value) {
-  const unsigned u = static_cast<unsigned>(value);
-  for (int i = 0; i < 4; i++)
-    out += static_cast<char>((u >> (8 * i)) & 0xff);
-}
+void PutLong(std::string& out, int value) { out += TestFiles_Long(value); }
 
 void PutShort(std::string& out, int value) {
   out += static_cast<char>(value & 0xff);

@@ -14,6 +14,7 @@
 #include "platform/sim/registers.h"
 #include "server/server.h"
 #include "tests/support/commands_support.h"
+#include "tests/support/files_support.h"
 #include "tests/support/memory_support.h"
 
 static console_variable test_deathmatch{"deathmatch", "0"};
@@ -69,15 +70,6 @@ std::vector<unsigned char> TestNet_Received()
   return std::vector<unsigned char>(network_message.data, network_message.data + network_message.length);
 }
 
-std::string TestNet_Long(int32_t value)
-{
-  std::string bytes(4, '\0');
-  uint32_t bits = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; i++)
-    bytes[static_cast<std::size_t>(i)] = static_cast<char>((bits >> (8 * i)) & 0xff);
-  return bytes;
-}
-
 std::string TestNet_Head(double time, int op, uint64_t identifier)
 {
   uint64_t bits;
@@ -85,8 +77,8 @@ std::string TestNet_Head(double time, int op, uint64_t identifier)
   std::string bytes;
   for (int i = 0; i < 8; i++)
     bytes += static_cast<char>((bits >> (8 * i)) & 0xff);
-  bytes += TestNet_Long(op);
-  bytes += TestNet_Long(0);
+  bytes += TestFiles_Long(op);
+  bytes += TestFiles_Long(0);
   for (int i = 0; i < 8; i++)
     bytes += static_cast<char>((identifier >> (8 * i)) & 0xff);
   return bytes;
@@ -94,10 +86,10 @@ std::string TestNet_Head(double time, int op, uint64_t identifier)
 
 std::string TestNet_Header(const std::vector<std::string>& arguments)
 {
-  std::string bytes = TestNet_Long(VCR_SIGNATURE) + TestNet_Long(static_cast<int32_t>(arguments.size()));
+  std::string bytes = TestFiles_Long(VCR_SIGNATURE) + TestFiles_Long(static_cast<int32_t>(arguments.size()));
   for (const std::string& argument : arguments) {
     const std::string& written = argument == "-record" ? std::string("-playback") : argument;
-    bytes += TestNet_Long(static_cast<int32_t>(written.size() + 1));
+    bytes += TestFiles_Long(static_cast<int32_t>(written.size() + 1));
     bytes += written;
     bytes += '\0';
   }

@@ -37,8 +37,7 @@ struct TestMessage {
 // The bytes network_message holds.
 std::vector<unsigned char> TestNet_Received();
 
-// Recording-file pieces, little-endian.
-std::string TestNet_Long(int32_t value);
+// Recording-file pieces, little-endian (words through TestFiles_Long).
 std::string TestNet_Head(double time, int op, uint64_t identifier);
 // The header the host start-up writes: signature, count, then each argument.
 std::string TestNet_Header(const std::vector<std::string>& arguments);

@@ -10,11 +10,10 @@
 #include "platform/sim/calllog.h"
 #include "platform/sim/fileio.h"
 #include "platform/sim/settings.h"
+#include "tests/support/files_support.h"
 
 void SimTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-sim-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  folder = pattern;
+  folder = TestFiles_MakeFolder();
   Sim_SetMassFolder(folder.c_str());
   Sim_SetTimerMode(sim_timer_mode::manual);
   Sys_ResetFileHandles();
@@ -29,8 +28,7 @@ void SimTest::TearDown() {
 std::string SimTest::HostPath(const std::string& name) const { return folder + "/" + name; }
 
 void SimTest::WriteHostFile(const std::string& name, const std::string& contents) const {
-  std::ofstream out(HostPath(name), std::ios::binary | std::ios::trunc);
-  out << contents;
+  TestFiles_WriteBytes(HostPath(name), contents);
 }
 
 std::string SimTest::ReadHostFile(const std::string& name) const {

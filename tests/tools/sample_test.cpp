@@ -2,7 +2,6 @@
 // scripts and every picture the engine loads by name, each small enough for the
 // smallest (NTSC, 640x224) frame at the place where the engine draws it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <map>
@@ -10,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/files_support.h"
 #include "tools/kit/pack_writer.h"
 #include "tools/kit/palette.h"
 #include "tools/kit/picture.h"
@@ -23,12 +23,6 @@ constexpr int FRAME_HEIGHT = 224;                  // the NTSC frame, the smalle
 constexpr int STRIP_X = (FRAME_WIDTH - 320) / 2;   // status bar strip and menu area
 constexpr int BAR_Y = FRAME_HEIGHT - 24;           // top of the main bar
 
-std::string FreshDirectory() {
-  char pattern[] = "/tmp/kelvo_sample_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  return made ? made : "";
-}
-
 // Where a picture is drawn, in frame coordinates, and whether the drawer skips 255.
 struct placement {
   int x, y;
@@ -38,7 +32,7 @@ struct placement {
 class SampleGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string directory = FreshDirectory();
+    const std::string directory = TestFiles_MakeFolder();
     ASSERT_FALSE(directory.empty());
     ASSERT_TRUE(Kit_WriteSampleGame(directory));
     kit_bytes file;

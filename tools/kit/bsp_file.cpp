@@ -11,19 +11,12 @@ void PutVec(kit_bytes& out, const kit_vec3& v) {
   for (float f : v) Kit_PutFloat(out, f);
 }
 
-float GetFloat(const kit_bytes& data, std::size_t at, bool* bad) {
-  int32_t bits = Kit_GetLong(data, at, bad);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
 int GetUnsignedShort(const kit_bytes& data, std::size_t at, bool* bad) {
   return Kit_GetShort(data, at, bad) & 0xFFFF;
 }
 
 kit_vec3 GetVec(const kit_bytes& data, std::size_t at, bool* bad) {
-  return {GetFloat(data, at, bad), GetFloat(data, at + 4, bad), GetFloat(data, at + 8, bad)};
+  return {Kit_GetFloat(data, at, bad), Kit_GetFloat(data, at + 4, bad), Kit_GetFloat(data, at + 8, bad)};
 }
 
 kit_bytes TextureLump(const std::vector<kit_bsp_texture>& textures) {
@@ -210,7 +203,7 @@ bool Kit_ReadBsp(const kit_bytes& file, kit_bsp& out, std::string* error) {
     kit_bsp_plane p;
     std::size_t a = at(KIT_LUMP_PLANES, i);
     p.normal = GetVec(file, a, &bad);
-    p.distance = GetFloat(file, a + 12, &bad);
+    p.distance = Kit_GetFloat(file, a + 12, &bad);
     p.type = Kit_GetLong(file, a + 16, &bad);
     out.planes.push_back(p);
   }
@@ -266,7 +259,7 @@ bool Kit_ReadBsp(const kit_bytes& file, kit_bsp& out, std::string* error) {
   for (std::size_t i = 0; i < count(KIT_LUMP_MAPPINGS); i++) {
     std::size_t a = at(KIT_LUMP_MAPPINGS, i);
     kit_bsp_mapping m;
-    for (int j = 0; j < 8; j++) m.axes[j / 4][j % 4] = GetFloat(file, a + 4 * static_cast<std::size_t>(j), &bad);
+    for (int j = 0; j < 8; j++) m.axes[j / 4][j % 4] = Kit_GetFloat(file, a + 4 * static_cast<std::size_t>(j), &bad);
     m.texture = Kit_GetLong(file, a + 32, &bad);
     m.flags = Kit_GetLong(file, a + 36, &bad);
     out.mappings.push_back(m);

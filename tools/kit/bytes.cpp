@@ -64,6 +64,14 @@ int Kit_GetShort(const kit_bytes& data, std::size_t at, bool* bad) {
   return static_cast<int16_t>(data[at] | (data[at + 1] << 8));
 }
 
+float Kit_GetFloat(const kit_bytes& data, std::size_t at, bool* bad) {
+  const int32_t bits = Kit_GetLong(data, at, bad);
+  float f;
+  static_assert(sizeof bits == sizeof f);
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
 kit_bytes Kit_TextBytes(std::string_view text) { return kit_bytes(text.begin(), text.end()); }
 
 bool Kit_MakeDirectories(const std::string& path) {

@@ -26,6 +26,7 @@ void Kit_SetLong(kit_bytes& out, std::size_t at, int32_t value);
 // Little-endian readers; a read past the end gives 0 and sets *bad when it is given.
 int32_t Kit_GetLong(const kit_bytes& data, std::size_t at, bool* bad = nullptr);
 int Kit_GetShort(const kit_bytes& data, std::size_t at, bool* bad = nullptr);
+float Kit_GetFloat(const kit_bytes& data, std::size_t at, bool* bad = nullptr);
 
 kit_bytes Kit_TextBytes(std::string_view text);
 

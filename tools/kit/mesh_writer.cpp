@@ -201,9 +201,8 @@ struct reader {
     return v;
   }
   float Float() {
-    int32_t bits = Long();
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
+    const float f = Kit_GetFloat(data, at, &bad);
+    at += 4;
     return f;
   }
   bool Has(std::size_t bytes) const { return !bad && at <= data.size() && data.size() - at >= bytes; }

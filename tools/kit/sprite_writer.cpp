@@ -2,7 +2,6 @@
 #include "tools/kit/sprite_writer.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -16,13 +15,6 @@ void PutPicture(kit_bytes& out, const kit_sprite_picture& p) {
   Kit_PutLong(out, p.width);
   Kit_PutLong(out, p.height);
   Kit_PutBytes(out, p.pixels);
-}
-
-float GetFloat(const kit_bytes& data, std::size_t at, bool* bad) {
-  int32_t bits = Kit_GetLong(data, at, bad);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
 }
 
 }  // namespace
@@ -75,7 +67,7 @@ bool Kit_ReadSprite(const kit_bytes& file, kit_sprite& out, std::string* error) 
   out.max_width = get();
   out.max_height = get();
   int frames = get();
-  out.offset_length = GetFloat(file, at, &bad);
+  out.offset_length = Kit_GetFloat(file, at, &bad);
   at += 4;
   out.sync_type = get();
   if (bad) return fail("header past the end");
@@ -102,7 +94,7 @@ bool Kit_ReadSprite(const kit_bytes& file, kit_sprite& out, std::string* error) 
       n = get();
       if (bad || n < 1 || n > MAX_COUNT) return fail("bad group");
       for (int j = 0; j < n; j++) {
-        f.intervals.push_back(GetFloat(file, at, &bad));
+        f.intervals.push_back(Kit_GetFloat(file, at, &bad));
         at += 4;
       }
     }
