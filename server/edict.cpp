@@ -170,63 +170,64 @@ static const char* FunctionName(prog_function f) {
   return PR_GetString(pr.functions[f].name);
 }
 
-const char* PR_ValueToText(int type, const program_value* value) {
-  static char line[PROGRAM_TEXT_BUFFER];
+// A value is shown two ways: for people (ED_Print, the statement trace) and as the
+// text of a saved game. They differ only in these formats.
+struct value_formats {
+  const char* number;
+  const char* vector;
+  const char* entity;
+  const char* field;
+  const char* function;
+  const char* pointer;  // null: a pointer has no saved form
+};
+
+constexpr value_formats SHOWN_VALUE{"%5.1f", "'%5.1f %5.1f %5.1f'", "entity %i", ".%s", "%s()", "pointer"};
+constexpr value_formats SAVED_VALUE{"%f", "%f %f %f", "%i", "%s", "%s", nullptr};
+
+// Each public form keeps its own buffer, so one of each can be held at a time.
+static const char* ValueText(int type, const program_value* value, const value_formats& formats,
+                             char (&line)[PROGRAM_TEXT_BUFFER]) {
   const int n = static_cast<int>(sizeof(line));
   type &= ~DEF_SAVEGLOBAL;
   switch (type) {
     case TYPE_VOID: std::snprintf(line, n, "void"); break;
     case TYPE_STRING: std::snprintf(line, n, "%s", PR_GetString(value->string)); break;
-    case TYPE_FLOAT: std::snprintf(line, n, "%5.1f", value->number); break;
+    case TYPE_FLOAT: std::snprintf(line, n, formats.number, value->number); break;
     case TYPE_VECTOR:
-      std::snprintf(line, n, "'%5.1f %5.1f %5.1f'", value->vector[0], value->vector[1], value->vector[2]);
+      std::snprintf(line, n, formats.vector, value->vector[0], value->vector[1], value->vector[2]);
       break;
-    case TYPE_ENTITY: std::snprintf(line, n, "entity %i", ED_NumberOfValue(value->entity)); break;
+    case TYPE_ENTITY: std::snprintf(line, n, formats.entity, ED_NumberOfValue(value->entity)); break;
     case TYPE_FIELD: {
       const char* name = FieldName(value->integer);
-      if (name) std::snprintf(line, n, ".%s", name);
+      if (name) std::snprintf(line, n, formats.field, name);
       else std::snprintf(line, n, "bad field %i", value->integer);
       break;
     }
     case TYPE_FUNCTION: {
       const char* name = FunctionName(value->function);
-      if (name) std::snprintf(line, n, "%s()", name);
+      if (name) std::snprintf(line, n, formats.function, name);
       else std::snprintf(line, n, "bad function %i", value->function);
       break;
     }
-    case TYPE_POINTER: std::snprintf(line, n, "pointer"); break;
+    case TYPE_POINTER:
+      if (formats.pointer) {
+        std::snprintf(line, n, "%s", formats.pointer);
+        break;
+      }
+      [[fallthrough]];
     default: std::snprintf(line, n, "bad type %i", type); break;
   }
   return line;
 }
 
+const char* PR_ValueToText(int type, const program_value* value) {
+  static char line[PROGRAM_TEXT_BUFFER];
+  return ValueText(type, value, SHOWN_VALUE, line);
+}
+
 const char* PR_ValueToSaveText(int type, const program_value* value) {
   static char line[PROGRAM_TEXT_BUFFER];
-  const int n = static_cast<int>(sizeof(line));
-  type &= ~DEF_SAVEGLOBAL;
-  switch (type) {
-    case TYPE_VOID: std::snprintf(line, n, "void"); break;
-    case TYPE_STRING: std::snprintf(line, n, "%s", PR_GetString(value->string)); break;
-    case TYPE_FLOAT: std::snprintf(line, n, "%f", value->number); break;
-    case TYPE_VECTOR:
-      std::snprintf(line, n, "%f %f %f", value->vector[0], value->vector[1], value->vector[2]);
-      break;
-    case TYPE_ENTITY: std::snprintf(line, n, "%i", ED_NumberOfValue(value->entity)); break;
-    case TYPE_FIELD: {
-      const char* name = FieldName(value->integer);
-      if (name) std::snprintf(line, n, "%s", name);
-      else std::snprintf(line, n, "bad field %i", value->integer);
-      break;
-    }
-    case TYPE_FUNCTION: {
-      const char* name = FunctionName(value->function);
-      if (name) std::snprintf(line, n, "%s", name);
-      else std::snprintf(line, n, "bad function %i", value->function);
-      break;
-    }
-    default: std::snprintf(line, n, "bad type %i", type); break;
-  }
-  return line;
+  return ValueText(type, value, SAVED_VALUE, line);
 }
 
 // ---------------------------------------------------------------------------
