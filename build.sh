@@ -14,7 +14,7 @@ top=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev
-          g++-mipsel-linux-gnu qemu-user)
+          g++-mipsel-linux-gnu qemu-user ccache)
 
 deps() {
   local missing=()
@@ -32,7 +32,14 @@ deps() {
 
 configure() {  # configure NAME [cmake args...]
   local name=$1; shift
-  cmake -S "$top" -B "$top/build/$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  local launcher=()
+  # ccache keeps rebuilds cheap; paths are taken relative to the tree so that other
+  # checkouts of it share the cache.
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+  fi
+  cmake -S "$top" -B "$top/build/$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 }
 
 build_config() {
