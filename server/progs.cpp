@@ -55,21 +55,23 @@ prog_string PR_SetString(const char* text) {
   return PROGRAM_ENGINE_STRING_BASE + pr.engine_string_count++;
 }
 
-const char* PR_GetString(prog_string offset) {
+const char* PR_FindString(prog_string offset) {
   if (offset >= PROGRAM_ENGINE_STRING_BASE &&
       offset < PROGRAM_ENGINE_STRING_BASE + pr.engine_string_count)
     return pr.engine_strings[offset - PROGRAM_ENGINE_STRING_BASE];
-  if (!pr.strings) {
-    if (offset == 0) return "";
-    PR_RuntimeError("bad string offset %i", offset);
-  }
+  if (!pr.strings) return offset == 0 ? "" : nullptr;
   const byte* base = memory_state.base;
   const int64_t table = reinterpret_cast<const byte*>(pr.strings) - base;
   const int64_t at = table + offset;  // position in the block
-  if (at < 0 || at >= memory_state.size) PR_RuntimeError("bad string offset %i", offset);
-  const void* end = std::memchr(base + at, 0, static_cast<size_t>(memory_state.size - at));
-  if (!end) PR_RuntimeError("bad string offset %i", offset);
+  if (at < 0 || at >= memory_state.size) return nullptr;
+  if (!std::memchr(base + at, 0, static_cast<size_t>(memory_state.size - at))) return nullptr;
   return reinterpret_cast<const char*>(base + at);
+}
+
+const char* PR_GetString(prog_string offset) {
+  const char* text = PR_FindString(offset);
+  if (!text) PR_RuntimeError("bad string offset %i", offset);
+  return text;
 }
 
 // ---------------------------------------------------------------------------

@@ -365,6 +365,9 @@ prog_string PR_SetString(const char* text);
 // The text of an offset; 0 gives the table's first text. A value that names no
 // text is a run-time error "bad string offset %i".
 const char* PR_GetString(prog_string offset);
+// The same look-up without the error: null for a value that names no text. The
+// error report and the trace print with it, so a bad value never raises again.
+const char* PR_FindString(prog_string offset);
 
 // ---------------------------------------------------------------------------
 // Loading

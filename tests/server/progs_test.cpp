@@ -251,3 +251,21 @@ TEST(ProgramStrings, OffsetsNamingNoTextAreRuntimeErrors) {
                                                     reinterpret_cast<const byte*>(pr.strings));
   EXPECT_EXIT_PRINTING(PR_GetString(last), TEST_HOST_ERROR_STATUS, "bad string offset");
 }
+
+// Engine texts outside the memory block take slots of a table of 256; the 257th
+// distinct text is fatal, and every program load empties the table.
+TEST(ProgramStrings, EngineTableHasALimitAndEmptiesAtEveryLoad) {
+  static char texts[MAX_ENGINE_STRINGS + 1][4];
+  TestVM_Start(SmallProgram());
+  for (int i = 0; i < MAX_ENGINE_STRINGS; ++i) PR_SetString(texts[i]);
+  EXPECT_EQ(pr.engine_string_count, MAX_ENGINE_STRINGS);
+  EXPECT_EQ(PR_SetString(texts[0]), PROGRAM_ENGINE_STRING_BASE);  // known texts still convert
+  EXPECT_SYS_ERROR(PR_SetString(texts[MAX_ENGINE_STRINGS]), "PR_SetString: more than 256 engine strings");
+
+  const prog_string first = PR_SetString(texts[0]);
+  TestVM_Load(SmallProgram());
+  EXPECT_EQ(pr.engine_string_count, 0);
+  EXPECT_EQ(PR_FindString(first), nullptr);
+  EXPECT_EQ(PR_SetString(texts[5]), PROGRAM_ENGINE_STRING_BASE);
+  EXPECT_EQ(PR_GetString(PROGRAM_ENGINE_STRING_BASE), texts[5]);
+}
