@@ -143,17 +143,19 @@ void Cmd_Tokenize(const char* line)
 // Execution
 //
 
-// Queues an alias's text to run next, unless expansions are already nested too
-// deeply: then the whole runaway expansion is thrown away.
-static void Cmd_ExpandAlias(const command_alias* alias)
+// Queues an alias's or a script's text to run next, unless expansions are already
+// nested too deeply: then the whole runaway expansion is thrown away. Aliases and
+// scripts share the one count, so a script that execs itself, or two that exec
+// each other, end as a runaway alias does.
+static void Cmd_Expand(const char* name, const char* text)
 {
   if (Cbuf_ExpansionDepth() >= MAX_ALIAS_DEPTH) {
-    Con_PrintFormatted("Alias \"%s\" nested more than %i deep, expansion dropped\n",
-                       alias->name, MAX_ALIAS_DEPTH);
+    Con_PrintFormatted("\"%s\" nested more than %i deep, expansion dropped\n", name,
+                       MAX_ALIAS_DEPTH);
     Cbuf_DropExpansions();
     return;
   }
-  Cbuf_PrependExpansion(alias->value);
+  Cbuf_PrependExpansion(text);
 }
 
 void Cmd_ExecuteLine(const char* line, int source)
@@ -172,7 +174,7 @@ void Cmd_ExecuteLine(const char* line, int source)
 
   for (command_alias* alias = alias_list; alias; alias = alias->next) {
     if (!COM_CompareStringNoCase(cmd_argv[0], alias->name)) {
-      Cmd_ExpandAlias(alias);
+      Cmd_Expand(alias->name, alias->value);
       return;
     }
   }
@@ -252,7 +254,7 @@ void Cmd_Exec_f()
   }
   Con_PrintFormatted("execing %s\n", cmd_argv[1]);
 
-  Cbuf_PrependText(text);
+  Cmd_Expand(cmd_argv[1], text);
   Hunk_FreeToLowMark(mark);
 }
 
