@@ -48,6 +48,7 @@ void* Z_Malloc(int size) {
 
 void* Z_TagMalloc(int size, int tag) {
   if (!tag) Sys_Error("Z_TagMalloc: tried to use a 0 tag");
+  if (size < 0) return nullptr;  // no block has a negative size (Z_Malloc then fails)
   memory_zone* zone = memory_state.zone;
 
   // Header and trailer word, then 8-byte granularity (counted wide: a size near
