@@ -184,10 +184,13 @@ void COM_FileSystemInit(const char* base_directory, const char* cache_directory)
     base[base_length - 1] = 0;
 
   const char* cache_switch = ArgumentAfter("-cachedir");
-  if (cache_switch)
-    CopyPath(com_cachedir, cache_switch[0] == '-' ? "" : cache_switch);
-  else
-    CopyPath(com_cachedir, cache_directory ? cache_directory : "");
+  const char* cache = cache_switch ? (cache_switch[0] == '-' ? "" : cache_switch)
+                                   : (cache_directory ? cache_directory : "");
+  if (std::strlen(cache) >= static_cast<std::size_t>(MAX_OSPATH)) {
+    Con_PrintFormatted("Cache directory too long: %s\n", cache);
+    cache = "";  // a cut name would point somewhere else
+  }
+  CopyPath(com_cachedir, cache);
 
   // The base game always lives on the mass-storage device.
   COM_AddGameDir("mass:/ov1");

@@ -161,7 +161,8 @@ static void Host_StartPlayback(host_parameters* parameters) {
     list[i] = text;
   }
 
-  COM_SetupArguments(count + 1, list);
+  // As recorded: the list already holds what "-safe" added to it then.
+  COM_ReplaceArguments(count + 1, list);
   parameters->argument_count = com_argc;
   parameters->arguments = com_argv;
   net_state.vcr_file = handle;
@@ -169,6 +170,10 @@ static void Host_StartPlayback(host_parameters* parameters) {
 
 static void Host_StartRecording(const host_parameters* parameters) {
   const int handle = Sys_OpenForWrite(VCR_FILE_NAME);
+  if (handle == -1) {
+    Con_PrintFormatted("Couldn't create %s: nothing is recorded\n", VCR_FILE_NAME);
+    return;
+  }
   Host_PutLong(handle, VCR_SIGNATURE);
   Host_PutLong(handle, parameters->argument_count - 1);
   for (int i = 1; i < parameters->argument_count; i++) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/args.h"
 #include "net/net.h"
 
 struct sizebuf;
@@ -16,8 +17,9 @@ constexpr const char* VCR_FILE_NAME = "kelvo.vcr";
 // one), then n arguments, each a 32-bit length (NUL included) and its bytes.
 constexpr int32_t VCR_SIGNATURE = 0x56435231;
 // A header may hold at most this many arguments: with the program's name they fill
-// the argument list (MAX_NUM_ARGVS, core/args.h).
-constexpr int VCR_MAX_ARGUMENTS = 49;
+// the longest argument list a recording run can have, "-safe" switches included
+// (MAX_ARGUMENT_LIST, core/args.h).
+constexpr int VCR_MAX_ARGUMENTS = MAX_ARGUMENT_LIST - 1;
 // An argument's recorded length, NUL included, is 1 to this many bytes (the
 // command line's limit).
 constexpr int VCR_MAX_ARGUMENT_LENGTH = 1024;

@@ -350,20 +350,27 @@ TEST(FilesWrite, CacheCopyIsMadeWhenMissingAndUsedWhileItExists) {
 }
 
 TEST(FilesWrite, CacheDirectoryFromTheSwitch) {
+  const std::string longest(MAX_OSPATH - 1, 'c');
+  const std::string too_long(MAX_OSPATH, 'c');
   struct {
     std::vector<std::string> arguments;
-    const char* cache_directory;
+    std::string cache_directory;
+    std::string printed;
   } const cases[] = {
-      {{}, ""},
-      {{"-cachedir", "/c"}, "/c"},
-      {{"-cachedir", "-game"}, ""},  // a switch is not a directory
-      {{"-cachedir"}, ""},           // last argument: no value
+      {{}, "", ""},
+      {{"-cachedir", "/c"}, "/c", ""},
+      {{"-cachedir", "-game"}, "", ""},  // a switch is not a directory
+      {{"-cachedir"}, "", ""},           // last argument: no value
+      {{"-cachedir", longest}, longest, ""},
+      // Refused whole, never cut to a name that points somewhere else.
+      {{"-cachedir", too_long}, "", "Cache directory too long: " + too_long + "\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT({
+      KELVO_TO_STDERR();
       TestFiles_Start(MakeMass(), c.arguments);
       std::exit(std::string(com_cachedir) == c.cache_directory ? 0 : 2);
-    }, testing::ExitedWithCode(0), "");
+    }, testing::ExitedWithCode(0), testing::HasSubstr(c.printed));
   }
 }
 
