@@ -29,14 +29,6 @@ static char* cmd_argv[MAX_ARGS];
 static const char* cmd_args;
 static const char empty_string[] = "";
 
-char* Cmd_DuplicateString(const char* text)
-{
-  int length = static_cast<int>(std::strlen(text));
-  char* copy = static_cast<char*>(Z_Malloc(length + 1));
-  std::memcpy(copy, text, length + 1);
-  return copy;
-}
-
 //
 // Registry
 //
@@ -135,7 +127,7 @@ void Cmd_Tokenize(const char* line)
 
     // Tokens past the limit are read and dropped.
     if (cmd_argc < MAX_ARGS)
-      cmd_argv[cmd_argc++] = Cmd_DuplicateString(com_token);
+      cmd_argv[cmd_argc++] = Z_CopyString(com_token);
   }
 }
 
@@ -307,7 +299,7 @@ void Cmd_Alias_f()
   value[length++] = '\n';
   value[length] = 0;
 
-  alias->value = Cmd_DuplicateString(value);
+  alias->value = Z_CopyString(value);
 }
 
 // "cmd" and the host's player commands: the text goes to the server in the

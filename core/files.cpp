@@ -15,7 +15,7 @@
 #include "core/text.h"
 #include "core/zone.h"
 #include "platform/ps2/sys.h"
-#include "render/draw.h"
+#include "render/loading_disc.h"
 
 search_path* com_searchpaths;
 char com_gamedir[MAX_OSPATH];
@@ -141,7 +141,8 @@ pack* COM_OpenPack(const char* path) {
     files[i].length = COM_ReadLittleLong(entry + PACK_NAME_LENGTH + 4);
     if (files[i].position < 0 || files[i].length < 0 ||
         static_cast<std::int64_t>(files[i].position) + files[i].length > file_length)
-      Sys_Error("COM_OpenPack: %s in %s lies outside the file", files[i].name, path);
+      Sys_Error("COM_OpenPack: %s in %s lies outside the file",
+                COM_PrintableName(files[i].name, PACK_NAME_LENGTH, i), path);
   }
 
   auto* archive = static_cast<pack*>(Hunk_Alloc(static_cast<int>(sizeof(pack)), "pack"));

@@ -432,6 +432,11 @@ TEST(FilesPackDeathTest, MalformedArchivesAreFatal) {
       {"member past the end", good, "COM_OpenPack: b in mass:/ov1/pak0.pak lies outside the file"},
       {"member length of -1", good, "COM_OpenPack: a in mass:/ov1/pak0.pak lies outside the file"},
       {"negative member position", good, "COM_OpenPack: a in mass:/ov1/pak0.pak lies outside the file"},
+      // Names from a damaged directory are printed escaped, or by entry number.
+      {"member name with control bytes", TestFiles_PackBytes({{"a", "abc"}, {std::string("b\n\x01\\"), "defg"}}),
+       "COM_OpenPack: b\\x0a\\x01\\x5c in mass:/ov1/pak0.pak lies outside the file"},
+      {"empty member name", TestFiles_PackBytes({{"a", "abc"}, {"", "defg"}}),
+       "COM_OpenPack: #1 in mass:/ov1/pak0.pak lies outside the file"},
   };
   cases[3].bytes.replace(8, 4, TestFiles_Long(-64));
   cases[4].bytes.replace(4, 4, TestFiles_Long(directory + 1));
@@ -439,6 +444,8 @@ TEST(FilesPackDeathTest, MalformedArchivesAreFatal) {
   cases[6].bytes.replace(directory + 64 + 56, 4, TestFiles_Long(static_cast<int>(good.size())));
   cases[7].bytes.replace(directory + 60, 4, TestFiles_Long(-1));
   cases[8].bytes.replace(directory + 56, 4, TestFiles_Long(-2));
+  cases[9].bytes.replace(directory + 64 + 56, 4, TestFiles_Long(static_cast<int>(good.size())));
+  cases[10].bytes.replace(directory + 64 + 56, 4, TestFiles_Long(static_cast<int>(good.size())));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_SYS_ERROR({
