@@ -15,17 +15,6 @@ byte* wad_base;
 int wad_numlumps;
 wad_lump* wad_lumps;
 
-namespace {
-
-// Reads a 32-bit word stored in host order at any address.
-std::int32_t ReadHostLong(const byte* p) {
-  std::int32_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-}  // namespace
-
 void W_NormaliseName(const char* name, char* out) {
   int i = 0;
   for (; i < WAD_NAME_LENGTH && name[i]; i++) {
@@ -88,8 +77,8 @@ void W_LoadWadFile(const char* path) {
                 COM_PrintableName(stored_name, WAD_NAME_LENGTH, i), path);
     byte* picture = data + lump.position;
     W_SwapPictureHeader(picture);
-    const std::int32_t width = ReadHostLong(picture);
-    const std::int32_t height = ReadHostLong(picture + 4);
+    const std::int32_t width = COM_ReadHostLong(picture);
+    const std::int32_t height = COM_ReadHostLong(picture + 4);
     if (width < 0 || height < 0 ||
         static_cast<std::int64_t>(width) * height > lump.size - PICTURE_HEADER_SIZE)
       Sys_Error("W_LoadWadFile: picture %s of %s has a bad size",

@@ -21,6 +21,7 @@
 #include "core/keys.h"
 #include "core/maths.h"
 #include "core/memory.h"
+#include "core/msg.h"
 #include "core/text.h"
 #include "core/wad.h"
 #include "net/net.h"
@@ -122,17 +123,14 @@ void Host_SetClientLimit() {
 
 static void Host_PutLong(int handle, int32_t value) {
   byte bytes[4];
-  const uint32_t u = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; i++) bytes[i] = static_cast<byte>(u >> (8 * i));
+  COM_PutLittle(bytes, static_cast<uint32_t>(value), 4);
   Sys_WriteHandle(handle, bytes, 4);
 }
 
 static int32_t Host_GetLong(int handle) {
   byte bytes[4];
   if (Sys_ReadHandle(handle, bytes, 4) != 4) Sys_Error("Truncated vcr file\n");
-  uint32_t u = 0;
-  for (int i = 0; i < 4; i++) u |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-  return static_cast<int32_t>(u);
+  return COM_ReadLittleLong(bytes);
 }
 
 static void Host_StartPlayback(host_parameters* parameters) {

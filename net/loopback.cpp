@@ -129,7 +129,7 @@ int Loop_GetMessage(ksocket* connection)
 
   const byte* frame = connection->receive_buffer;
   int type = frame[0];
-  int length = frame[1] + (frame[2] << 8);
+  int length = static_cast<int>(COM_GetLittle(frame + 1, 2));
 
   SZ_Clear(&network_message);
   SZ_AppendBytes(&network_message, frame + LOOP_FRAME_HEADER, length);
@@ -151,8 +151,7 @@ static void Loop_WriteFrame(ksocket* peer, int type, const sizebuf* message)
 {
   byte* frame = peer->receive_buffer + peer->receive_length;
   frame[0] = static_cast<byte>(type);
-  frame[1] = static_cast<byte>(message->length & 0xff);
-  frame[2] = static_cast<byte>((message->length >> 8) & 0xff);
+  COM_PutLittle(frame + 1, static_cast<uint32_t>(message->length), 2);
   frame[3] = 0;
   if (message->length > 0)
     std::memcpy(frame + LOOP_FRAME_HEADER, message->data, static_cast<std::size_t>(message->length));

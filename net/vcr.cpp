@@ -19,37 +19,6 @@ constexpr int VCR_ADDRESS_SIZE = NET_NAME_LENGTH;  // the address text in an acc
 static double VCR_HostTime() { return host_globals.host_time; }
 
 // ---------------------------------------------------------------------------
-// Little-endian fields
-
-static void VCR_PutLong(byte* at, uint32_t value)
-{
-  for (int i = 0; i < 4; i++)
-    at[i] = static_cast<byte>(value >> (8 * i));
-}
-
-static void VCR_PutQuad(byte* at, uint64_t value)
-{
-  for (int i = 0; i < 8; i++)
-    at[i] = static_cast<byte>(value >> (8 * i));
-}
-
-static uint32_t VCR_GetLong(const byte* at)
-{
-  uint32_t value = 0;
-  for (int i = 0; i < 4; i++)
-    value |= static_cast<uint32_t>(at[i]) << (8 * i);
-  return value;
-}
-
-static uint64_t VCR_GetQuad(const byte* at)
-{
-  uint64_t value = 0;
-  for (int i = 0; i < 8; i++)
-    value |= static_cast<uint64_t>(at[i]) << (8 * i);
-  return value;
-}
-
-// ---------------------------------------------------------------------------
 // Recording
 
 // The largest record: a get-message head, result, length and a full message.
@@ -64,9 +33,9 @@ static int VCR_StartRecord(int op, const ksocket* connection)
   uint64_t time_bits;
   static_assert(sizeof(time_bits) == sizeof(time));
   std::memcpy(&time_bits, &time, sizeof(time));
-  VCR_PutQuad(vcr_record + 0, time_bits);
-  VCR_PutLong(vcr_record + 8, static_cast<uint32_t>(op));
-  VCR_PutQuad(vcr_record + 16, NET_ConnectionIdentifier(connection));
+  COM_PutLittle(vcr_record + 0, time_bits, 8);
+  COM_PutLittle(vcr_record + 8, static_cast<uint32_t>(op), 4);
+  COM_PutLittle(vcr_record + 16, NET_ConnectionIdentifier(connection), 8);
   return VCR_HEAD_SIZE;
 }
 
@@ -79,7 +48,7 @@ static void VCR_WriteRecord(int size)
 static void VCR_RecordResult(int op, const ksocket* connection, int result)
 {
   int size = VCR_StartRecord(op, connection);
-  VCR_PutLong(vcr_record + size, static_cast<uint32_t>(result));
+  COM_PutLittle(vcr_record + size, static_cast<uint32_t>(result), 4);
   VCR_WriteRecord(size + 4);
 }
 
@@ -100,10 +69,10 @@ void VCR_RecordAccept(const ksocket* connection)
 void VCR_RecordGetMessage(const ksocket* connection, int result)
 {
   int size = VCR_StartRecord(VCR_OP_GETMESSAGE, connection);
-  VCR_PutLong(vcr_record + size, static_cast<uint32_t>(result));
+  COM_PutLittle(vcr_record + size, static_cast<uint32_t>(result), 4);
   size += 4;
   if (result == 1 || result == 2) {
-    VCR_PutLong(vcr_record + size, static_cast<uint32_t>(network_message.length));
+    COM_PutLittle(vcr_record + size, static_cast<uint32_t>(network_message.length), 4);
     size += 4;
     std::memcpy(vcr_record + size, network_message.data, static_cast<std::size_t>(network_message.length));
     size += network_message.length;
@@ -135,7 +104,7 @@ static int VCR_ReadLong()
 {
   byte bytes[4];
   VCR_ReadBytes(bytes, 4);
-  return static_cast<int32_t>(VCR_GetLong(bytes));
+  return static_cast<int32_t>(COM_GetLittle(bytes, 4));
 }
 
 void VCR_ReadNext()
@@ -147,10 +116,10 @@ void VCR_ReadNext()
   if (count != VCR_HEAD_SIZE)
     Sys_Error("VCR: kelvo.vcr ends inside a record");
 
-  uint64_t time_bits = VCR_GetQuad(head + 0);
+  uint64_t time_bits = COM_GetLittle(head + 0, 8);
   std::memcpy(&vcr_next.time, &time_bits, sizeof(vcr_next.time));
-  vcr_next.op = static_cast<int32_t>(VCR_GetLong(head + 8));
-  vcr_next.identifier = VCR_GetQuad(head + 16);
+  vcr_next.op = static_cast<int32_t>(COM_GetLittle(head + 8, 4));
+  vcr_next.identifier = COM_GetLittle(head + 16, 8);
   if (vcr_next.op < VCR_OP_ACCEPT || vcr_next.op > VCR_OP_CANSEND)
     Sys_Error("VCR_ReadNext: bad op");
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/files.h"
+#include "core/msg.h"
 #include "core/wad.h"
 #include "platform/ps2/display.h"
 #include "platform/ps2/sound.h"
@@ -27,12 +28,6 @@ constexpr int STAMP_COLUMN = 277;
 constexpr int STAMP_COLOUR_SHIFT = 0x60;
 constexpr int DIM_KEEP_EVEN = 0;   // the column (mod 4) that keeps its colour on even rows
 constexpr int DIM_KEEP_ODD = 2;    // ... and on odd rows
-
-std::int32_t ReadHostLong(const byte* p) {
-  std::int32_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
 
 byte* Bytes(pic* picture) { return reinterpret_cast<byte*>(picture); }
 const byte* Bytes(const pic* picture) { return reinterpret_cast<const byte*>(picture); }
@@ -55,8 +50,8 @@ pic* Draw_SetupPicture(const char* name) {
 
 }  // namespace
 
-int Draw_PicWidth(const pic* picture) { return ReadHostLong(Bytes(picture)); }
-int Draw_PicHeight(const pic* picture) { return ReadHostLong(Bytes(picture) + 4); }
+int Draw_PicWidth(const pic* picture) { return COM_ReadHostLong(Bytes(picture)); }
+int Draw_PicHeight(const pic* picture) { return COM_ReadHostLong(Bytes(picture) + 4); }
 byte* Draw_PicPixels(pic* picture) { return Bytes(picture) + DRAW_PIC_HEADER_SIZE; }
 const byte* Draw_PicPixels(const pic* picture) { return Bytes(picture) + DRAW_PIC_HEADER_SIZE; }
 
