@@ -9,10 +9,10 @@
 
 struct sizebuf;
 
-constexpr int NET_MAX_MESSAGE = 8192;      // a connection's send and receive buffers
-constexpr int NET_NAME_LENGTH = 64;        // a connection's printable address
-constexpr int MAX_NET_DRIVERS = 8;         // room in the driver table
-constexpr int NET_SERVER_LIST_SIZE = 8;    // servers a search keeps
+constexpr int NET_MAX_MESSAGE = 8192;    // a connection's send and receive buffers
+constexpr int NET_NAME_LENGTH = 64;      // a connection's printable address
+constexpr int MAX_NET_DRIVERS = 8;       // room in the driver table
+constexpr int NET_SERVER_LIST_SIZE = 8;  // servers a search keeps
 constexpr int NET_DEFAULT_PORT = 26000;
 constexpr int NET_SEND_TO_ALL_SLOTS = 16;  // client slots NET_SendToAll serves
 
@@ -31,8 +31,9 @@ struct ksocket {
   int32_t receive_length;
   byte receive_buffer[NET_MAX_MESSAGE];  // frames waiting to be read, in the driver's framing
   char address_text[NET_NAME_LENGTH];    // "UNSET ADDRESS" when taken from the pool
-  int32_t server_side;  // 1 when the connection came through NET_AcceptConnection: the
-                        // recorder writes the events of such connections only
+  // 1 when the connection came through NET_AcceptConnection: the recorder writes
+  // the events of such connections only.
+  int32_t server_side;
 };
 
 // One driver; the layer dispatches every connection operation through these slots.
@@ -130,8 +131,8 @@ void NET_CloseKSocket(ksocket* connection);
 // SERVER: NET_SendToAll(message, seconds), the server shutdown's call, is this over
 // the first svs.max_clients slots of svs.clients (active, connection), to be added
 // with the server's client record.
-int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connections,
-                    const int32_t* active, int count);
+int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connections, const int32_t* active,
+                    int count);
 
 // Whether the program has a client (its connection state is not 0: not a
 // dedicated server).

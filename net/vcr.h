@@ -27,10 +27,10 @@ constexpr int VCR_MAX_ARGUMENT_LENGTH = 1024;
 // Every record starts with this head: time (IEEE double), operation (int32), four
 // zero bytes, connection identifier (64 bits), all little-endian.
 constexpr int VCR_HEAD_SIZE = 24;
-constexpr int VCR_OP_ACCEPT = 1;      // + the address text (64 bytes) when the identifier is not 0
-constexpr int VCR_OP_GETMESSAGE = 2;  // + result; for 1 or 2 also the length and the bytes
-constexpr int VCR_OP_SENDMESSAGE = 3; // + result
-constexpr int VCR_OP_CANSEND = 4;     // + result
+constexpr int VCR_OP_ACCEPT = 1;       // + the address text (64 bytes) when the identifier is not 0
+constexpr int VCR_OP_GETMESSAGE = 2;   // + result; for 1 or 2 also the length and the bytes
+constexpr int VCR_OP_SENDMESSAGE = 3;  // + result
+constexpr int VCR_OP_CANSEND = 4;      // + result
 
 struct vcr_head {
   double time;
