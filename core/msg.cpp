@@ -46,7 +46,9 @@ void MSG_WriteShort(sizebuf* buffer, int value) { WriteLittle(buffer, static_cas
 
 void MSG_WriteLong(sizebuf* buffer, int value) { WriteLittle(buffer, static_cast<std::uint32_t>(value), 4); }
 
-void MSG_WriteFloat(sizebuf* buffer, float value) { WriteLittle(buffer, std::bit_cast<std::uint32_t>(value), 4); }
+void MSG_WriteFloat(sizebuf* buffer, float value) {
+  WriteLittle(buffer, std::bit_cast<std::uint32_t>(value), 4);
+}
 
 void MSG_WriteString(sizebuf* buffer, const char* text) {
   if (text == nullptr) {

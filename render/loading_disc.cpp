@@ -6,7 +6,8 @@
 
 void Draw_LoadingDiscOn() {
   if (!draw_disc) return;  // before Draw_Setup, and on a dedicated server
-  VID_DrawDirectRect(vid.width - DRAW_DISC_SIZE, 0, Draw_PicPixels(draw_disc), DRAW_DISC_SIZE, DRAW_DISC_SIZE);
+  VID_DrawDirectRect(vid.width - DRAW_DISC_SIZE, 0, Draw_PicPixels(draw_disc), DRAW_DISC_SIZE,
+                     DRAW_DISC_SIZE);
 }
 
 void Draw_LoadingDiscOff() {

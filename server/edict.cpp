@@ -189,7 +189,8 @@ struct value_formats {
   bool shown;           // bad strings and entities are printed, not raised
 };
 
-constexpr value_formats SHOWN_VALUE{"%5.1f", "'%5.1f %5.1f %5.1f'", "entity %i", ".%s", "%s()", "pointer", true};
+constexpr value_formats SHOWN_VALUE{"%5.1f", "'%5.1f %5.1f %5.1f'", "entity %i", ".%s", "%s()", "pointer",
+                                    true};
 constexpr value_formats SAVED_VALUE{"%f", "%f %f %f", "%i", "%s", "%s", nullptr, false};
 
 // Each public form keeps its own buffer, so one of each can be held at a time.
@@ -210,7 +211,8 @@ static const char* ValueText(int type, const program_value* value, const value_f
       std::snprintf(line, n, formats.vector, value->vector[0], value->vector[1], value->vector[2]);
       break;
     case TYPE_ENTITY: {
-      const int number = formats.shown ? ED_FindNumberOfValue(value->entity) : ED_NumberOfValue(value->entity);
+      const int number =
+          formats.shown ? ED_FindNumberOfValue(value->entity) : ED_NumberOfValue(value->entity);
       if (number >= 0) std::snprintf(line, n, formats.entity, number);
       else std::snprintf(line, n, "bad entity %i", value->entity);
       break;

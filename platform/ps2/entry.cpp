@@ -10,7 +10,9 @@
 
 static host_parameters sys_parameters;
 
-void Sys_StartFrameClock(sys_frame_clock* clock) { clock->last_ticks = Sys_TickCount() - SYS_FIRST_FRAME_TICKS; }
+void Sys_StartFrameClock(sys_frame_clock* clock) {
+  clock->last_ticks = Sys_TickCount() - SYS_FIRST_FRAME_TICKS;
+}
 
 void Sys_FramePass(sys_frame_clock* clock) {
   const unsigned now = Sys_TickCount();

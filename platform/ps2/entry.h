@@ -4,7 +4,7 @@
 
 #include "host/host_parameters.h"
 
-constexpr int SYS_MEMORY_SIZE = 0x1800000;  // 24 MiB from the standard library's heap
+constexpr int SYS_MEMORY_SIZE = 0x1800000;       // 24 MiB from the standard library's heap
 constexpr unsigned SYS_FIRST_FRAME_TICKS = 100;  // the first frame is told 0.1 s
 
 // The frame loop's clock: the tick count at its previous pass. Time is taken in

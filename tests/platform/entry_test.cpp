@@ -57,8 +57,9 @@ TEST(ProgramEntry, StartsTheTimerAfterHostInitAndTellsTheFirstFrameATenth) {
         Sys_RunProgram(1, arguments);
       },
       testing::ExitedWithCode(0),
-      testing::ContainsRegex("Host_Init\n.*========Kelvo Initialized=========\n.*"
-                             "exit 0: frames 1, real time 0\\.100, frame time 0\\.100, timer after Host_Init yes\n"));
+      testing::ContainsRegex(
+          "Host_Init\n.*========Kelvo Initialized=========\n.*"
+          "exit 0: frames 1, real time 0\\.100, frame time 0\\.100, timer after Host_Init yes\n"));
 }
 
 // Frames 15 ms apart, the timer started at this tick count.
