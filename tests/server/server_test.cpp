@@ -7,7 +7,9 @@
 #include <string>
 
 #include "core/cvar.h"
+#include "core/msg.h"
 #include "host/host.h"
+#include "net/net.h"
 #include "render/model.h"
 #include "server/edict.h"
 #include "server/progs.h"
@@ -236,4 +238,146 @@ TEST(Server, ItemsTriggersAndSubmodelsOfTheSampleGame) {
   const trace_result trace = SV_Move({560, 256, 64}, zero, zero, {720, 256, 64}, MOVE_NORMAL, nullptr);
   EXPECT_EQ(trace.entity, EDICT_NUM(door));
   EXPECT_NEAR(trace.end_position.x, 624 - 0.03125, 0.01);
+}
+
+TEST(Server, FullEntityUpdateNeverOverflowsTheDatagram) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  TestServer_SignOn();
+  edict* player = EDICT_NUM(1);
+  // Edict 300 in view with every field changed: the largest update, 18 bytes.
+  sv.num_edicts = 301;
+  edict* far = EDICT_NUM(300);
+  far->free = 0;
+  far->v.model = sv.edicts->v.model;
+  far->v.model_index = 1;
+  far->v.origin = {300, 300, 40};
+  far->v.angles = {10, 20, 30};
+  far->v.frame = far->v.skin = far->v.colormap = far->v.effects = 1;
+  SV_LinkEdict(far, 0);
+  for (int i = 2; i < 300; ++i) EDICT_NUM(i)->v.model_index = 0;  // out of the way
+
+  byte data[MAX_DATAGRAM];
+  sizebuf scratch{};
+  scratch.data = data;
+  scratch.capacity = sizeof(data);
+  SV_WriteEntityUpdate(player, 1, &scratch);
+  const int player_bytes = scratch.length;
+
+  for (int room : {MAX_ENTITY_UPDATE, MAX_ENTITY_UPDATE - 1}) {
+    sizebuf message{};
+    message.data = data;
+    message.capacity = sizeof(data);
+    message.length = message.capacity - player_bytes - room;
+    const int before = message.length;
+    testing::internal::CaptureStdout();
+    SV_WriteEntitiesToClient(player, &message);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (room == MAX_ENTITY_UPDATE) {
+      EXPECT_EQ(message.length, message.capacity);
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_EQ(message.length, before + player_bytes);  // the player only
+      EXPECT_EQ(out, "packet overflow\n");
+    }
+  }
+}
+
+TEST(Server, PrespawnFitsAFullSignonBuffer) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  TestServer_Connect();
+  TestServer_Frame();
+  std::memset(sv.signon.data, svc_nop, static_cast<size_t>(sv.signon.capacity));
+  sv.signon.length = sv.signon.capacity;
+  SV_PreSpawn(TestServer_Client());
+  EXPECT_EQ(TestServer_Client()->message.overflowed, 0);
+  EXPECT_EQ(TestServer_Client()->message.length, MAX_MSGLEN);
+  const std::vector<test_message> sent = TestServer_Frame();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(static_cast<int>(sent[0].bytes.size()), MAX_MSGLEN);
+  EXPECT_EQ(TestServer_Client()->active, 1);
+}
+
+TEST(Server, WorldTooBigForAVisibilityRowIsRefused) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  sv.world_model->leaf_count = 8200;
+  EXPECT_SYS_ERROR(SV_FatPVS({0, 0, 0}, nullptr), "SV_FatPVS: 8200 leaves do not fit a visibility row");
+}
+
+TEST(Server, FragsOfEverySlotAreBroadcast) {
+  TestServer_StartEngine({}, {"-listen", "4"});
+  SpawnServer("start");
+  TestServer_SignOn();
+  EDICT_NUM(3)->v.frags = 5;  // slot 2 has no client
+  EDICT_NUM(1)->v.frags = -1;
+  const std::vector<test_command> sent = TestServer_Commands(TestServer_Frame());
+  const std::vector<test_command> frags = All(sent, svc_updatefrags);
+  ASSERT_EQ(frags.size(), 2u);
+  EXPECT_EQ(frags[0].numbers, (std::vector<double>{0, -1}));
+  EXPECT_EQ(frags[1].numbers, (std::vector<double>{2, 5}));
+  EXPECT_TRUE(All(TestServer_Commands(TestServer_Frame()), svc_updatefrags).empty());
+}
+
+TEST(Server, ConnectingClientGetsKeepAlives) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  TestServer_Connect();
+  TestServer_Frame();  // the server information
+  EXPECT_TRUE(TestServer_Frame(1.0).empty());
+  const std::vector<test_message> later = TestServer_Frame(4.5);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].channel, 2);
+  EXPECT_EQ(later[0].bytes, (std::vector<unsigned char>{svc_nop}));
+}
+
+TEST(Server, ShutdownSaysGoodbye) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  TestServer_SignOn();
+  testing::internal::CaptureStdout();
+  Host_ShutdownServer(0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Client unconnected removed\n"), std::string::npos) << out;
+  EXPECT_EQ(sv.active, 0);
+  EXPECT_EQ(TestServer_Client()->active, 0);
+  EXPECT_EQ(net_state.active_connections, 0);
+  const std::vector<test_message> sent = TestServer_Frame();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].commands.back().code, svc_disconnect);
+}
+
+TEST(Server, ChangedServerVariablesAreAnnounced) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  TestServer_SignOn();
+  Cvar_Set("sv_gravity", "600");
+  Cvar_Set("sv_gravity", "600");  // unchanged: nothing more
+  Cvar_Set("sv_aim", "0.5");      // not a server variable
+  const std::vector<test_command> prints = All(TestServer_Commands(TestServer_Frame()), svc_print);
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0].texts[0], "\"sv_gravity\" changed to \"600\"\n");
+}
+
+TEST(Server, LevelChangeKeepsSpawnParmsAndReconnects) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  TestServer_SignOn();
+  EDICT_NUM(1)->v.health = 42;
+  pr.global_struct->server_flags = 3;
+  SV_SaveSpawnParms();
+  EXPECT_EQ(TestServer_Client()->spawn_parms[0], 42.0f);
+  EXPECT_EQ(svs.server_flags, 3);
+
+  SpawnServer("start");
+  ASSERT_EQ(sv.active, 1);
+  EXPECT_EQ(pr.global_struct->server_flags, 3.0f);
+  const std::vector<test_command> sent = TestServer_Commands(TestServer_Frame());
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].code, svc_stufftext);
+  EXPECT_EQ(sent[0].texts[0], "reconnect\n");
+  // The server information was queued again for the client; it goes once the
+  // reconnect order has been read.
+  EXPECT_NE(TestServer_Find(TestServer_Commands(TestServer_Frame()), svc_serverinfo), nullptr);
 }
