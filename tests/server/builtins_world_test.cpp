@@ -281,6 +281,12 @@ TEST(BuiltinsWorld, StaticEntitiesAndSounds) {
   PF_ambient_sound();
   const std::vector<unsigned char> bytes(sv.signon.data + signon, sv.signon.data + sv.signon.length);
   EXPECT_EQ(bytes, (std::vector<unsigned char>{svc_spawnstaticsound, 64, 0, 128, 0, 192, 0, 1, 127, 192}));
+  // An attenuation of 4 and a volume above 1 are held at the byte's end.
+  G_PARM_FLOAT(2) = 2;
+  G_PARM_FLOAT(3) = 4;
+  PF_ambient_sound();
+  EXPECT_EQ(sv.signon.data[sv.signon.length - 2], 255);
+  EXPECT_EQ(sv.signon.data[sv.signon.length - 1], 255);
   G_PARM_INT(1) = Text("misc/none.wav");
   testing::internal::CaptureStdout();
   PF_ambient_sound();
