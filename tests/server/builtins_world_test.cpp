@@ -301,3 +301,23 @@ TEST(BuiltinsWorld, StaticEntitiesAndSounds) {
   EXPECT_EQ(sv.signon.data[sv.signon.length - 13], 2);
   EXPECT_EQ(e->free, 1);
 }
+
+TEST(BuiltinsWorld, CheckClientFindsAPlayerThatMaySeeSelf) {
+  Start();
+  TestServer_SignOn();
+  edict* player = EDICT_NUM(1);
+  edict* monster = Spawned({400, 300, 40}, {-16, -16, -24}, {16, 16, 32});
+  pr.global_struct->self = EDICT_TO_PROG(monster);
+  PF_check_client();
+  EXPECT_EQ(G_INT(OFS_RETURN), EDICT_TO_PROG(player));
+  EXPECT_EQ(sv.last_check_client, 1);
+  // Inside solid rock the monster's eye is in leaf 0, which sees nothing.
+  monster->v.origin = {256, 256, -100};
+  PF_check_client();
+  EXPECT_EQ(G_INT(OFS_RETURN), 0);
+  // A dead player is nobody's target.
+  monster->v.origin = {400, 300, 40};
+  player->v.health = 0;
+  PF_check_client();
+  EXPECT_EQ(G_INT(OFS_RETURN), 0);
+}
