@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "render/default_texture.h"
 #include "render/edge_scan.h"
+#include "render/world_traversal.h"
 #include "render/model.h"
 #include "render/rasterizer.h"
 #include "render/renderer.h"
@@ -151,6 +152,30 @@ int TestRender_SurfaceAt(int x, int y) {
   for (const TestRenderSpan& s : last_frame.spans)
     if (s.v == y && x >= s.u && x < s.u + s.count) return s.surface;
   return 0;
+}
+
+void TestRender_BeginEdgePass() {
+  static edge_record bench_edges[DEFAULT_EDGE_CAPACITY];
+  static edge_surface bench_surfaces[DEFAULT_SURFACE_CAPACITY + 1];
+  static byte bench_warp[WARP_BUFFER_WIDTH * WARP_BUFFER_HEIGHT];
+  warp_buffer = bench_warp;
+  R_PrepareViewFrame();
+  R_MarkVisibleLeaves();
+  edge_array = hunk_edges ? hunk_edges : bench_edges;
+  if (surfaces_on_stack) {
+    surfaces = bench_surfaces;
+    surfaces_end = bench_surfaces + 1 + surface_capacity;
+  }
+  R_StartEdgeFrame();
+  model_origin = view_origin;
+  currententity = &client_entities[0];
+  vertex_base = cl.world_model->vertices;
+}
+
+std::vector<edge_record*> TestRender_NewEdges(int line) {
+  std::vector<edge_record*> out;
+  for (edge_record* e = new_edges[line]; e; e = e->next) out.push_back(e);
+  return out;
 }
 
 int TestRender_Pixel(int x, int y) { return vid.frame_buffer[y * vid.row_bytes + x]; }

@@ -65,6 +65,13 @@ std::vector<int> TestRender_SurfacesWithSpans();
 // last frame, or 0.
 int TestRender_SurfaceAt(int x, int y);
 
+// The first half of a frame by hand, for driving the edge emitter directly: the
+// view set-up and visible leaves, the bench's own edge and surface arrays (the
+// default sizes), R_StartEdgeFrame, and the world as the current entity.
+void TestRender_BeginEdgePass();
+// Edge records filed under a scan line (new_edges), in list order.
+std::vector<edge_record*> TestRender_NewEdges(int line);
+
 // The frame pixel and depth entry at (x, y).
 int TestRender_Pixel(int x, int y);
 int TestRender_Depth(int x, int y);
