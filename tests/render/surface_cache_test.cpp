@@ -32,14 +32,14 @@ TEST(SurfaceCache, TheCommandLineSizeWins) {
   EXPECT_EQ(D_CacheSizeForResolution(640, 480), 2097152);
 }
 
-TEST(SurfaceCache, ASizeThatIsNoNumberOfKilobytesIsIgnored) {
-  for (const char* text : {"-5", "0", "junk", "99999999999"}) {
-    testing::internal::CaptureStdout();
-    TestRender_Start(vid_build_vga, {"-surfcachesize", text});
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(D_CacheSizeForResolution(640, 480), 1344000) << text;
-    break;  // one start per process; the rest are covered by the cases below
-  }
+TEST(SurfaceCache, ANegativeCommandLineSizeIsIgnored) {
+  TestRender_Start(vid_build_vga, {"-surfcachesize", "-5"});
+  EXPECT_EQ(D_CacheSizeForResolution(640, 480), 1344000);
+}
+
+TEST(SurfaceCache, ACommandLineSizePastTheIntRangeIsIgnored) {
+  TestRender_Start(vid_build_vga, {"-surfcachesize", "99999999999"});
+  EXPECT_EQ(D_CacheSizeForResolution(640, 480), 1344000);
 }
 
 // A cache of its own: `usable` bytes and the guard.
