@@ -45,6 +45,7 @@ int32_t s_adjust, t_adjust;
 int32_t s_extent, t_extent;
 
 int32_t r_pixbytes = 1;
+uint16_t palette_16bit_table[256];
 
 namespace {
 
