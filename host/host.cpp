@@ -34,6 +34,8 @@
 #include "render/default_texture.h"
 #include "render/draw.h"
 #include "render/model.h"
+#include "render/renderer.h"
+#include "render/surface_cache.h"
 #include "server/progs.h"
 #include "server/server.h"
 #include "host/host_server.h"
@@ -243,7 +245,8 @@ void Host_Init(const host_parameters* parameters) {
     Input_Init();
     VID_Startup();
     Draw_Setup();
-    // SCREEN: SCR_Initialize. RENDERER: R_Startup.
+    // SCREEN: SCR_Initialize.
+    R_Startup();
     Sound_Init();
     CDAudio_Init();
     // STATUS BAR: StatusBar_Initialize. CLIENT: CL_Initialize.
@@ -303,7 +306,11 @@ static void Host_FrameSteps(float time) {
 
   double time1 = 0;
   if (host_speeds.value) time1 = static_cast<double>(Sys_ReadClock());
-  // SCREEN: SCR_RedrawScreen.
+  // SCREEN: SCR_RedrawScreen. Its 3D view goes through the view layer, which fills
+  // r_view (eye, angles, fields of view), calls R_PushDynamicLights and then
+  // R_RenderView (twice into alternate rows with "lcd_x"); the screen calls
+  // R_ApplyViewChange whenever the view size, field of view or status bar change,
+  // and VID_PresentFrame last.
   double time2 = 0;
   if (host_speeds.value) time2 = static_cast<double>(Sys_ReadClock());
 
@@ -438,7 +445,7 @@ void Host_ShutdownServer(int crash) {
 
 void Host_ResetLevelMemory() {
   Con_DeveloperPrint("Clearing memory\n");
-  // SURFACE CACHE: D_FlushCaches.
+  D_EmptySurfaceCache();
   Mod_ReleaseAll();
   if (host_globals.hunk_level) Hunk_FreeToLowMark(host_globals.hunk_level);
   // CLIENT: the signon step becomes 0.
