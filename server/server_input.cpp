@@ -78,6 +78,7 @@ edict* sv_player;
 
 void SV_SetIdealPitch(edict* player) {
   if (!(Flags(player) & FL_ONGROUND)) return;
+  if (!sv.world_model) return;  // client data written with no level loaded (tests of the bytes)
 
   constexpr int SAMPLES = 6;
   constexpr double PI = 3.14159265358979323846;
