@@ -13,6 +13,7 @@ void Kit_SampleAddMovers(kit_program& p, const char* door_class, const char* pla
   const int set_model = p.FunctionGlobal("set_model");
   const int set_size = p.FunctionGlobal("set_size");
   const int find = p.FunctionGlobal("find");
+  const int set_origin = p.FunctionGlobal("set_origin");
 
   // A solid brush submodel that moves as a pusher.
   auto Pusher = [&]() {
@@ -78,6 +79,13 @@ void Kit_SampleAddMovers(kit_program& p, const char* door_class, const char* pla
       p.Emit(KOP_EQ_F, state, p.Float(static_cast<float>(s)), test);
       p.EmitBranch(KOP_IFNOT, test, skip);
       p.EmitStoreField(self, "velocity", p.Vector(0, 0, next[s].rise));
+      if (!next[s].moving) {
+        // Stopped: exactly at its end, whatever the frames' rounding added up to.
+        const int place = p.Local(KIT_TYPE_VECTOR);
+        p.Emit(KOP_STORE_V, p.Vector(0, 0, 0), place);
+        if (s == 1) p.Emit(KOP_LOAD_F, self, p.FieldGlobal("height"), place + 2);
+        p.EmitCall(set_origin, {{self}, {place, true}});
+      }
       ThinkAfter(next[s].moving ? travel : p.Float(KIT_PLATFORM_WAIT));
       p.EmitStoreField(self, "state", p.Float(static_cast<float>((s + 1) % 4)));
       p.EmitGoto(end);

@@ -19,7 +19,8 @@ constexpr float KIT_MONSTER_STEP = 8;
 
 // Adds the spawn functions of the door, the platform and the monster class and
 // the functions they use. The program must already declare the built-ins
-// "set_model", "set_size", "find" and "precache_model", and the float field
-// "height"; the player's model must be precached by the world.
+// "set_origin", "set_model", "set_size" and "find", and the float field "height";
+// the monster's model must be precached by the world. Brush submodels are built
+// where they stand: the platform's origin is 0 at the bottom.
 void Kit_SampleAddMovers(kit_program& p, const char* door_class, const char* platform_class,
                          const char* monster_model);
