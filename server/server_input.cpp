@@ -336,6 +336,39 @@ int SV_ClientMayRun(const char* text) {
   return 0;
 }
 
+int SV_ReadClientCommands() {
+  server_client* client = host_globals.current_client;
+  for (;;) {
+    if (!client->active) return 0;  // a command dropped the client
+    if (message_bad_read) {
+      Sys_PrintFormatted("SV_ReadClientMessage: badread\n");
+      return 0;
+    }
+    const int code = MSG_ReadChar();
+    if (code == -1) return 1;  // the end of this message
+    switch (code) {
+      case CLC_NOP:
+        break;
+      case CLC_COMMAND: {
+        const char* text = MSG_ReadString();
+        if (SV_ClientMayRun(text))
+          Cmd_ExecuteLine(text, COMMAND_FROM_CLIENT);
+        else
+          Con_DeveloperPrint("%s tried to %s\n", client->name, text);
+        break;
+      }
+      case CLC_DISCONNECT:
+        return 0;
+      case CLC_MOVE:
+        SV_ReadClientMove(&client->last_command);
+        break;
+      default:
+        Sys_PrintFormatted("SV_ReadClientMessage: unknown command char\n");
+        return 0;
+    }
+  }
+}
+
 int SV_ReadClientMessage() {
   server_client* client = host_globals.current_client;
   for (;;) {
@@ -345,37 +378,8 @@ int SV_ReadClientMessage() {
       return 0;
     }
     if (result == 0) return 1;
-
     MSG_StartReading();
-    for (;;) {
-      if (!client->active) return 0;  // a command dropped the client
-      if (message_bad_read) {
-        Sys_PrintFormatted("SV_ReadClientMessage: badread\n");
-        return 0;
-      }
-      const int code = MSG_ReadChar();
-      if (code == -1) break;  // the end of this message
-      switch (code) {
-        case CLC_NOP:
-          break;
-        case CLC_COMMAND: {
-          const char* text = MSG_ReadString();
-          if (SV_ClientMayRun(text))
-            Cmd_ExecuteLine(text, COMMAND_FROM_CLIENT);
-          else
-            Con_DeveloperPrint("%s tried to %s\n", client->name, text);
-          break;
-        }
-        case CLC_DISCONNECT:
-          return 0;
-        case CLC_MOVE:
-          SV_ReadClientMove(&client->last_command);
-          break;
-        default:
-          Sys_PrintFormatted("SV_ReadClientMessage: unknown command char\n");
-          return 0;
-      }
-    }
+    if (!SV_ReadClientCommands()) return 0;
   }
 }
 

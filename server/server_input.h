@@ -17,6 +17,9 @@ extern edict* sv_player;
 void SV_RunClients();
 // Reads the current client's messages; 0 when the client must be dropped.
 int SV_ReadClientMessage();
+// Handles the commands of the message just read into network_message for the
+// current client; 0 when the client must be dropped, 1 at the message's end.
+int SV_ReadClientCommands();
 // Reads the body of one move message into the command and the player's fields. A
 // body cut short, or one with a time that is not a finite number, is refused whole.
 void SV_ReadClientMove(move_command* move);
