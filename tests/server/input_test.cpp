@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/cmd.h"
 #include "core/cvar.h"
@@ -309,4 +310,35 @@ TEST(ClientInput, IdealPitch) {
   player->v.ideal_pitch = 99;
   SV_SetIdealPitch(player);
   EXPECT_EQ(player->v.ideal_pitch, 99.0f);
+}
+
+TEST(ClientInput, MalformedMessagesEndCleanly) {
+  edict* player = PhysicsPlayer(Kit_PhysicsRoom(), {256, 256, 128});
+  server_client* client = svs.clients;
+  client->active = 1;
+  std::strcpy(client->name, "tester");
+  const struct {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    int result;
+  } cases[] = {
+      {"empty", {}, 1},
+      {"a lone move code", {CLC_MOVE}, 0},
+      {"a move missing its impulse", {CLC_MOVE, 0, 0, 0x80, 0x3F, 0, 64, 0, 0x10, 0, 0, 0, 0, 0, 1}, 0},
+      {"a command text cut short", {CLC_COMMAND, 's', 't', 'a'}, 0},
+      {"nops, then an end byte, then rubbish", {CLC_NOP, CLC_NOP, 0xFF, 0x42}, 1},
+      {"an unknown code", {0x42}, 0},
+      {"a negative code", {0x80}, 0},
+  };
+  static byte storage[NETWORK_MESSAGE_SIZE];
+  for (const auto& c : cases) {
+    network_message.data = storage;
+    network_message.capacity = sizeof(storage);
+    std::memcpy(storage, c.bytes.data(), c.bytes.size());
+    network_message.length = static_cast<int>(c.bytes.size());
+    MSG_StartReading();
+    EXPECT_EQ(SV_ReadClientCommands(), c.result) << c.what;
+    EXPECT_EQ(client->last_command.forward_move, 0.0f) << c.what;
+  }
+  EXPECT_EQ(player->v.impulse, 0.0f);
 }
