@@ -281,6 +281,12 @@ TEST(BuiltinsWorld, StaticEntitiesAndSounds) {
   PF_ambient_sound();
   const std::vector<unsigned char> bytes(sv.signon.data + signon, sv.signon.data + sv.signon.length);
   EXPECT_EQ(bytes, (std::vector<unsigned char>{svc_spawnstaticsound, 64, 0, 128, 0, 192, 0, 1, 127, 192}));
+  // An attenuation of 4 and a volume above 1 are held at the byte's end.
+  G_PARM_FLOAT(2) = 2;
+  G_PARM_FLOAT(3) = 4;
+  PF_ambient_sound();
+  EXPECT_EQ(sv.signon.data[sv.signon.length - 2], 255);
+  EXPECT_EQ(sv.signon.data[sv.signon.length - 1], 255);
   G_PARM_INT(1) = Text("misc/none.wav");
   testing::internal::CaptureStdout();
   PF_ambient_sound();
@@ -294,4 +300,24 @@ TEST(BuiltinsWorld, StaticEntitiesAndSounds) {
   EXPECT_EQ(sv.signon.data[sv.signon.length - 14], svc_spawnstatic);
   EXPECT_EQ(sv.signon.data[sv.signon.length - 13], 2);
   EXPECT_EQ(e->free, 1);
+}
+
+TEST(BuiltinsWorld, CheckClientFindsAPlayerThatMaySeeSelf) {
+  Start();
+  TestServer_SignOn();
+  edict* player = EDICT_NUM(1);
+  edict* monster = Spawned({400, 300, 40}, {-16, -16, -24}, {16, 16, 32});
+  pr.global_struct->self = EDICT_TO_PROG(monster);
+  PF_check_client();
+  EXPECT_EQ(G_INT(OFS_RETURN), EDICT_TO_PROG(player));
+  EXPECT_EQ(sv.last_check_client, 1);
+  // Inside solid rock the monster's eye is in leaf 0, which sees nothing.
+  monster->v.origin = {256, 256, -100};
+  PF_check_client();
+  EXPECT_EQ(G_INT(OFS_RETURN), 0);
+  // A dead player is nobody's target.
+  monster->v.origin = {400, 300, 40};
+  player->v.health = 0;
+  PF_check_client();
+  EXPECT_EQ(G_INT(OFS_RETURN), 0);
 }

@@ -197,8 +197,18 @@ TEST_F(World, LinkingGrowsBoxesAndPlacesEntitiesInTheTree) {
   item->v.model_index = 1;
   SV_LinkEdict(item, 0);
   EXPECT_GT(item->num_leafs, 0);
-  // A depth-4 tree.
+  // A depth-4 tree. The sample level is wider than deep: the root splits x at the
+  // middle of the world's bounds, and a box across that split stays at the root
+  // while one just above it goes to the upper child.
   EXPECT_EQ(SV_AreaNodeCount(), 31);
+  area_node* root = SV_AreaNode(0);
+  EXPECT_EQ(root->axis, 0);
+  EXPECT_EQ(root->distance, (sv.world_model->mins.x + sv.world_model->maxs.x) * 0.5f);
+  const float split = root->distance;
+  edict* across = Box({split, 256, 64}, {-4, -4, -4}, {4, 4, 4});
+  EXPECT_EQ(across->area.next, &root->solid_edicts);
+  edict* above = Box({split + 6, 256, 64}, {-4, -4, -4}, {4, 4, 4});  // abs_min = split + 1
+  EXPECT_NE(above->area.next, &root->solid_edicts);
   ED_Free(box);
   EXPECT_EQ(box->area.prev, nullptr);
 }
