@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 
 #include "platform/ps2/display.h"
 #include "render/model.h"
@@ -13,6 +14,19 @@
 #include "tests/support/render_support.h"
 #include "tools/kit/models_sample.h"
 #include "tools/kit/world_sample.h"
+
+namespace {
+
+// Taken before any test moves into a game folder of its own.
+const std::filesystem::path start_directory = std::filesystem::current_path();
+
+}  // namespace
+
+std::string TestRender_RunArtefacts() {
+  const std::filesystem::path folder = start_directory / "artefacts";
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
 
 model* TestRender_LoadMesh(const std::string& game_folder, const kit_mesh& mesh, const std::string& name) {
   const kit_bytes bytes = Kit_WriteMesh(mesh);

@@ -30,6 +30,10 @@ void TestRender_PlaceEntity(render_entity& entity, model* m, const vector3& orig
 // The client's weapon in view: the model at the eye, health 100.
 void TestRender_PlaceWeapon(model* m);
 
+// The artefacts folder under the directory the test program started in (the
+// test run's), made when missing.
+std::string TestRender_RunArtefacts();
+
 // The sample level loaded, the view at the player start looking along +x, and in
 // front of the eye a player mesh, a spark sprite, the weapon and a few particle
 // effects. Call after TestRender_Start; the entities are the client's.
