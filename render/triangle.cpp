@@ -410,11 +410,48 @@ void D_ScanTriangle(const triangle_sides& sides) {
   }
 }
 
+namespace {
+
+// One span's pixels. With clamp false the caller knows the light stays inside the
+// colour map over the whole span.
+template <bool clamp>
+inline void D_FillSpan(const triangle_span_package* p, int length, const byte* colormap, int32_t skin_width) {
+  byte* dest = p->dest;
+  int16_t* depth = p->depth;
+  const byte* texel = p->texel;
+  int32_t zi = p->zi;
+  int32_t light = p->light;
+  int32_t s_fraction = p->s_fraction;
+  int32_t t_fraction = p->t_fraction;
+  for (; length > 0; length--) {
+    const int16_t z = static_cast<int16_t>(zi >> 16);
+    if (z >= *depth) {
+      *dest = colormap[(clamp ? LightRow(light) : (light & 0xFF00)) + *texel];
+      *depth = z;
+    }
+    dest++;
+    depth++;
+    zi = WrapAdd(zi, zi_step_x);
+    light = WrapAdd(light, light_step_x);
+    texel += texel_step_x;
+    s_fraction += s_fraction_step_x;
+    texel += s_fraction >> 16;
+    s_fraction &= 0xFFFF;
+    t_fraction += t_fraction_step_x;
+    if (t_fraction & 0x10000) {
+      texel += skin_width;
+      t_fraction &= 0xFFFF;
+    }
+  }
+}
+
+}  // namespace
+
 void D_FillTriangleSpans(triangle_span_package* first) {
   const int32_t skin_width = triangle_set.skin_width;
   const byte* colormap = mesh_colormap;
   for (triangle_span_package* p = first; p->count != PACKAGE_END; p++) {
-    int length = right_running_count - p->count;
+    const int length = right_running_count - p->count;
     edge_error_term += edge_error_up;
     if (edge_error_term >= 0) {
       right_running_count += right_count_extra_step;
@@ -422,33 +459,12 @@ void D_FillTriangleSpans(triangle_span_package* first) {
     } else {
       right_running_count += edge_base_step;
     }
-
-    byte* dest = p->dest;
-    int16_t* depth = p->depth;
-    const byte* texel = p->texel;
-    int32_t zi = p->zi;
-    int32_t light = p->light;
-    int32_t s_fraction = p->s_fraction;
-    int32_t t_fraction = p->t_fraction;
-    for (; length > 0; length--) {
-      const int16_t z = static_cast<int16_t>(zi >> 16);
-      if (z >= *depth) {
-        *dest = colormap[LightRow(light) + *texel];
-        *depth = z;
-      }
-      dest++;
-      depth++;
-      zi = WrapAdd(zi, zi_step_x);
-      light = WrapAdd(light, light_step_x);
-      texel += texel_step_x;
-      s_fraction += s_fraction_step_x;
-      texel += s_fraction >> 16;
-      s_fraction &= 0xFFFF;
-      t_fraction += t_fraction_step_x;
-      if (t_fraction & 0x10000) {
-        texel += skin_width;
-        t_fraction &= 0xFFFF;
-      }
-    }
+    if (length <= 0) continue;
+    // Light is linear along the span: its two ends bound it.
+    const int64_t last = static_cast<int64_t>(p->light) + static_cast<int64_t>(light_step_x) * (length - 1);
+    if (p->light >= 0 && p->light <= LIGHT_LIMIT && last >= 0 && last <= LIGHT_LIMIT)
+      D_FillSpan<false>(p, length, colormap, skin_width);
+    else
+      D_FillSpan<true>(p, length, colormap, skin_width);
   }
 }
