@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "core/cvar.h"
@@ -16,6 +17,10 @@
 #include "tests/support/render_support.h"
 
 namespace {
+
+// The sample scene's frame with its meshes, sprite and weapon, reviewed by eye
+// (artefacts/sample_level_entities.png shows it with the particles too).
+constexpr uint32_t kEntitiesHash = 0x5849691u;
 
 std::vector<int> FramePixels() {
   std::vector<int> out;
@@ -59,6 +64,9 @@ TEST(SampleScene, MeshesSpritesParticlesAndTheWeaponAppear) {
   EXPECT_EQ(mesh_models_drawn, 2);  // and the weapon
   const std::vector<int> weapon = FramePixels();
   EXPECT_GT(Differences(entities, weapon), 200);
+  // Meshes, sprite and weapon (particles, placed by the random generator, apart):
+  // the same bytes on every build.
+  EXPECT_EQ(TestRender_FrameHash(), kEntitiesHash) << std::hex << TestRender_FrameHash();
 
   particle_active_list = saved_particles;
   for (int i = 0; i < placed_count; i++) TestRender_AddEntity(placed[i]);
