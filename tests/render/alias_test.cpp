@@ -223,7 +223,7 @@ TEST(MeshWeapon, DepthValuesAreThreeTimesAnEntitysAtTheSameDistance) {
   EXPECT_EQ(cl.view_model.trivial_accept, MESH_TRIVIAL_CLIP);
 }
 
-TEST(MeshWeapon, NotDrawnAboveNinetyDegreesOrWhenDead) {
+TEST(MeshWeapon, NotDrawnWhenDeadAboveNinetyDegreesOrNotAMesh) {
   MeshBench bench(8);
   TestRender_PlaceWeapon(bench.cube);
   for (int i = 0; i < 3; i++) cl.view_model.origin[i] = r_view.origin[i] + (i == 0 ? 100 : 0);
@@ -235,6 +235,17 @@ TEST(MeshWeapon, NotDrawnAboveNinetyDegreesOrWhenDead) {
   cl.stats[STAT_HEALTH] = 100;
   TestRender_Frame();
   EXPECT_GT(TestRender_Depth(x, y), wall);
+
+  // Not with a field of view above 90 degrees.
+  fov_over_90 = 1;
+  TestRender_Frame();
+  EXPECT_EQ(TestRender_Depth(x, y), wall);
+  fov_over_90 = 0;
+
+  // A weapon model that is not a mesh (the server names it) is left out.
+  cl.view_model.model = cl.world_model;
+  TestRender_Frame();
+  EXPECT_EQ(TestRender_Depth(x, y), wall);
 }
 
 TEST(MeshDraw, AnEntityWithoutAColourMapIsFatal) {
