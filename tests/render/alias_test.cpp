@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/cvar.h"
 #include "render/model.h"
 #include "render/model_mesh.h"
 #include "render/rasterizer.h"
+#include "platform/ps2/display.h"
 #include "render/renderer.h"
 #include "tests/support/fatal.h"
 #include "tests/support/render_entities_support.h"
@@ -254,6 +257,37 @@ TEST(MeshDraw, AnEntityWithoutAColourMapIsFatal) {
   TestRender_PlaceEntity(e, bench.cube, {200, 256, 128});
   e.colormap = nullptr;
   EXPECT_SYS_ERROR(TestRender_Frame(), "R_AliasDrawModel: !currententity->colormap");
+}
+
+// A file whose frame box is far smaller than its vertices: the bounds test accepts
+// the mesh whole, but it is clipped to the view all the same.
+TEST(MeshDraw, VerticesOutsideTheFramesBoxAreStillClippedToTheView) {
+  const std::string game = TestRender_Start();
+  kit_world_desc d;
+  d.boxes = {TestRender_Room(0, 0, 0, 1024, 512, 256)};
+  TestRender_LoadWorld(TestRender_BuildWorld(d));
+  kit_mesh mesh = TestRender_CubeMesh(60, 251);
+  for (kit_mesh_frame& f : mesh.frames)
+    for (kit_mesh_pose& pose : f.poses) {
+      pose.bbox_min.v[0] = pose.bbox_min.v[1] = pose.bbox_min.v[2] = 126;
+      pose.bbox_max.v[0] = pose.bbox_max.v[1] = pose.bbox_max.v[2] = 129;
+    }
+  model* cube = TestRender_LoadMesh(game, mesh, "progs/liar.mdl");
+  // A view of the upper 380 rows; the rows under it must stay as they are.
+  view_status_lines = 100;
+  TestRender_SetView({64, 256, 128}, {0, 0, 0});
+  TestRender_Frame();
+  ASSERT_EQ(r_view.bottom, 380);
+  for (int y = 380; y < vid.height; y++) std::memset(vid.frame_buffer + y * vid.row_bytes, 77, vid.width);
+  render_entity e;
+  TestRender_PlaceEntity(e, cube, {64 + 100, 256, 128});
+  TestRender_Frame();
+  EXPECT_NE(e.trivial_accept, MESH_TRIVIAL_CLIP);
+  int changed = 0;
+  for (int y = 380; y < vid.height; y++)
+    for (int x = 0; x < vid.width; x++) changed += TestRender_Pixel(x, y) != 77;
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(TestRender_Pixel(r_view.right / 2, r_view.bottom / 2), 251);
 }
 
 // A far mesh is drawn by subdivision, a near one by edge walking; both cover the
