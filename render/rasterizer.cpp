@@ -2,6 +2,7 @@
 // underwater warp.
 #include "render/rasterizer.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -196,13 +197,18 @@ inline void D_WriteDepthRun(int16_t* depth, int count, int32_t value, int32_t st
     count--;
   }
   for (; count >= 2; count -= 2, depth += 2) {
-    const uint32_t first = (v >> 16) & 0xFFFF;
+    const uint32_t first = v >> 16;
     v += st;
-    const uint32_t second = v & 0xFFFF0000u;
+    const uint32_t second = v >> 16;
     v += st;
-    // Entry order in memory is the frame's: the first entry at the lower address.
-    uint16_t pair[2] = {static_cast<uint16_t>(first), static_cast<uint16_t>(second >> 16)};
-    std::memcpy(depth, pair, sizeof pair);
+    // The first entry goes to the lower address.
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint32_t word = (first & 0xFFFF) | (second << 16);
+      std::memcpy(depth, &word, sizeof word);
+    } else {
+      const uint16_t pair[2] = {static_cast<uint16_t>(first), static_cast<uint16_t>(second)};
+      std::memcpy(depth, pair, sizeof pair);
+    }
   }
   if (count) *depth = static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
 }
