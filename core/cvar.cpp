@@ -93,8 +93,7 @@ void Cvar_Set(const char* name, const char* text)
   Z_Free(old);
   variable->value = COM_ParseFloat(variable->text);
 
-  // SERVER: the host announces the change ("\"%s\" changed to \"%s\"\n") to every
-  // active, spawned client while a local server is active.
+  // The host announces the change to the clients of a running local server.
   if (variable->server && changed && cvar_server_changed)
     cvar_server_changed(variable);
 }

@@ -35,6 +35,8 @@
 #include "render/model.h"
 #include "server/progs.h"
 #include "server/server.h"
+#include "host/host_server.h"
+#include "core/msg.h"
 
 host_state_record host_globals;
 int& host_initialized = host_globals.initialized;
@@ -111,8 +113,8 @@ void Host_SetClientLimit() {
 
   svs.max_clients = max_clients;
   svs.client_limit = max_clients < HOST_MIN_CLIENT_SLOTS ? HOST_MIN_CLIENT_SLOTS : max_clients;
-  // SERVER: the client array, Hunk_Alloc(client_limit x sizeof(server_client),
-  // "clients"), once the server's client record exists.
+  svs.clients = static_cast<server_client*>(
+      Hunk_Alloc(svs.client_limit * static_cast<int>(sizeof(server_client)), "clients"));
   Cvar_SetFloat("deathmatch", max_clients > 1 ? 1.0f : 0.0f);
 }
 
@@ -219,7 +221,8 @@ void Host_Init(const host_parameters* parameters) {
   PR_Init();
   Mod_Startup();
   NET_Init();
-  // SERVER: SV_Init.
+  SV_Init();
+  cvar_server_changed = Host_AnnounceServerVariable;
 
   Con_PrintFormatted("Exe: %s %s\n", __TIME__, __DATE__);
   Con_PrintFormatted("%4.1f megabyte heap\n", static_cast<double>(own->memory_size) / 1048576.0);
@@ -290,7 +293,7 @@ static void Host_FrameSteps(float time) {
   NET_RunPolls();
   // CLIENT: CL_WriteToServer when a local server is active.
   Host_ReadConsoleInput();
-  // SERVER: Host_RunServerFrame when a local server is active.
+  if (sv.active) Host_RunServerFrame();
   // CLIENT: CL_WriteToServer when no local server is active.
   host_globals.host_time += host_globals.frame_time;
   // CLIENT: CL_ReadFromServer when connected.
@@ -328,13 +331,6 @@ void Host_RunFrame(float time) {
   host_globals.abort_ready = 1;
   Host_FrameSteps(time);
   host_globals.abort_ready = 0;
-}
-
-// Active client slots among the first max clients.
-static int Host_ActiveClientCount() {
-  // SERVER: counts the active slots of svs.clients once the server's client record
-  // exists; until then no slot is ever allocated, so none is active.
-  return 0;
 }
 
 void Host_ProfiledFrame(float time) {
@@ -398,12 +394,43 @@ void Host_ShutdownServer(int crash) {
   if (!sv.active) return;
   sv.active = 0;
   // CLIENT: CL_DisconnectFromServer when connected.
-  // SERVER: the flush of every slot's reliable buffer (at most 3 s), the disconnect
-  // code to all with NET_SendToAll, and Host_DropClient(crash) on every active slot,
-  // once the server's client record exists.
-  (void)crash;
+
+  // Let every client's queued reliable data out, for at most 3 seconds.
+  const double start = static_cast<double>(Sys_ReadClock());
+  int pending;
+  do {
+    pending = 0;
+    for (int i = 0; i < svs.max_clients; ++i) {
+      server_client* client = svs.clients + i;
+      if (!client->active || !client->message.length) continue;
+      if (NET_CanSend(client->connection)) {
+        NET_SendMessage(client->connection, &client->message);
+        SZ_Clear(&client->message);
+      } else {
+        NET_GetMessage(client->connection);
+        ++pending;
+      }
+    }
+  } while (pending && static_cast<double>(Sys_ReadClock()) - start <= 3.0);
+
+  byte data[4];
+  sizebuf message{};
+  message.data = data;
+  message.capacity = sizeof(data);
+  MSG_WriteByte(&message, svc_disconnect);
+  const int failed = NET_SendToAll(&message, 5);
+  if (failed)
+    Con_PrintFormatted("Host_ShutdownServer: NET_SendToAll failed for %u clients\n",
+                       static_cast<unsigned>(failed));
+
+  for (int i = 0; i < svs.max_clients; ++i) {
+    if (!svs.clients[i].active) continue;
+    host_globals.current_client = svs.clients + i;
+    Host_DropClient(crash);
+  }
+
   std::memset(&sv, 0, sizeof(sv));
-  // SERVER: the client array is zero-filled too.
+  std::memset(svs.clients, 0, static_cast<size_t>(svs.client_limit) * sizeof(server_client));
 }
 
 void Host_ResetLevelMemory() {

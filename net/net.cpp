@@ -605,3 +605,17 @@ void NET_Port_f()
     Cbuf_AddText("listen 1\n");
   }
 }
+
+int NET_SendToAll(const sizebuf* message, int seconds)
+{
+  if (!svs.clients)
+    return 0;
+  ksocket* connections[NET_SEND_TO_ALL_SLOTS];
+  int32_t active[NET_SEND_TO_ALL_SLOTS];
+  int count = svs.max_clients < NET_SEND_TO_ALL_SLOTS ? svs.max_clients : NET_SEND_TO_ALL_SLOTS;
+  for (int i = 0; i < count; i++) {
+    connections[i] = svs.clients[i].connection;
+    active[i] = svs.clients[i].active;
+  }
+  return NET_SendToSlots(message, seconds, connections, active, count);
+}

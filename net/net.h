@@ -127,11 +127,10 @@ void NET_CloseKSocket(ksocket* connection);
 // served. An inactive slot with a connection is done at once; an active one on
 // driver 0 gets the message at once; the others are sent to when they can send
 // and then waited for until they can send again (their peer read it).
-// SERVER: NET_SendToAll(message, seconds), the server shutdown's call, is this over
-// the first svs.max_clients slots of svs.clients (active, connection), to be added
-// with the server's client record.
 int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connections,
                     const int32_t* active, int count);
+// NET_SendToSlots over the first max-clients slots of the server's client array.
+int NET_SendToAll(const sizebuf* message, int seconds);
 
 // Whether the program has a client (its connection state is not 0: not a
 // dedicated server).

@@ -1,7 +1,6 @@
 // The built-in table and the built-ins that need neither the world nor the
 // server's messages: maths, entity creation and search, texts, variables, the
-// command buffer and the debugging aids. The slots of the others hold
-// PF_needs_server until the server fills them (PR_SetBuiltin).
+// command buffer and the debugging aids. The others are in builtins_world.cpp.
 #include "server/builtins.h"
 
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "core/text.h"
 #include "host/host_error.h"
 #include "platform/ps2/sys.h"
+#include "server/builtins_world.h"
 #include "server/edict.h"
 #include "server/exec.h"
 
@@ -44,20 +44,9 @@ const char* PF_ConcatArgStrings(int first) {
 }
 
 // ---------------------------------------------------------------------------
-// Placeholders
+// The empty slots
 
 void PF_unimplemented() { PR_RuntimeError("unimplemented bulitin"); }
-
-void PF_needs_server() {
-  // The slot of the call being made: the function operand of the CALL statement.
-  int slot = -1;
-  if (pr.statements && pr.current_statement >= 0 && pr.current_statement < pr.header.statement_count) {
-    const prog_function f = G_INT(pr.statements[pr.current_statement].a);
-    if (f > 0 && f < pr.header.function_count) slot = -pr.functions[f].first_statement;
-  }
-  PR_RuntimeError("built-in %i (%s) needs the server, which is not built yet", slot,
-                  slot >= 0 && slot < BUILTIN_COUNT ? pr_builtin_names[slot] : "?");
-}
 
 // ---------------------------------------------------------------------------
 // Maths
@@ -271,18 +260,16 @@ void PF_change_level() {
 // ---------------------------------------------------------------------------
 // The table
 
-#define PENDING PF_needs_server
-
 builtin_function pr_builtins[BUILTIN_COUNT] = {
     PF_unimplemented,     // 0
     PF_make_vectors,      // 1
-    PENDING,              // 2 set_origin
-    PENDING,              // 3 set_model
-    PENDING,              // 4 set_size
+    PF_set_origin,        // 2
+    PF_set_model,         // 3
+    PF_set_size,          // 4
     PF_unimplemented,     // 5
     PF_break,             // 6
     PF_random,            // 7
-    PENDING,              // 8 sound
+    PF_sound,             // 8
     PF_normalize,         // 9
     PF_error,             // 10
     PF_object_error,      // 11
@@ -290,15 +277,15 @@ builtin_function pr_builtins[BUILTIN_COUNT] = {
     PF_vector_to_yaw,     // 13
     PF_spawn,             // 14
     PF_remove,            // 15
-    PENDING,              // 16 trace_line
-    PENDING,              // 17 check_client
+    PF_trace_line,        // 16
+    PF_check_client,      // 17
     PF_Find,              // 18
-    PENDING,              // 19 precache_sound
-    PENDING,              // 20 precache_model
-    PENDING,              // 21 stuff_command
+    PF_precache_sound,    // 19
+    PF_precache_model,    // 20
+    PF_stuff_command,     // 21
     PF_find_radius,       // 22
-    PENDING,              // 23 broadcast_print
-    PENDING,              // 24 client_print
+    PF_broadcast_print,   // 23
+    PF_client_print,      // 24
     PF_developer_print,   // 25
     PF_float_to_string,   // 26
     PF_vector_to_string,  // 27
@@ -306,34 +293,34 @@ builtin_function pr_builtins[BUILTIN_COUNT] = {
     PF_trace_on,          // 29
     PF_trace_off,         // 30
     PF_print_edict,       // 31
-    PENDING,              // 32 walk_move
+    PF_walk_move,         // 32
     PF_unimplemented,     // 33
-    PENDING,              // 34 drop_to_floor
-    PENDING,              // 35 light_style
+    PF_drop_to_floor,     // 34
+    PF_light_style,       // 35
     PF_round,             // 36
     PF_floor,             // 37
     PF_ceil,              // 38
     PF_unimplemented,     // 39
-    PENDING,              // 40 check_bottom
-    PENDING,              // 41 point_contents
+    PF_check_bottom,      // 40
+    PF_point_contents,    // 41
     PF_unimplemented,     // 42
     PF_absolute_value,    // 43
-    PENDING,              // 44 aim
+    PF_aim,               // 44
     PF_cvar_value,        // 45
     PF_local_command,     // 46
     PF_next_entity,       // 47
-    PENDING,              // 48 particle
+    PF_particle,          // 48
     PF_change_yaw,        // 49
     PF_unimplemented,     // 50
     PF_vector_to_angles,  // 51
-    PENDING,              // 52 write_byte
-    PENDING,              // 53 write_char
-    PENDING,              // 54 write_short
-    PENDING,              // 55 write_long
-    PENDING,              // 56 write_coord
-    PENDING,              // 57 write_angle
-    PENDING,              // 58 write_string
-    PENDING,              // 59 write_entity
+    PF_write_byte,        // 52
+    PF_write_char,        // 53
+    PF_write_short,       // 54
+    PF_write_long,        // 55
+    PF_write_coord,       // 56
+    PF_write_angle,       // 57
+    PF_write_string,      // 58
+    PF_write_entity,      // 59
     PF_unimplemented,     // 60
     PF_unimplemented,     // 61
     PF_unimplemented,     // 62
@@ -341,21 +328,19 @@ builtin_function pr_builtins[BUILTIN_COUNT] = {
     PF_unimplemented,     // 64
     PF_unimplemented,     // 65
     PF_unimplemented,     // 66
-    PENDING,              // 67 move_to_goal
+    PF_unimplemented,     // 67 move_to_goal  STEPPING: PF_move_to_goal goes here
     PF_precache_file,     // 68
-    PENDING,              // 69 make_static
+    PF_make_static,       // 69
     PF_change_level,      // 70
     PF_unimplemented,     // 71
     PF_cvar_set,          // 72
-    PENDING,              // 73 center_print
-    PENDING,              // 74 ambient_sound
-    PENDING,              // 75 precache_model (as 20)
-    PENDING,              // 76 precache_sound (as 19)
+    PF_center_print,      // 73
+    PF_ambient_sound,     // 74
+    PF_precache_model,    // 75 (as 20)
+    PF_precache_sound,    // 76 (as 19)
     PF_precache_file,     // 77 (as 68)
-    PENDING,              // 78 set_spawn_parms
+    PF_set_spawn_parms,   // 78
 };
-
-#undef PENDING
 
 const int pr_numbuiltins = BUILTIN_COUNT;
 

@@ -1,6 +1,6 @@
 // The numbered table of built-in functions that game code calls, and the built-ins
-// that need neither the world nor the server's messages. The others have slots that
-// report a run-time error until the server provides them.
+// that need neither the world nor the server's messages (builtins_world.h has the
+// others).
 #pragma once
 
 #include "server/progs.h"
@@ -18,7 +18,7 @@ extern const char* const pr_builtin_names[BUILTIN_COUNT];
 // Joins the texts of parameters first .. argument count - 1 (256-byte buffer).
 const char* PF_ConcatArgStrings(int first);
 
-// The server fills its slots with this.
+// Replaces the built-in of a slot (tests).
 void PR_SetBuiltin(int slot, builtin_function function);
 
 // Built-ins of this module.
@@ -54,5 +54,3 @@ void PF_vector_to_angles();
 void PF_precache_file();
 void PF_change_level();
 void PF_cvar_set();
-// The placeholder of the slots that the server fills.
-void PF_needs_server();

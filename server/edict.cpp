@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "platform/ps2/sys.h"
 #include "server/exec.h"
+#include "server/world.h"
 
 // ---------------------------------------------------------------------------
 // Numbers and values
@@ -65,15 +66,8 @@ edict* ED_Alloc() {
   return e;
 }
 
-// Takes the edict out of the world's area lists (nothing when it is not linked).
-static void UnlinkEdict(edict* e) {
-  if (!e->area.prev) return;
-  COM_LinkRemove(&e->area);
-  e->area.prev = e->area.next = nullptr;
-}
-
 void ED_Free(edict* e) {
-  UnlinkEdict(e);
+  SV_UnlinkEdict(e);
   e->free = 1;
   e->v.model = 0;
   e->v.take_damage = 0;

@@ -1,17 +1,20 @@
-// The server's records as far as the virtual machine needs them: the running level
-// (server_state), what survives levels (server_static), the entity baseline and the
-// host's skill level. The server module extends these records with the rest of its
-// fields (message buffers, clients) in the order the level record keeps them.
+// The server's records: the running level (server_state), one record per client
+// slot (server_client), what survives levels (server_static), the entity baseline,
+// the host's skill level, and the server's start-up, level start, connection and
+// per-frame services (sv_main.cpp, sv_send.cpp, sv_signon.cpp).
 #pragma once
 
 #include <cstdint>
 
 #include "core/defs.h"
 #include "core/maths.h"
+#include "core/sizebuf.h"
+#include "server/protocol.h"
 
 struct edict;
 struct model;
-struct server_client;
+struct ksocket;
+struct console_variable;
 
 constexpr int MAX_EDICTS = 600;          // capacity of the edict array
 constexpr int MAX_MODELS = 256;          // model precache entries
@@ -54,6 +57,45 @@ struct server_state {
   int32_t max_edicts;
   edict* edicts;
   int32_t state;  // SERVER_LOADING or SERVER_ACTIVE
+  sizebuf datagram;           // unreliable data for every client this frame
+  byte datagram_buffer[MAX_DATAGRAM];
+  sizebuf reliable_datagram;  // reliable data for every client
+  byte reliable_datagram_buffer[MAX_DATAGRAM];
+  sizebuf signon;             // baselines, static entities and sounds
+  byte signon_buffer[SIGNON_SIZE];
+};
+
+// A client's last move (the client-to-server move message's body).
+struct move_command {
+  vector3 view_angles;
+  float forward_move;
+  float side_move;
+  float up_move;
+};
+
+constexpr int CLIENT_NAME_LENGTH = 32;
+constexpr int NUM_PING_TIMES = 16;
+constexpr int NUM_SPAWN_PARMS = 16;
+
+// One client slot.
+struct server_client {
+  int32_t active;       // the slot holds a connection
+  int32_t spawned;      // "begin" was received: datagrams every frame
+  int32_t drop_asap;    // drop at the next reliable send
+  int32_t privileged;   // nothing sets it; cleared for every connection
+  int32_t send_signon;  // the message holds sign-on data to send before spawning
+  double last_message;  // real time of the last reliable send or keep-alive
+  ksocket* connection;
+  move_command last_command;
+  sizebuf message;      // reliable data queued for this client (overflow allowed)
+  byte message_buffer[MAX_MSGLEN];
+  struct edict* edict;  // the player's entity: edict number slot + 1
+  char name[CLIENT_NAME_LENGTH];
+  int32_t colours;      // top << 4 | bottom
+  float ping_times[NUM_PING_TIMES];
+  int32_t ping_count;
+  float spawn_parms[NUM_SPAWN_PARMS];
+  int32_t old_frags;
 };
 
 // What survives level changes.
@@ -70,3 +112,44 @@ extern server_static svs;
 
 // The host's skill level (0-3), fixed at each map start.
 extern int current_skill;
+
+// The server's variables (registered by SV_Init).
+extern console_variable sv_maxvelocity, sv_gravity, sv_friction, sv_edgefriction, sv_stopspeed,
+    sv_maxspeed, sv_accelerate, sv_idealpitchscale, sv_aim, sv_nostep;
+
+// Names "*0" .. "*255" of a world's submodels.
+constexpr int SUBMODEL_NAME_LENGTH = 5;
+extern char sv_submodel_names[MAX_MODELS][SUBMODEL_NAME_LENGTH];
+
+// Start-up: the variables and the submodel names.
+void SV_Init();
+// Starts a level on the map; on a missing world it prints and leaves no level.
+void SpawnServer(const char* map_name);
+// Accepts every pending connection into the lowest free slots.
+void Host_CheckForNewClients();
+void SV_ConnectClient(int slot);
+void SV_SendServerinfo(server_client* client);
+void SV_ClearDatagram();
+void SV_SendClientMessages();
+void SV_WriteClientData(edict* player, sizebuf* message);
+void SV_WriteEntitiesToClient(edict* player, sizebuf* message);
+// One entity's update measured against its baseline.
+void SV_WriteEntityUpdate(edict* e, int number, sizebuf* message);
+void SV_CreateBaselines();
+int SV_ModelIndex(const char* name);
+void SV_StartSound(edict* entity, int channel, const char* sample, int volume, float attenuation);
+void SV_StartParticle(const vector3& origin, const vector3& direction, int colour, int count);
+void SV_SendReconnect();
+void SV_SaveSpawnParms();
+// The fat visibility row of the point (bit n for leaf n + 1), and its length in
+// bytes.
+byte* SV_FatPVS(const vector3& point, int* length);
+
+// Sign-on steps that the client asks for by command ("prespawn", "spawn", "begin"),
+// for the client given.
+void SV_PreSpawn(server_client* client);
+void SV_Spawn(server_client* client);
+void SV_Begin(server_client* client);
+
+// The edict number of a slot's player, and the slot of a client edict number.
+inline int SV_ClientNumber(const server_client* client) { return static_cast<int>(client - svs.clients); }

@@ -27,7 +27,7 @@ void Start() {
   p.BeginFunction("main");
   p.EmitCall(p.FunctionGlobal("error"), {{p.StringConstant("hello ")}, {p.StringConstant("world")}});
   p.EndFunction();
-  p.BeginFunction("pending");
+  p.BeginFunction("set_model_unknown");
   p.EmitCall(p.FunctionGlobal("set_model"), {{0}, {0}});
   p.EndFunction();
   p.BeginFunction("unimplemented");
@@ -198,9 +198,8 @@ TEST(Builtins, ErrorsEndTheGame) {
   pr.global_struct->self = EDICT_TO_PROG(EDICT_NUM(1));
   EXPECT_EXIT_PRINTING(RunFunction("main"), TEST_HOST_ERROR_STATUS,
                        "======SERVER ERROR in main:\nhello world\n\nEDICT 1:\nHost_Error: Program error\n");
-  EXPECT_EXIT_PRINTING(RunFunction("pending"), TEST_HOST_ERROR_STATUS,
-                       "built-in 3 (set_model) needs the server, which is not built yet\n"
-                       "Host_Error: Program error\n");
+  EXPECT_EXIT_PRINTING(RunFunction("set_model_unknown"), TEST_HOST_ERROR_STATUS,
+                       "no precache: \n\nHost_Error: Program error\n");
   EXPECT_EXIT_PRINTING(RunFunction("unimplemented"), TEST_HOST_ERROR_STATUS,
                        "unimplemented bulitin\nHost_Error: Program error\n");
 }
