@@ -35,21 +35,7 @@ constexpr int DEMO_NAME_LENGTH = 16;
 constexpr int SPAWN_PARAMETERS_LENGTH = 2048;
 constexpr int CLIENT_MESSAGE_SIZE = 1024;
 
-// Statistics, by index (fixed by the protocol).
-constexpr int STAT_HEALTH = 0;
-constexpr int STAT_WEAPON = 2;
-constexpr int STAT_AMMO = 3;
-constexpr int STAT_ARMOR = 4;
-constexpr int STAT_WEAPONFRAME = 5;
-constexpr int STAT_SHELLS = 6;
-constexpr int STAT_NAILS = 7;
-constexpr int STAT_ROCKETS = 8;
-constexpr int STAT_CELLS = 9;
-constexpr int STAT_ACTIVEWEAPON = 10;
-constexpr int STAT_TOTALSECRETS = 11;
-constexpr int STAT_TOTALMONSTERS = 12;
-constexpr int STAT_SECRETS = 13;
-constexpr int STAT_MONSTERS = 14;
+// Statistics by index (STAT_*) are fixed by the protocol: server/protocol.h.
 
 constexpr int ITEM_INVISIBILITY = 0x80000;
 

@@ -118,6 +118,16 @@ constexpr int TE_LAST = TE_MODEL_BEAM;
 
 // Statistics the server sends at "spawn" (svc_updatestat indexes 0-31).
 constexpr int MAX_CL_STATS = 32;
+constexpr int STAT_HEALTH = 0;
+constexpr int STAT_WEAPON = 2;
+constexpr int STAT_AMMO = 3;
+constexpr int STAT_ARMOR = 4;
+constexpr int STAT_WEAPONFRAME = 5;
+constexpr int STAT_SHELLS = 6;
+constexpr int STAT_NAILS = 7;
+constexpr int STAT_ROCKETS = 8;
+constexpr int STAT_CELLS = 9;
+constexpr int STAT_ACTIVEWEAPON = 10;
 constexpr int STAT_TOTALSECRETS = 11;
 constexpr int STAT_TOTALMONSTERS = 12;
 constexpr int STAT_SECRETS = 13;

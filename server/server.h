@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "client/client_input.h"
 #include "core/defs.h"
 #include "core/maths.h"
 #include "core/sizebuf.h"
@@ -66,13 +67,6 @@ struct server_state {
 };
 
 // A client's last move (the client-to-server move message's body).
-struct move_command {
-  vector3 view_angles;
-  float forward_move;
-  float side_move;
-  float up_move;
-};
-
 constexpr int CLIENT_NAME_LENGTH = 32;
 constexpr int NUM_PING_TIMES = 16;
 constexpr int NUM_SPAWN_PARMS = 16;
