@@ -1,6 +1,7 @@
 // The stand-in's hardware models refuse what the console would not carry out as
 // the engine means it: each fault stops the run with its "Sim:" message instead
-// of being accepted or hanging the driver's wait loop.
+// of being accepted or hanging the driver's wait loop. So does a run setting the
+// stand-in cannot follow.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "platform/sim/gs.h"
 #include "platform/sim/kernel.h"
 #include "platform/sim/registers.h"
+#include "platform/sim/settings.h"
 #include "tests/support/display_support.h"
 #include "tests/support/fatal.h"
 
@@ -172,4 +174,15 @@ TEST(HardwareModelDeathTest, UnknownRegistersStopTheRun) {
 
 TEST(HardwareModelDeathTest, UnknownCacheOperationsStopTheRun) {
   EXPECT_SIM_FAULT(FlushCache(1), "FlushCache: operation 1 is not modelled");
+}
+
+TEST(RunSettingsDeathTest, AFrameLimitIsAPositiveWholeNumber) {
+  EXPECT_EQ(Sim_ParseFrameLimit(nullptr), 0);  // not set: no limit
+  EXPECT_EQ(Sim_ParseFrameLimit("1"), 1);
+  EXPECT_EQ(Sim_ParseFrameLimit("300"), 300);
+  EXPECT_EQ(Sim_ParseFrameLimit("2147483647"), 2147483647);
+  for (const char* bad : {"", "abc", "0", "-5", "+5", " 5", "5 ", "3.5", "2147483648", "99999999999999999999"}) {
+    EXPECT_SIM_FAULT(Sim_ParseFrameLimit(bad), std::string("KELVO_FRAMES must be a whole number of frames from 1 to "
+                                                           "2147483647, not \"") + bad + "\"");
+  }
 }
