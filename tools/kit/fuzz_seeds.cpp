@@ -77,6 +77,130 @@ kit_bytes RecordingSession() {
   return out;
 }
 
+// Server message codes and bits the message seeds use (the protocol's values).
+constexpr int SERVER_PRINT = 8, SERVER_STUFF_TEXT = 9, SERVER_SET_ANGLE = 10, SERVER_INFO = 11,
+              SERVER_LIGHT_STYLE = 12, SERVER_UPDATE_NAME = 13, SERVER_UPDATE_FRAGS = 14, SERVER_CLIENT_DATA = 15,
+              SERVER_UPDATE_COLOURS = 17, SERVER_PARTICLE = 18, SERVER_DAMAGE = 19, SERVER_SPAWN_STATIC = 20,
+              SERVER_BASELINE = 22, SERVER_TEMP_ENTITY = 23, SERVER_SIGNON = 25, SERVER_CD_TRACK = 32,
+              SERVER_SET_VIEW = 5, SERVER_SOUND = 6, SERVER_TIME = 7, SERVER_STATIC_SOUND = 29;
+constexpr int UPDATE_SIGNAL = 0x80, UPDATE_MORE_BITS = 0x01, UPDATE_ORIGIN1 = 0x02, UPDATE_YAW = 0x10,
+              UPDATE_MODEL = 0x0400, UPDATE_COLOUR_MAP = 0x0800;
+
+void PutString(kit_bytes& out, const std::string& text) {
+  for (char c : text) Kit_PutByte(out, static_cast<unsigned char>(c));
+  Kit_PutByte(out, 0);
+}
+
+void PutCoordinates(kit_bytes& out, int x, int y, int z) {
+  Kit_PutShort(out, x * 8);
+  Kit_PutShort(out, y * 8);
+  Kit_PutShort(out, z * 8);
+}
+
+// A baseline body: model, frame, colour map, skin, then origin and angles interleaved.
+void PutBaseline(kit_bytes& out, int model, int x, int y, int z) {
+  for (int b : {model, 0, 0, 0}) Kit_PutByte(out, b);
+  Kit_PutShort(out, x * 8);
+  Kit_PutByte(out, 0);
+  Kit_PutShort(out, y * 8);
+  Kit_PutByte(out, 64);
+  Kit_PutShort(out, z * 8);
+  Kit_PutByte(out, 0);
+}
+
+// What a client receives while signing on to the sample level: the server
+// information with the level and the player's model, the static state, then a
+// frame's datagram.
+kit_bytes ServerSignonMessage() {
+  kit_bytes out;
+  Kit_PutByte(out, SERVER_PRINT);
+  PutString(out, "Kelvo server\n");
+  Kit_PutByte(out, SERVER_INFO);
+  Kit_PutLong(out, 15);
+  Kit_PutByte(out, 2);
+  Kit_PutByte(out, 0);
+  PutString(out, "The start");
+  for (const char* name : {"maps/start.bsp", "progs/player.mdl", "progs/s_spark.spr"}) PutString(out, name);
+  PutString(out, "");
+  PutString(out, "weapons/r_exp3.wav");
+  PutString(out, "");
+  Kit_PutByte(out, SERVER_CD_TRACK);
+  Kit_PutByte(out, 2);
+  Kit_PutByte(out, 2);
+  Kit_PutByte(out, SERVER_SET_VIEW);
+  Kit_PutShort(out, 1);
+  Kit_PutByte(out, SERVER_SIGNON);
+  Kit_PutByte(out, 1);
+  Kit_PutByte(out, SERVER_BASELINE);
+  Kit_PutShort(out, 1);
+  PutBaseline(out, 2, 0, 0, 24);
+  Kit_PutByte(out, SERVER_SPAWN_STATIC);
+  PutBaseline(out, 3, 64, 0, 16);
+  Kit_PutByte(out, SERVER_STATIC_SOUND);
+  PutCoordinates(out, 1, 2, 3);
+  for (int b : {1, 255, 64}) Kit_PutByte(out, b);
+  Kit_PutByte(out, SERVER_SIGNON);
+  Kit_PutByte(out, 2);
+  Kit_PutByte(out, SERVER_LIGHT_STYLE);
+  Kit_PutByte(out, 0);
+  PutString(out, "m");
+  Kit_PutByte(out, SERVER_UPDATE_NAME);
+  Kit_PutByte(out, 0);
+  PutString(out, "player");
+  Kit_PutByte(out, SERVER_UPDATE_FRAGS);
+  Kit_PutByte(out, 0);
+  Kit_PutShort(out, 3);
+  Kit_PutByte(out, SERVER_UPDATE_COLOURS);
+  Kit_PutByte(out, 1);
+  Kit_PutByte(out, 0x9F);
+  Kit_PutByte(out, SERVER_SET_ANGLE);
+  for (int b : {0, 64, 0}) Kit_PutByte(out, b);
+  Kit_PutByte(out, SERVER_SIGNON);
+  Kit_PutByte(out, 3);
+  Kit_PutByte(out, SERVER_TIME);
+  Kit_PutFloat(out, 1.5f);
+  Kit_PutByte(out, SERVER_CLIENT_DATA);
+  Kit_PutShort(out, 0x0200 | 0x4000 | 0x0400 | 0x0001 | 0x0020);
+  Kit_PutByte(out, 22);
+  Kit_PutByte(out, 10);
+  Kit_PutLong(out, 0x1001);
+  Kit_PutByte(out, 2);
+  Kit_PutShort(out, 100);
+  for (int b : {25, 25, 0, 0, 0, 1}) Kit_PutByte(out, b);
+  Kit_PutByte(out, UPDATE_SIGNAL | UPDATE_MORE_BITS | UPDATE_ORIGIN1 | UPDATE_YAW);
+  Kit_PutByte(out, (UPDATE_MODEL | UPDATE_COLOUR_MAP) >> 8);
+  Kit_PutByte(out, 1);
+  Kit_PutByte(out, 2);
+  Kit_PutByte(out, 1);
+  Kit_PutShort(out, 16 * 8);
+  Kit_PutByte(out, 32);
+  Kit_PutByte(out, SERVER_SOUND);
+  Kit_PutByte(out, 3);
+  Kit_PutByte(out, 200);
+  Kit_PutByte(out, 64);
+  Kit_PutShort(out, (1 << 3) | 2);
+  Kit_PutByte(out, 1);
+  PutCoordinates(out, 0, 0, 0);
+  Kit_PutByte(out, SERVER_PARTICLE);
+  PutCoordinates(out, 5, 5, 5);
+  for (int b : {0, 0, 16, 20, 73}) Kit_PutByte(out, b);
+  Kit_PutByte(out, SERVER_DAMAGE);
+  Kit_PutByte(out, 3);
+  Kit_PutByte(out, 7);
+  PutCoordinates(out, 9, 9, 9);
+  Kit_PutByte(out, SERVER_TEMP_ENTITY);
+  Kit_PutByte(out, 3);
+  PutCoordinates(out, 10, 20, 30);
+  Kit_PutByte(out, SERVER_TEMP_ENTITY);
+  Kit_PutByte(out, 5);
+  Kit_PutShort(out, 1);
+  PutCoordinates(out, 0, 0, 0);
+  PutCoordinates(out, 100, 0, 0);
+  Kit_PutByte(out, SERVER_STUFF_TEXT);
+  PutString(out, "echo signed on\n");
+  return out;
+}
+
 void Add(std::vector<kit_fuzz_seed>& seeds, const char* target, const char* name, kit_bytes data) {
   if (data.size() <= SEED_SIZE_LIMIT) seeds.push_back({target, name, std::move(data)});
 }
@@ -115,6 +239,9 @@ std::vector<kit_fuzz_seed> Kit_FuzzSeeds() {
 
   Add(seeds, "progs", "progs.dat", Kit_SampleProgs());
   Add(seeds, "entity", "start.ent", Kit_TextBytes(Kit_SampleLevel().entities));
+
+  Add(seeds, "server_message", "signon.msg", ServerSignonMessage());
+  Add(seeds, "server_message", "nops.msg", kit_bytes{1, 1, 1});
 
   Add(seeds, "recording", "session.vcr", RecordingSession());
   Add(seeds, "recording", "header.vcr", RecordingHeader({"-playback", "-dedicated", "4"}));
