@@ -26,6 +26,7 @@
 #include "platform/ps2/input.h"
 #include "platform/ps2/sound.h"
 #include "platform/ps2/sys.h"
+#include "render/efrag.h"
 #include "render/model.h"
 #include "server/server.h"
 
@@ -340,7 +341,7 @@ void CL_LinkVisibleEntities() {
   for (int i = 1; i < cl.entity_count; i++) {
     render_entity* entity = &client_entities[i];
     if (!entity->model) {
-      // RENDERER: with force_link set, R_UnlinkEntityFragments(entity).
+      if (entity->force_link) R_UnlinkEntityFragments(entity);
       continue;
     }
     if (entity->message_time != cl.message_times[0]) {

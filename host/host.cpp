@@ -213,7 +213,7 @@ void Host_Init(const host_parameters* parameters) {
 
   Cbuf_Init();
   Cmd_Init();
-  // CLIENT: View_Initialize and Chase_RegisterVariables.
+  // VIEW: View_Initialize and Chase_RegisterVariables.
   Host_SetupVcr(own);
   COM_Init();
   Host_InitVariables();

@@ -443,7 +443,7 @@ void R_RenderViewWorker() {
 
   if (underwater_warp) D_UnderwaterWarp();
 
-  // CLIENT: View_SetContentsColour (view_leaf->contents) once the view layer exists.
+  // VIEW: View_SetContentsColour (view_leaf->contents) once the view layer exists.
 
   // RENDERER: the reports in their order: time graph, mesh count, "r_speeds" line,
   // "r_dspeeds" line, surface shortage, edge shortage.
