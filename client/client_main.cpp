@@ -95,6 +95,13 @@ void CL_EstablishConnection(const char* host) {
   if (cl_session.state == CONNECTION_DEDICATED || cl_session.demo_playback) return;
 
   CL_DisconnectFromServer();
+  if (NET_IsPlayingBack()) {
+    // The recording holds the server's side of the game, the local client's
+    // messages included: replaying them needs no client, and a failed connect
+    // would shut the replayed server down.
+    Con_PrintFormatted("Playback: the local client stays disconnected\n");
+    return;
+  }
   cl_session.connection = NET_ConnectToHost(host);
   if (!cl_session.connection) Host_Error("CL_Connect: connect failed\n");
   Con_DeveloperPrint("CL_EstablishConnection: connected to %s\n", host);

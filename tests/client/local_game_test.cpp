@@ -5,12 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "client/client.h"
 #include "client/client_input.h"
 #include "client/client_main.h"
+#include "core/args.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/msg.h"
@@ -19,6 +22,7 @@
 #include "platform/sim/pad.h"
 #include "server/edict.h"
 #include "server/server.h"
+#include "tests/support/fatal.h"
 #include "tests/support/host_support.h"
 
 namespace {
@@ -114,6 +118,82 @@ TEST(LocalGame, ClientSignsOnAndSendsMovesFromThePad) {
   EXPECT_EQ(client_entities[1].model != nullptr, true);
   EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[0], player->v.origin.x);
   EXPECT_EQ(cl.time, sv.time) << "a local game shows the newest message";
+}
+
+// What the server side has seen and done so far, as one line.
+std::string ServerSummary(const ServerSide& seen) {
+  std::string summary = "time " + std::to_string(sv.time) + "; spawned " + std::to_string(svs.clients[0].spawned) +
+                        "; commands";
+  for (const std::string& command : seen.commands) {
+    summary += " [";
+    for (char c : command) summary += c == '\n' ? std::string("\\n") : std::string(1, c);
+    summary += "]";
+  }
+  summary += "; moves " + std::to_string(seen.moves.size());
+  for (const std::vector<unsigned char>& body : seen.moves)
+    summary += " " + std::to_string(static_cast<int16_t>(body[7] | (body[8] << 8)));
+  return summary;
+}
+
+// A short local game: the server on the sample level, the local client connected
+// and the stick pushed forward, for 20 frames. After each frame the server side's
+// summary is written as a line of the log.
+void PlayLocalGame(const char* log_name) {
+  std::FILE* log = std::fopen(log_name, "w");
+  if (!log) std::abort();
+  SpawnServer("start");
+  CL_EstablishConnection("local");
+  ServerSide seen;
+  Sim_SetPadStick(0, sim_stick::left_y, 0);
+  for (int frame = 0; frame < 20; frame++) {
+    Host_ProfiledFrame(0.1f);
+    ServeClient(seen);
+    std::fprintf(log, "%s\n", ServerSummary(seen).c_str());
+    std::fflush(log);
+  }
+  std::fclose(log);
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return lines;
+  char line[4096];
+  while (std::fgets(line, sizeof(line), file)) lines.emplace_back(line);
+  std::fclose(file);
+  return lines;
+}
+
+TEST(LocalGame, RecordedListenGameReplaysToTheSameServerResults) {
+  const std::string mass = TestHost_MakeSampleGame();
+  // Each run in a process of its own. The recorded run: a listen game.
+  EXPECT_EXIT(
+      {
+        KELVO_TO_STDERR();
+        TestHost_Init(mass, {"-record", "-listen"});
+        PlayLocalGame("recorded.txt");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  // The replay: the recorded arguments come back, the local client stays out and
+  // the server's side runs from the recording until it runs out.
+  EXPECT_EXIT_PRINTING(
+      {
+        TestHost_Init(mass, {"-playback"});
+        if (!COM_FindParm("-listen")) std::exit(2);
+        PlayLocalGame("replayed.txt");
+      },
+      1, "Playback: the local client stays disconnected\n");
+
+  const std::vector<std::string> recorded = ReadLines(mass + "/../recorded.txt");
+  const std::vector<std::string> replayed = ReadLines(mass + "/../replayed.txt");
+  ASSERT_EQ(recorded.size(), 20u);
+  EXPECT_THAT(recorded.back(), testing::HasSubstr("spawned 1; commands [prespawn]"));
+  EXPECT_THAT(recorded.back(), testing::HasSubstr("[begin]; moves "));
+  // The recording ends inside the last frame's reads: every frame before it
+  // replays to the same server results.
+  ASSERT_EQ(replayed.size(), recorded.size() - 1);
+  for (std::size_t i = 0; i < replayed.size(); i++) EXPECT_EQ(replayed[i], recorded[i]) << "frame " << i;
 }
 
 TEST(LocalGame, StuffedFileNamesStayInsideTheGameDirectory) {
