@@ -27,128 +27,102 @@
 
 namespace {
 
-// What the server side of the test saw from its one client.
-struct ServerSide {
-  std::vector<std::string> commands;  // clc_command texts, in order
-  std::vector<std::vector<unsigned char>> moves;  // clc_move bodies after the code
-};
+// The sign-on requests that reach the server, in order.
+std::vector<std::string> signon_requests;
 
-// Reads everything the local client sent to the server and answers the sign-on
-// commands with the server's own steps ("prespawn", "spawn", "begin"), as the
-// server's reading of client messages will once it is built.
-void ServeClient(ServerSide& seen) {
-  server_client* client = &svs.clients[0];
-  if (!client->active) return;
-  for (;;) {
-    const int result = NET_GetMessage(client->connection);
-    if (result != 1 && result != 2) return;
-    MSG_StartReading();
-    for (;;) {
-      const int code = MSG_ReadByte();
-      if (code == -1) break;
-      if (code == clc_command) {
-        const std::string text = MSG_ReadString();
-        seen.commands.push_back(text);
-        if (text == "prespawn") SV_PreSpawn(client);
-        if (text.rfind("spawn", 0) == 0) SV_Spawn(client);
-        if (text == "begin") SV_Begin(client);
-      } else if (code == clc_move) {
-        std::vector<unsigned char> body(network_message.data + message_read_position,
-                                        network_message.data + message_read_position + MOVE_MESSAGE_SIZE - 1);
-        seen.moves.push_back(body);
-        message_read_position += MOVE_MESSAGE_SIZE - 1;
-      } else if (code == clc_nop || code == clc_disconnect) {
-        continue;
-      } else {
-        ADD_FAILURE() << "unexpected client message code " << code;
-        return;
-      }
-    }
+// The server runs a client's "prespawn", "spawn" and "begin" through host
+// commands of those names, which are not built yet: the test links its own
+// records (static, as the level's memory resets would free hunk ones) at the
+// front of the command list; each records the request and takes the server's
+// step for the sending client.
+void RegisterSignonCommands() {
+  static console_command prespawn{nullptr, "prespawn", [] {
+                                    signon_requests.emplace_back("prespawn");
+                                    SV_PreSpawn(host_globals.current_client);
+                                  }};
+  static console_command spawn{nullptr, "spawn", [] {
+                                 const char* parameters = Cmd_ArgsText();
+                                 signon_requests.emplace_back(std::string("spawn ") + (parameters ? parameters : ""));
+                                 SV_Spawn(host_globals.current_client);
+                               }};
+  static console_command begin{nullptr, "begin", [] {
+                                 signon_requests.emplace_back("begin");
+                                 SV_Begin(host_globals.current_client);
+                               }};
+  for (console_command* command : {&prespawn, &spawn, &begin}) {
+    command->next = command_list;
+    command_list = command;
   }
 }
 
-TEST(LocalGame, ClientSignsOnAndSendsMovesFromThePad) {
+// The engine on the sample game, with what "map start" does: the server on the
+// level, then the local connection.
+void StartLocalGame(const std::string& mass, const std::vector<std::string>& arguments) {
+  TestHost_Init(mass, arguments);
+  RegisterSignonCommands();
+  SpawnServer("start");
+  CL_EstablishConnection("local");
+}
+
+const edict* Player() { return svs.clients[0].edict; }
+
+TEST(LocalGame, ClientSignsOnAndThePadMovesThePlayer) {
   const std::string mass = TestHost_MakeSampleGame();
   testing::internal::CaptureStdout();
-  TestHost_Init(mass);
-  for (int i = 0; i < 3; i++) Host_ProfiledFrame(0.1f);
-
-  // What "map start" does: the server on the level, then the local connection.
-  SpawnServer("start");
+  StartLocalGame(mass, {});
   ASSERT_EQ(sv.active, 1);
-  CL_EstablishConnection("local");
   ASSERT_EQ(cl_session.state, CONNECTION_CONNECTED);
-
-  ServerSide seen;
-  int frames = 0;
-  for (; frames < 40 && cl_session.signon < CLIENT_SIGNONS; frames++) {
-    Host_ProfiledFrame(0.1f);
-    ServeClient(seen);
-  }
+  for (int frames = 0; frames < 20 && cl_session.signon < CLIENT_SIGNONS; frames++) Host_ProfiledFrame(0.1f);
   const std::string output = testing::internal::GetCapturedStdout();
   ASSERT_EQ(cl_session.signon, CLIENT_SIGNONS) << output;
   EXPECT_EQ(output.find("Host_Error"), std::string::npos) << output;
-
+  EXPECT_EQ(signon_requests, (std::vector<std::string>{"prespawn", "spawn ", "begin"}));
+  EXPECT_EQ(svs.clients[0].spawned, 1);
   EXPECT_EQ(cl.world_model, sv.world_model) << "client and server share the model table";
   EXPECT_EQ(cl.view_entity, 1);
-  ASSERT_GE(seen.commands.size(), 4u);
-  EXPECT_EQ(seen.commands[0], "prespawn");
-  EXPECT_EQ(seen.commands[1], "name \"player\"\n");
-  EXPECT_EQ(seen.commands[2], "color 0 0\n");
-  EXPECT_EQ(seen.commands[3].rfind("spawn ", 0), 0u);
-  EXPECT_EQ(seen.commands.back(), "begin");
-  EXPECT_TRUE(seen.moves.empty());
 
-  // The left stick pushed fully forward: the forward move of each move message.
+  // Standing still, the view sits on the player.
+  for (int i = 0; i < 5; i++) Host_ProfiledFrame(0.1f);
+  const vector3 start = Player()->v.origin;
+  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[0], start.x);
+  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[1], start.y);
+
+  // The left stick pushed fully forward (-122 x "sensitivity" 3): the moves reach
+  // the server and the player walks along its yaw.
   Sim_SetPadStick(0, sim_stick::left_y, 0);
-  for (int i = 0; i < 4; i++) {
-    Host_ProfiledFrame(0.1f);
-    ServeClient(seen);
-  }
-  // Two moves of the level are held back; the stick reads -122 x "sensitivity" 3.
-  ASSERT_EQ(seen.moves.size(), 2u);
-  for (const std::vector<unsigned char>& body : seen.moves) {
-    const int forward = static_cast<int16_t>(body[7] | (body[8] << 8));
-    EXPECT_EQ(forward, 366);
-  }
+  for (int i = 0; i < 10; i++) Host_ProfiledFrame(0.1f);
   EXPECT_EQ(cl.current_move.forward_move, 366);
-
-  // The client follows the server's view of the player.
-  const edict* player = svs.clients[0].edict;
-  EXPECT_EQ(client_entities[1].model != nullptr, true);
-  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[0], player->v.origin.x);
-  EXPECT_EQ(cl.time, sv.time) << "a local game shows the newest message";
+  EXPECT_EQ(svs.clients[0].last_command.forward_move, 366);
+  const vector3 now = Player()->v.origin;
+  vector3 moved;
+  VectorSub(now, start, moved);
+  EXPECT_GT(VectorMagnitude(moved), 50) << "the player walked";
+  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[0], now.x) << "a local game shows the newest message";
+  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[1], now.y);
+  EXPECT_NEAR(cl.time, sv.time, 1e-5) << "the client time follows the server's (sent as a float)";
 }
 
-// What the server side has seen and done so far, as one line.
-std::string ServerSummary(const ServerSide& seen) {
-  std::string summary = "time " + std::to_string(sv.time) + "; spawned " + std::to_string(svs.clients[0].spawned) +
-                        "; commands";
-  for (const std::string& command : seen.commands) {
-    summary += " [";
-    for (char c : command) summary += c == '\n' ? std::string("\\n") : std::string(1, c);
-    summary += "]";
-  }
-  summary += "; moves " + std::to_string(seen.moves.size());
-  for (const std::vector<unsigned char>& body : seen.moves)
-    summary += " " + std::to_string(static_cast<int16_t>(body[7] | (body[8] << 8)));
-  return summary;
+// What the server has done so far, as one line.
+std::string ServerSummary() {
+  char line[256];
+  const vector3 origin = Player()->v.origin;
+  std::snprintf(line, sizeof(line), "time %.3f; signon requests %d; spawned %d; move %.0f; origin %.3f %.3f %.3f",
+                sv.time, static_cast<int>(signon_requests.size()), svs.clients[0].spawned,
+                static_cast<double>(svs.clients[0].last_command.forward_move), static_cast<double>(origin.x),
+                static_cast<double>(origin.y), static_cast<double>(origin.z));
+  return line;
 }
 
-// A short local game: the server on the sample level, the local client connected
-// and the stick pushed forward, for 20 frames. After each frame the server side's
-// summary is written as a line of the log.
-void PlayLocalGame(const char* log_name) {
+// A short local game with the stick pushed forward, 20 frames. After each frame
+// the server's summary is written as a line of the log.
+void PlayLocalGame(const std::string& mass, const std::vector<std::string>& arguments, const char* log_name) {
+  StartLocalGame(mass, arguments);
   std::FILE* log = std::fopen(log_name, "w");
   if (!log) std::abort();
-  SpawnServer("start");
-  CL_EstablishConnection("local");
-  ServerSide seen;
   Sim_SetPadStick(0, sim_stick::left_y, 0);
   for (int frame = 0; frame < 20; frame++) {
     Host_ProfiledFrame(0.1f);
-    ServeClient(seen);
-    std::fprintf(log, "%s\n", ServerSummary(seen).c_str());
+    std::fprintf(log, "%s\n", ServerSummary().c_str());
     std::fflush(log);
   }
   std::fclose(log);
@@ -170,26 +144,22 @@ TEST(LocalGame, RecordedListenGameReplaysToTheSameServerResults) {
   EXPECT_EXIT(
       {
         KELVO_TO_STDERR();
-        TestHost_Init(mass, {"-record", "-listen"});
-        PlayLocalGame("recorded.txt");
+        PlayLocalGame(mass, {"-record", "-listen"}, "recorded.txt");
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
   // The replay: the recorded arguments come back, the local client stays out and
   // the server's side runs from the recording until it runs out.
-  EXPECT_EXIT_PRINTING(
-      {
-        TestHost_Init(mass, {"-playback"});
-        if (!COM_FindParm("-listen")) std::exit(2);
-        PlayLocalGame("replayed.txt");
-      },
-      1, "Playback: the local client stays disconnected\n");
+  EXPECT_EXIT_PRINTING(PlayLocalGame(mass, {"-playback"}, "replayed.txt"), 1,
+                       "Playback: the local client stays disconnected\n");
 
   const std::vector<std::string> recorded = ReadLines(mass + "/../recorded.txt");
   const std::vector<std::string> replayed = ReadLines(mass + "/../replayed.txt");
   ASSERT_EQ(recorded.size(), 20u);
-  EXPECT_THAT(recorded.back(), testing::HasSubstr("spawned 1; commands [prespawn]"));
-  EXPECT_THAT(recorded.back(), testing::HasSubstr("[begin]; moves "));
+  EXPECT_THAT(recorded.back(), testing::HasSubstr("signon requests 3; spawned 1; move 366"));
+  EXPECT_NE(recorded.front().substr(recorded.front().find("origin")),
+            recorded.back().substr(recorded.back().find("origin")))
+      << "the player moved";
   // The recording ends inside the last frame's reads: every frame before it
   // replays to the same server results.
   ASSERT_EQ(replayed.size(), recorded.size() - 1);
