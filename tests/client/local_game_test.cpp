@@ -7,12 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "client/client.h"
 #include "client/client_input.h"
 #include "client/client_main.h"
+#include "client/client_parse.h"
 #include "core/args.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -21,6 +23,7 @@
 #include "net/net.h"
 #include "platform/sim/pad.h"
 #include "server/edict.h"
+#include "server/protocol.h"
 #include "server/server.h"
 #include "tests/support/fatal.h"
 #include "tests/support/host_support.h"
@@ -164,6 +167,24 @@ TEST(LocalGame, RecordedListenGameReplaysToTheSameServerResults) {
   // replays to the same server results.
   ASSERT_EQ(replayed.size(), recorded.size() - 1);
   for (std::size_t i = 0; i < replayed.size(); i++) EXPECT_EQ(replayed[i], recorded[i]) << "frame " << i;
+}
+
+TEST(LocalGame, ServerInformationWithASpriteForItsWorldLoadsNoLevel) {
+  // Found by fuzzing: the renderer prepared the sprite as the level's world.
+  const std::string mass = TestHost_MakeSampleGame();
+  testing::internal::CaptureStdout();
+  TestHost_Init(mass);
+  CL_EstablishConnection("local");  // a remote game: no local server
+  ASSERT_NE(NET_AcceptConnection(), nullptr);
+  const unsigned char message[] = {svc_serverinfo, 15, 0, 0, 0, 1, 0, 'x', 0, 'p', 'r', 'o', 'g', 's', '/', 's',
+                                   '_', 's', 'p', 'a', 'r', 'k', '.', 's', 'p', 'r', 0, 0, 0, svc_foundsecret};
+  std::memcpy(network_message.data, message, sizeof(message));
+  network_message.length = sizeof(message);
+  CL_ParseServerMessage();
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_THAT(output, testing::HasSubstr("Server sent no world model\n"));
+  EXPECT_EQ(cl.world_model, nullptr);
+  EXPECT_EQ(cl.stats[STAT_SECRETS], 0);
 }
 
 TEST(LocalGame, StuffedFileNamesStayInsideTheGameDirectory) {
