@@ -305,7 +305,11 @@ static void Host_FrameSteps(float time) {
 
   double time1 = 0;
   if (host_speeds.value) time1 = static_cast<double>(Sys_ReadClock());
-  // SCREEN: SCR_RedrawScreen.
+  // SCREEN: SCR_RedrawScreen. Its 3D view goes through the view layer, which fills
+  // r_view (eye, angles, fields of view), calls R_PushDynamicLights and then
+  // R_RenderView (twice into alternate rows with "lcd_x"); the screen calls
+  // R_ApplyViewChange whenever the view size, field of view or status bar change,
+  // and VID_PresentFrame last.
   double time2 = 0;
   if (host_speeds.value) time2 = static_cast<double>(Sys_ReadClock());
 
