@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "client/client.h"
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
@@ -185,12 +186,18 @@ void Con_DeveloperPrint(const char* format, ...) {
 }
 
 // "toggleconsole": opens the console from any other destination. From the
-// console: CLIENT, MENUS: when connected (connection_state 2) the destination
-// becomes the game and the edit line is cut after its prompt (cursor 1);
-// otherwise the main menu opens (Menu_Main_f). SCREEN: in every case the loading
-// picture ends (SCR_EndLoadingScreen).
+// console while connected the destination becomes the game and the edit line is
+// cut after its prompt. MENUS: from the console while not connected the main menu
+// opens (Menu_Main_f). SCREEN: in every case the loading picture ends
+// (SCR_EndLoadingScreen).
 void Con_ToggleConsole_f() {
-  if (key_dest != key_console) key_dest = key_console;
+  if (key_dest != key_console) {
+    key_dest = key_console;
+  } else if (cl_session.state == CONNECTION_CONNECTED) {
+    key_dest = key_game;
+    key_state.edit_lines[key_state.edit_line][1] = 0;
+    key_state.cursor = 1;
+  }
   Con_ResetNotifyTimes();
 }
 

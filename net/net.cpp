@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "client/client.h"
 #include "core/args.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -62,11 +63,12 @@ static console_variable config_modem_hangup{"_config_modem_hangup", "AT H", 1};
 static scheduled_poll slist_send_poll = {nullptr, 0.0, NET_SlistSendPoll, nullptr};
 static scheduled_poll slist_receive_poll = {nullptr, 0.0, NET_SlistReceivePoll, nullptr};
 
+int NET_IsPlayingBack() { return net_state.vcr_file != -1 && !net_state.recording; }
+
 int NET_HaveClient() {
   // The client's connection state is 0 (no client) exactly when the host started
-  // with "-dedicated", and it never returns to 0 once it left it; the switch is
-  // read here until the client's session record exists to ask.
-  return COM_FindParm("-dedicated") == 0;
+  // with "-dedicated", and it never returns to 0 once it left it.
+  return cl_session.state != CONNECTION_DEDICATED;
 }
 
 double NET_RefreshTime() {

@@ -455,7 +455,7 @@ void R_RenderViewWorker() {
 
   if (underwater_warp) D_UnderwaterWarp();
 
-  // CLIENT: View_SetContentsColour (view_leaf->contents) once the view layer exists.
+  // VIEW: View_SetContentsColour (view_leaf->contents) once the view layer exists.
 
   R_ReportFrame();
   Sys_RenderEndHook();
