@@ -194,7 +194,12 @@ run_callgrind() {
 build_fuzz() {
   CC=clang CXX=clang++ configure fuzz -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
-  cmake --build "$top/build/fuzz" -j "$jobs"
+  # Only the fuzz programs and the kit's command (for the seeds).
+  local targets=(kelvo-content) source
+  for source in "$top"/tests/fuzz/*_fuzz.cpp; do
+    [ -e "$source" ] && targets+=("fuzz_$(basename "$source" _fuzz.cpp)")
+  done
+  cmake --build "$top/build/fuzz" -j "$jobs" --target "${targets[@]}"
 }
 
 run_fuzz() {  # run_fuzz NAME|all SECONDS
