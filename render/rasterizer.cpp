@@ -33,3 +33,6 @@ int32_t s_adjust, t_adjust;
 int32_t s_extent, t_extent;
 
 int32_t r_pixbytes = 1;
+
+void D_LockBackBuffer() {}
+void D_UnlockBackBuffer() {}
