@@ -33,6 +33,8 @@
 #include "render/default_texture.h"
 #include "render/draw.h"
 #include "render/model.h"
+#include "render/renderer.h"
+#include "render/surface_cache.h"
 #include "server/progs.h"
 #include "server/server.h"
 #include "host/host_server.h"
@@ -240,7 +242,8 @@ void Host_Init(const host_parameters* parameters) {
     Input_Init();
     VID_Startup();
     Draw_Setup();
-    // SCREEN: SCR_Initialize. RENDERER: R_Startup.
+    // SCREEN: SCR_Initialize.
+    R_Startup();
     Sound_Init();
     CDAudio_Init();
     // STATUS BAR: StatusBar_Initialize. CLIENT: CL_Initialize.
@@ -435,7 +438,7 @@ void Host_ShutdownServer(int crash) {
 
 void Host_ResetLevelMemory() {
   Con_DeveloperPrint("Clearing memory\n");
-  // SURFACE CACHE: D_FlushCaches.
+  D_EmptySurfaceCache();
   Mod_ReleaseAll();
   if (host_globals.hunk_level) Hunk_FreeToLowMark(host_globals.hunk_level);
   // CLIENT: the signon step becomes 0.

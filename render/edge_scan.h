@@ -29,6 +29,9 @@ extern span* span_buffer_start;
 extern span* next_span;
 extern span* span_flush_mark;
 extern void (*span_generator)();
+// Called with the finished span lists just before each hand-over to the
+// rasterizer, when set; tools and tests watch the frame's spans through it.
+extern void (*span_flush_observer)();
 
 void R_StartEdgeFrame();
 void R_ScanActiveEdges();

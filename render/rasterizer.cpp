@@ -2,6 +2,18 @@
 // underwater warp.
 #include "render/rasterizer.h"
 
+#include <climits>
+#include <cstring>
+
+#include "client/client.h"
+#include "render/edge_emit.h"
+#include "render/edge_scan.h"
+#include "render/model_brush.h"
+#include "render/renderer.h"
+#include "render/sky.h"
+#include "render/surface_cache.h"
+#include "render/world_traversal.h"
+
 console_variable d_subdiv16{"d_subdiv16", "1"};
 console_variable d_mipcap{"d_mipcap", "0"};
 console_variable d_mipscale{"d_mipscale", "1"};
@@ -34,5 +46,417 @@ int32_t s_extent, t_extent;
 
 int32_t r_pixbytes = 1;
 
+namespace {
+
+constexpr float MIP_BASE_THRESHOLDS[MIP_THRESHOLD_COUNT] = {1.0f, 0.4f, 0.2f};
+
+// A 16.16 texture coordinate at a span point: the perspective value plus the
+// adjustment, clamped into [low, high].
+inline int32_t D_TextureCoord(float over_z, float z, int32_t adjust, int32_t low, int32_t high) {
+  const int64_t c = static_cast<int64_t>(adjust) + SaturateToInt(static_cast<double>(over_z * z));
+  if (c > high) return high;
+  if (c < low) return low;
+  return static_cast<int32_t>(c);
+}
+
+// The brush entity a surface belongs to becomes current for drawing it.
+void D_EnterSurfaceEntity(edge_surface* s) {
+  currententity = s->entity;
+  vector3 local;
+  const vector3 origin{currententity->origin[0], currententity->origin[1], currententity->origin[2]};
+  VectorSub(view_origin, origin, local);
+  R_ViewSpaceVector(local, view_space_origin);
+  R_EnterBrushEntitySpace();
+}
+
+void D_LeaveSurfaceEntity() {
+  currententity = &client_entities[0];
+  view_space_origin = world_view_space_origin;
+  view_forward = world_view_forward;
+  view_right = world_view_right;
+  view_up = world_view_up;
+  model_origin = world_model_origin;
+  R_BuildFrustumPlanes();
+}
+
+// Perspective-correct spans with an exact divide every `run` pixels and linear
+// 16.16 steps between; `Draw` writes one run.
+template <int RUN, int SHIFT, void (*Draw)(byte*, int, int32_t, int32_t, int32_t, int32_t), int32_t MASK>
+void D_DrawPerspectiveSpans(span* list) {
+  const float sdivz_run = s_over_z_step_u * RUN;
+  const float tdivz_run = t_over_z_step_u * RUN;
+  const float zi_run = zi_step_u * RUN;
+  for (span* sp = list; sp; sp = sp->next) {
+    byte* dest = frame_buffer + sp->v * frame_row_bytes + sp->u;
+    int remaining = sp->count;
+    const float du = static_cast<float>(sp->u);
+    const float dv = static_cast<float>(sp->v);
+    float sdivz = s_over_z_origin + dv * s_over_z_step_v + du * s_over_z_step_u;
+    float tdivz = t_over_z_origin + dv * t_over_z_step_v + du * t_over_z_step_u;
+    float zi = zi_origin + dv * zi_step_v + du * zi_step_u;
+    float z = 65536.0f / zi;
+    int32_t s = D_TextureCoord(sdivz, z, s_adjust, 0, s_extent);
+    int32_t t = D_TextureCoord(tdivz, z, t_adjust, 0, t_extent);
+    do {
+      const int n = remaining < RUN ? remaining : RUN;
+      remaining -= n;
+      int32_t s_next, t_next, s_step = 0, t_step = 0;
+      if (remaining) {
+        sdivz += sdivz_run;
+        tdivz += tdivz_run;
+        zi += zi_run;
+        z = 65536.0f / zi;
+        s_next = D_TextureCoord(sdivz, z, s_adjust, RUN, s_extent);
+        t_next = D_TextureCoord(tdivz, z, t_adjust, RUN, t_extent);
+        s_step = (s_next - s) >> SHIFT;
+        t_step = (t_next - t) >> SHIFT;
+      } else {
+        const float spread = static_cast<float>(n - 1);
+        sdivz += s_over_z_step_u * spread;
+        tdivz += t_over_z_step_u * spread;
+        zi += zi_step_u * spread;
+        z = 65536.0f / zi;
+        s_next = D_TextureCoord(sdivz, z, s_adjust, RUN, s_extent);
+        t_next = D_TextureCoord(tdivz, z, t_adjust, RUN, t_extent);
+        if (n > 1) {
+          s_step = (s_next - s) / (n - 1);
+          t_step = (t_next - t) / (n - 1);
+        }
+      }
+      if (MASK) {
+        s &= MASK;
+        t &= MASK;
+      }
+      Draw(dest, n, s, t, s_step, t_step);
+      dest += n;
+      s = s_next;
+      t = t_next;
+    } while (remaining > 0);
+  }
+}
+
+inline void D_TexturedRun(byte* dest, int n, int32_t s, int32_t t, int32_t s_step, int32_t t_step) {
+  const byte* block = texture_block;
+  const int width = texture_width;
+  for (int i = 0; i < n; i++) {
+    dest[i] = block[(s >> 16) + (t >> 16) * width];
+    s += s_step;
+    t += t_step;
+  }
+}
+
+const int32_t* turbulent_table;
+
+inline void D_TurbulentPixels(byte* dest, int n, int32_t s, int32_t t, int32_t s_step, int32_t t_step) {
+  const int32_t* table = turbulent_table;
+  const byte* block = texture_block;
+  for (int i = 0; i < n; i++) {
+    const int row = ((t + table[(s >> 16) & 127]) >> 16) & 63;
+    const int column = ((s + table[(t >> 16) & 127]) >> 16) & 63;
+    dest[i] = block[row * TURBULENT_SIZE + column];
+    s += s_step;
+    t += t_step;
+  }
+}
+
+// Writes the depths of pixels whose 16.16 values run from value by step; the
+// start is known to stay in range for the whole span.
+inline void D_WriteDepthRun(int16_t* depth, int count, int32_t value, int32_t step) {
+  uint32_t v = static_cast<uint32_t>(value);
+  for (int i = 0; i < count; i++) {
+    depth[i] = static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
+    v += static_cast<uint32_t>(step);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void D_InitRasterizer() {
+  Cvar_RegisterVariable(&d_subdiv16);
+  Cvar_RegisterVariable(&d_mipcap);
+  Cvar_RegisterVariable(&d_mipscale);
+  r_pixbytes = 1;
+  // RENDERER: the mesh renderer's mesh_subdivide_far becomes 1 here.
+  mesh_scale = 1.0f;
+}
+
+void D_PrepareFrame() {
+  if (underwater_warp) {
+    frame_buffer = warp_buffer;
+    frame_row_bytes = WARP_BUFFER_WIDTH;
+  } else {
+    frame_buffer = vid.frame_buffer;
+    frame_row_bytes = vid.row_bytes;
+  }
+  surface_cache_initial_rover = surface_cache_rover;
+  surface_cache_wrapped = 0;
+  int cap = SaturateToInt(static_cast<double>(d_mipcap.value));
+  if (cap < 0) cap = 0;
+  if (cap > MIP_LEVELS - 1) cap = MIP_LEVELS - 1;
+  min_mip_level = cap;
+  for (int i = 0; i < MIP_THRESHOLD_COUNT; i++) mip_thresholds[i] = MIP_BASE_THRESHOLDS[i] * d_mipscale.value;
+  span_drawer = D_DrawTexturedSpans;
+}
+
+void D_RecomputeViewScales() {
+  const int stride = underwater_warp ? WARP_BUFFER_WIDTH : vid.row_bytes;
+  mip_scale_factor = x_scale > y_scale ? x_scale : y_scale;
+  depth_row_bytes = 2 * vid.width;
+  depth_row_length = vid.width;
+
+  const int width = r_view.view_rect.width;
+  particle_min_size = width / 320;
+  if (particle_min_size < 1) particle_min_size = 1;
+  particle_max_size = static_cast<int32_t>(static_cast<float>(width) / 80.0f + 0.5f);
+  if (particle_max_size < 1) particle_max_size = 1;
+  particle_size_shift = 8 - static_cast<int32_t>(static_cast<float>(width) / 320.0f + 0.5f);
+  particle_y_shift = pixel_aspect > 1.4f ? 1 : 0;
+  particle_left = r_view.view_rect.x;
+  particle_top = r_view.view_rect.y;
+  particle_right = r_view.right - particle_max_size;
+  particle_bottom = r_view.bottom - (particle_max_size << particle_y_shift);
+
+  const int rows = vid.height < VID_MAX_HEIGHT ? vid.height : VID_MAX_HEIGHT;
+  for (int i = 0; i < rows; i++) {
+    frame_rows[i] = i * stride;
+    depth_rows[i] = depth_buffer ? depth_buffer + i * depth_row_length : nullptr;
+  }
+  D_PatchStub();
+}
+
+int D_MipLevelForScale(float scale) {
+  int level;
+  if (scale >= mip_thresholds[0])
+    level = 0;
+  else if (scale >= mip_thresholds[1])
+    level = 1;
+  else if (scale >= mip_thresholds[2])
+    level = 2;
+  else
+    level = 3;
+  return level < min_mip_level ? min_mip_level : level;
+}
+
+// ---------------------------------------------------------------------------
+// The surface driver
+
+void D_RasterizeSurfaces() {
+  currententity = &client_entities[0];
+  R_ViewSpaceVector(model_origin, view_space_origin);
+  world_view_space_origin = view_space_origin;
+
+  if (r_drawflat.value != 0) {
+    for (edge_surface* s = &surfaces[BACKGROUND_SURFACE]; s < next_surface; s++) {
+      if (!s->spans) continue;
+      zi_origin = s->zi_origin;
+      zi_step_u = s->zi_step_u;
+      zi_step_v = s->zi_step_v;
+      D_FillSpansSolid(s->spans, static_cast<int>(reinterpret_cast<uintptr_t>(s->face) & 0xFF));
+      D_WriteSpanDepths(s->spans);
+    }
+    return;
+  }
+
+  for (edge_surface* s = &surfaces[BACKGROUND_SURFACE]; s < next_surface; s++) {
+    if (!s->spans) continue;
+    polygons_drawn++;
+    zi_origin = s->zi_origin;
+    zi_step_u = s->zi_step_u;
+    zi_step_v = s->zi_step_v;
+
+    if (s->flags & SURF_DRAWSKY) {
+      if (!sky_composed) R_ComposeSky();
+      D_DrawSkySpans(s->spans);
+      D_WriteSpanDepths(s->spans);
+    } else if (s->flags & SURF_DRAWBACKGROUND) {
+      zi_step_u = zi_step_v = 0;
+      zi_origin = -0.9f;
+      D_FillSpansSolid(s->spans, SaturateToInt(static_cast<double>(r_clearcolor.value)) & 0xFF);
+      D_WriteSpanDepths(s->spans);
+    } else if (s->flags & SURF_DRAWTURB) {
+      surface* face = s->face;
+      mip_level = 0;
+      texture_block = Texture_Pixels(face->mapping->texture, 0);
+      texture_width = TURBULENT_SIZE;
+      if (s->in_submodel) D_EnterSurfaceEntity(s);
+      D_SurfaceGradients(face);
+      D_DrawTurbulentSpans(s->spans);
+      D_WriteSpanDepths(s->spans);
+      if (s->in_submodel) D_LeaveSurfaceEntity();
+    } else {
+      surface* face = s->face;
+      if (s->in_submodel) D_EnterSurfaceEntity(s);
+      mip_level = D_MipLevelForScale(s->nearest_inverse_z * mip_scale_factor * face->mapping->mip_bias);
+      surface_cache_block* block = D_FetchSurfaceBlock(face, mip_level);
+      texture_block = Surface_BlockPixels(block);
+      texture_width = block->width;
+      D_SurfaceGradients(face);
+      span_drawer(s->spans);
+      D_WriteSpanDepths(s->spans);
+      if (s->in_submodel) D_LeaveSurfaceEntity();
+    }
+  }
+}
+
+void D_SurfaceGradients(surface* face) {
+  const float m = 1.0f / static_cast<float>(1 << mip_level);
+  const texture_mapping* mapping = face->mapping;
+  const vector3 s_axis{mapping->axes[0][0], mapping->axes[0][1], mapping->axes[0][2]};
+  const vector3 t_axis{mapping->axes[1][0], mapping->axes[1][1], mapping->axes[1][2]};
+  vector3 sv, tv;
+  R_ViewSpaceVector(s_axis, sv);
+  R_ViewSpaceVector(t_axis, tv);
+
+  const float a = x_scale_inverse * m;
+  s_over_z_step_u = sv.x * a;
+  t_over_z_step_u = tv.x * a;
+  const float b = y_scale_inverse * m;
+  s_over_z_step_v = -sv.y * b;
+  t_over_z_step_v = -tv.y * b;
+  s_over_z_origin = sv.z * m - x_centre * s_over_z_step_u - y_centre * s_over_z_step_v;
+  t_over_z_origin = tv.z * m - x_centre * t_over_z_step_u - y_centre * t_over_z_step_v;
+
+  vector3 o;
+  ScaleVector(view_space_origin, m, o);
+  const int s_mins = ShiftRightArithmetic(ShiftLeftWrapping(face->texture_mins[0], 16), mip_level);
+  const int t_mins = ShiftRightArithmetic(ShiftLeftWrapping(face->texture_mins[1], 16), mip_level);
+  const int s_base = SaturateToInt(static_cast<double>(VectorDot(o, sv) * 65536.0f + 0.5f));
+  const int t_base = SaturateToInt(static_cast<double>(VectorDot(o, tv) * 65536.0f + 0.5f));
+  s_adjust = SaturateToInt(static_cast<double>(static_cast<float>(static_cast<int64_t>(s_base) - s_mins) +
+                                               mapping->axes[0][3] * 65536.0f * m));
+  t_adjust = SaturateToInt(static_cast<double>(static_cast<float>(static_cast<int64_t>(t_base) - t_mins) +
+                                               mapping->axes[1][3] * 65536.0f * m));
+  s_extent = ShiftRightArithmetic(ShiftLeftWrapping(face->extents[0], 16), mip_level) - 1;
+  t_extent = ShiftRightArithmetic(ShiftLeftWrapping(face->extents[1], 16), mip_level) - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Span drawers
+
+void D_FillSpansSolid(span* list, int colour) {
+  for (span* sp = list; sp; sp = sp->next)
+    std::memset(frame_buffer + sp->v * frame_row_bytes + sp->u, colour, static_cast<std::size_t>(sp->count));
+}
+
+void D_DrawTexturedSpans(span* list) { D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRun, 0>(list); }
+
+void D_DrawTurbulentSpans(span* list) {
+  turbulent_table = turbulence_sine + (SaturateToInt(cl.time * 20) & 127);
+  D_DrawPerspectiveSpans<TURBULENT_RUN, 4, D_TurbulentPixels, 0x7FFFFF>(list);
+}
+
+void D_ScreenToSkyCoords(float x, float y, int32_t& s, int32_t& t) {
+  const double width = r_view.view_rect.width, height = r_view.view_rect.height;
+  const double m = width > height ? width : height;
+  const double a = 8192.0 * (static_cast<double>(x) - (vid.width / 2)) / m;
+  const double b = 8192.0 * ((vid.height / 2) - static_cast<double>(y)) / m;
+  vector3 d;
+  for (int i = 0; i < 3; i++)
+    d[i] = static_cast<float>(4096.0 * view_forward[i] + a * view_right[i] + b * view_up[i]);
+  d.z *= 3;
+  NormaliseVector(d);
+  const float base = sky_time * sky_speed;
+  s = SaturateToInt(static_cast<double>((base + 378.0f * d.x) * 65536.0f));
+  t = SaturateToInt(static_cast<double>((base + 378.0f * d.y) * 65536.0f));
+}
+
+void D_DrawSkySpans(span* list) {
+  for (span* sp = list; sp; sp = sp->next) {
+    byte* dest = frame_buffer + sp->v * frame_row_bytes + sp->u;
+    int u = sp->u;
+    const float v = static_cast<float>(sp->v);
+    int remaining = sp->count;
+    int32_t s, t;
+    D_ScreenToSkyCoords(static_cast<float>(u), v, s, t);
+    do {
+      const int n = remaining < SKY_RUN ? remaining : SKY_RUN;
+      remaining -= n;
+      int32_t s_next = s, t_next = t, s_step = 0, t_step = 0;
+      if (remaining) {
+        D_ScreenToSkyCoords(static_cast<float>(u + SKY_RUN), v, s_next, t_next);
+        s_step = static_cast<int32_t>(static_cast<uint32_t>(s_next) - static_cast<uint32_t>(s)) >> 5;
+        t_step = static_cast<int32_t>(static_cast<uint32_t>(t_next) - static_cast<uint32_t>(t)) >> 5;
+      } else if (n > 1) {
+        D_ScreenToSkyCoords(static_cast<float>(u + n - 1), v, s_next, t_next);
+        s_step = static_cast<int32_t>(static_cast<uint32_t>(s_next) - static_cast<uint32_t>(s)) / (n - 1);
+        t_step = static_cast<int32_t>(static_cast<uint32_t>(t_next) - static_cast<uint32_t>(t)) / (n - 1);
+      }
+      uint32_t ss = static_cast<uint32_t>(s), tt = static_cast<uint32_t>(t);
+      for (int i = 0; i < n; i++) {
+        dest[i] = sky_pixels[((tt >> 16) & 127) * SKY_ROW + ((ss >> 16) & 127)];
+        ss += static_cast<uint32_t>(s_step);
+        tt += static_cast<uint32_t>(t_step);
+      }
+      dest += n;
+      u += n;
+      s = s_next;
+      t = t_next;
+    } while (remaining > 0);
+  }
+}
+
+void D_WriteSpanDepths(span* list) {
+  const float step_f = zi_step_u * 32768.0f * 65536.0f;
+  const int32_t step = SaturateToInt(static_cast<double>(step_f));
+  for (span* sp = list; sp; sp = sp->next) {
+    int16_t* depth = depth_buffer + sp->v * depth_row_length + sp->u;
+    const double zi = static_cast<double>(zi_origin) + sp->v * static_cast<double>(zi_step_v) +
+                      sp->u * static_cast<double>(zi_step_u);
+    const double first = zi * 32768.0 * 65536.0;
+    const double last = first + static_cast<double>(step) * (sp->count - 1);
+    // A surface nearer than one unit gives values past the int range: those are
+    // saturated pixel by pixel instead of wrapping.
+    if (first < 2147483647.0 && first > -2147483648.0 && last < 2147483647.0 && last > -2147483648.0) {
+      D_WriteDepthRun(depth, sp->count, static_cast<int32_t>(first), step);
+      continue;
+    }
+    int64_t value = SaturateToInt(first);
+    for (int i = 0; i < sp->count; i++) {
+      const int32_t clamped = value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value));
+      depth[i] = static_cast<int16_t>(clamped >> 16);
+      value += step;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The underwater warp
+
+void D_UnderwaterWarp() {
+  // SCREEN: the screen layer's own view rectangle once it exists; until then the
+  // same rectangle computed for the whole frame.
+  view_rectangle screen;
+  R_ComputeViewRect({0, 0, vid.width, vid.height, nullptr}, screen, view_status_lines);
+  const int W = screen.width, H = screen.height;
+  const int w = r_view.view_rect.width, h = r_view.view_rect.height;
+  if (W <= 0 || H <= 0 || W + 6 > WARP_COLUMN_TABLE || H + 6 > WARP_ROW_TABLE) return;
+
+  const byte* rows[WARP_ROW_TABLE];
+  int columns[WARP_COLUMN_TABLE];
+  const float hf = static_cast<float>(h), wf = static_cast<float>(w);
+  for (int i = 0; i < H + 6; i++) {
+    int r = static_cast<int>(static_cast<float>(i) * (hf / static_cast<float>(H)) * hf / (hf + 6));
+    if (r > h - 1) r = h - 1;
+    rows[i] = frame_buffer + WARP_BUFFER_WIDTH * (r_view.view_rect.y + r);
+  }
+  for (int j = 0; j < W + 6; j++) {
+    int c = static_cast<int>(static_cast<float>(j) * (wf / static_cast<float>(W)) * wf / (wf + 6));
+    if (c > w - 1) c = w - 1;
+    columns[j] = r_view.view_rect.x + c;
+  }
+  const int32_t* k = warp_offsets + (SaturateToInt(cl.time * 20) & 127);
+  for (int i = 0; i < H; i++) {
+    byte* dest = vid.frame_buffer + (screen.y + i) * vid.row_bytes + screen.x;
+    const int* column = columns + k[i];
+    for (int j = 0; j < W; j++) dest[j] = rows[i + k[j]][column[j]];
+  }
+}
+
+void D_EnableZWrites() {}
 void D_LockBackBuffer() {}
 void D_UnlockBackBuffer() {}
+void D_UpdateRectsStub() {}
+void D_PatchStub() {}

@@ -75,6 +75,10 @@ constexpr int DEFAULT_SURFACE_CAPACITY = 800;  // surface records on the edge pa
 constexpr int DEFAULT_EDGE_CAPACITY = 2400;    // edge records on the edge pass's stack
 // Surface numbers are 16-bit in the edge records; record 0 is reserved.
 constexpr int MAX_SURFACE_CAPACITY = 65535;
+constexpr int MIN_VIEW_WIDTH = 96;
+constexpr int PLANE_GENERAL = 5;               // plane type of the screen-edge planes
+// The byte offsets of edge records go into 31 bits of the map edges' cache words.
+constexpr int MAX_EDGE_CAPACITY = 0x7FFFFFFF / 64;
 constexpr int STACK_CHECK_BYTES = 10000;       // how far R_RenderView may sit from start-up's stack
 
 extern view_definition r_view;
@@ -114,7 +118,7 @@ extern int32_t edge_capacity;
 extern edge_record* hunk_edges;  // null: the edge pass's stack array serves
 extern int32_t surface_capacity;
 extern int32_t surfaces_on_stack;
-extern edge_surface* surfaces;   // one record before the first usable (numbered from 1)
+extern edge_surface* surfaces;   // record 0 unused: records are numbered from 1
 extern edge_surface* next_surface;
 extern edge_surface* surfaces_end;
 

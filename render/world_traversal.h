@@ -17,6 +17,7 @@ struct scratch_edge;
 
 constexpr int MAX_SPLIT_VERTICES = 500;  // new vertices per split face
 constexpr int MAX_SPLIT_EDGES = 1000;    // scratch edges per split face
+constexpr double FACING_EPSILON = 0.01;  // faces this near the eye's plane face neither way
 
 extern int32_t current_key;
 extern matrix3x3 entity_rotation;

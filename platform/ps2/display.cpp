@@ -10,6 +10,8 @@
 #include "core/hunk.h"
 #include "host/host.h"
 #include "platform/ps2/sys.h"
+#include "render/rasterizer.h"
+#include "render/surface_cache.h"
 #include "platform/sim/dma.h"
 #include "platform/sim/gif.h"
 #include "platform/sim/gs.h"
@@ -65,13 +67,6 @@ std::uint64_t Vertex(int x, int y) {
          static_cast<std::uint64_t>(static_cast<std::uint32_t>(y * 16) & 0xFFFF) << 16;
 }
 
-// The surface cache's size comes from the renderer's D_CacheSizeForResolution.
-// SURFACE CACHE: until that module exists, the default size it gives for the
-// frame (without "-surfcachesize") is reserved here.
-int CacheSizeForResolution(int width, int height) {
-  return width * height < 64001 ? 614400 : width * height * 3 + 422400;
-}
-
 }  // namespace
 
 void VID_Startup() {
@@ -108,7 +103,7 @@ void VID_Shutdown() { Con_PrintFormatted("VID_Shutdown\n"); }
 
 void VID_AllocDepthAndCache() {
   if (vid_state.depth_block) {
-    // SURFACE CACHE: D_EmptySurfaceCache comes here once the renderer exists.
+    D_EmptySurfaceCache();
     Hunk_FreeToHighMark(vid_state.high_mark);
     vid_state.depth_block = nullptr;
     vid_state.depth_buffer = nullptr;
@@ -116,7 +111,7 @@ void VID_AllocDepthAndCache() {
   vid_state.high_mark = Hunk_GetHighMark();
 
   int depth_size = VID_WIDTH * vid.height * 2;
-  int cache_size = CacheSizeForResolution(VID_WIDTH, vid.height);
+  int cache_size = D_CacheSizeForResolution(VID_WIDTH, vid.height);
   byte* block = static_cast<byte*>(Hunk_HighAllocName(depth_size + cache_size, "video"));
   if (!block) Sys_Error("Not enough memory for video mode\n");
 
@@ -124,9 +119,8 @@ void VID_AllocDepthAndCache() {
   vid_state.depth_buffer = reinterpret_cast<std::uint16_t*>(block);
   vid_state.surface_cache = block + depth_size;
   vid_state.surface_cache_size = cache_size;
-  // SURFACE CACHE: the renderer's depth-buffer pointer is set to depth_buffer and
-  // D_SetupSurfaceCache(surface_cache, surface_cache_size) is called here once
-  // the renderer exists.
+  depth_buffer = reinterpret_cast<std::int16_t*>(block);
+  D_SetupSurfaceCache(vid_state.surface_cache, cache_size);
 
   vid.console_buffer = vid_state.frame;
 }

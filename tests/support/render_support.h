@@ -1,0 +1,84 @@
+// The renderer's test bench: a view and a world from the content kit's world
+// builder, a frame run through R_RenderView, and what came out of it: the surfaces
+// and edges emitted, every span handed to the rasterizer with a per-pixel count of
+// how often the view was covered, and the frame and depth buffer as pictures (PNG
+// on the host, in the test run's artefacts folder).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/client.h"
+#include "core/maths.h"
+#include "platform/ps2/display.h"
+#include "render/edge_emit.h"
+#include "tools/kit/bsp_file.h"
+#include "tools/kit/world_builder.h"
+
+struct model;
+
+struct TestRenderSpan {
+  int surface;  // record number (1 is the background)
+  int u, v, count;
+};
+
+struct TestRenderFrame {
+  std::vector<edge_surface> surfaces;  // records 0 .. next free - 1 (0 unused) at the first flush
+  std::vector<edge_record> edges;      // the frame's edge records at the first flush
+  std::vector<TestRenderSpan> spans;   // every span of the frame
+  std::vector<int> coverage;           // per view pixel (row-major in the view): spans covering it
+  std::vector<std::string> faults;     // spans outside the view
+  int flushes = 0;
+};
+
+// Memory, a fresh game folder with the file system and model table, the kit's
+// colour map, the display of the given build, the 2D-free renderer start-up.
+// Gives the game folder.
+std::string TestRender_Start(const display_build& build = vid_build_vga,
+                             const std::vector<std::string>& arguments = {}, int memory_size = 24 << 20);
+
+// The kit's world written as "maps/<name>.bsp", loaded, made the client's world
+// (entity 0, precache 1) with a fresh fragment pool, then R_PrepareNewMap.
+model* TestRender_LoadWorld(const kit_bsp& world, const std::string& name = "test");
+// A world of boxes with the kit's sample textures (the description's own textures
+// when it names any).
+kit_bsp TestRender_BuildWorld(kit_world_desc desc);
+// A room of the given inside size, origin at its floor's corner (0, 0, 0).
+kit_world_box TestRender_Room(int x0, int y0, int z0, int x1, int y1, int z1, const char* texture = nullptr);
+
+// The eye, its angles and the horizontal field of view; the view is recomputed
+// over the whole frame (no status lines).
+void TestRender_SetView(const vector3& origin, const vector3& angles, float fov_x = 90.0f);
+
+// Appends an entity to the client's visible-entity list for the next frame.
+void TestRender_AddEntity(render_entity* entity);
+
+// One frame through R_RenderView, watched. The visible-entity list is emptied
+// afterwards, as the client's relinking does before each frame.
+const TestRenderFrame& TestRender_Frame();
+// The last frame's capture.
+const TestRenderFrame& TestRender_LastFrame();
+// Surfaces of the last frame (record numbers) that received spans.
+std::vector<int> TestRender_SurfacesWithSpans();
+// The record number of the surface whose spans cover the view pixel (x, y) in the
+// last frame, or 0.
+int TestRender_SurfaceAt(int x, int y);
+
+// The first half of a frame by hand, for driving the edge emitter directly: the
+// view set-up and visible leaves, the bench's own edge and surface arrays (the
+// default sizes), R_StartEdgeFrame, and the world as the current entity.
+void TestRender_BeginEdgePass();
+// Edge records filed under a scan line (new_edges), in list order.
+std::vector<edge_record*> TestRender_NewEdges(int line);
+
+// The frame pixel and depth entry at (x, y).
+int TestRender_Pixel(int x, int y);
+int TestRender_Depth(int x, int y);
+
+// The artefacts folder of the test run (made when missing).
+std::string TestRender_Artefacts();
+// The 8-bit frame through the kit's palette, and the depth buffer as grey levels,
+// written as PNG files (host builds with the PNG library; false elsewhere).
+bool TestRender_WriteFramePng(const std::string& path);
+bool TestRender_WriteDepthPng(const std::string& path);
