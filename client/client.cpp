@@ -2,7 +2,13 @@
 #include "client/client.h"
 
 client_state cl;
-client_session cl_session;
+// A client until start-up finds "-dedicated".
+static client_session CL_StartSession() {
+  client_session session{};
+  session.state = CONNECTION_DISCONNECTED;
+  return session;
+}
+client_session cl_session = CL_StartSession();
 
 render_entity client_entities[MAX_CLIENT_ENTITIES];
 render_entity client_static_entities[MAX_STATIC_ENTITIES];

@@ -3,8 +3,11 @@
 // commands "stuffcmds", "exec", "echo", "alias", "cmd" and "wait".
 #include "core/cmd.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "client/client.h"
+#include "client/client_main.h"
 #include "core/args.h"
 #include "core/cbuf.h"
 #include "core/console.h"
@@ -312,12 +315,24 @@ void Cmd_Alias_f()
 // client's reliable message.
 void Cmd_RelayToServer()
 {
-  // CLIENT: until the client exists there is never a connection. When it does:
-  // a playing demo sends nothing; otherwise the client's reliable message gets
-  // the string-command code 4, then (unless argument 0 is "cmd", ignoring case)
-  // argument 0 and a blank, then the arguments text when there is more than one
-  // argument, else a newline, each through SZ_AppendString.
-  Con_PrintFormatted("Can't \"%s\", not connected\n", Cmd_Argument(0));
+  if (cl_session.state != CONNECTION_CONNECTED) {
+    Con_PrintFormatted("Can't \"%s\", not connected\n", Cmd_Argument(0));
+    return;
+  }
+  if (cl_session.demo_playback) return;
+
+  // The line: argument 0 and a blank ("cmd" itself left out), then the arguments
+  // text, or a newline when there is none. It goes whole or not at all: a line
+  // longer than the reliable message has room for is refused.
+  char line[2 * CBUF_LINE_SIZE];  // a name and its arguments, each at most one line
+  line[0] = 0;
+  if (COM_CompareStringNoCase(Cmd_Argument(0), "cmd")) {
+    std::snprintf(line, sizeof(line), "%s ", Cmd_Argument(0));
+  }
+  const int used = COM_StringLength(line);
+  std::snprintf(line + used, sizeof(line) - static_cast<size_t>(used), "%s",
+                Cmd_ArgCount() > 1 ? Cmd_ArgsText() : "\n");
+  CL_QueueServerCommand(line);
 }
 
 void Cmd_Wait_f()

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "client/client.h"
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
@@ -28,9 +29,8 @@ static double Con_RealTime() { return host_globals.real_time; }
 // the text at its width of 38.
 static int Con_DisplayWidth() { return vid.width; }
 
-// Whether a client exists. CLIENT: the client is not built yet; every run prints
-// into the ring. A dedicated server (no client) will print to standard output only.
-static bool Con_HaveClient() { return true; }
+// Whether a client exists: a dedicated server prints to standard output only.
+static bool Con_HaveClient() { return cl_session.state != CONNECTION_DEDICATED; }
 
 void Con_Init() {
   con.debug_log = COM_FindParm("-condebug") != 0;
@@ -187,12 +187,18 @@ void Con_DeveloperPrint(const char* format, ...) {
 }
 
 // "toggleconsole": opens the console from any other destination. From the
-// console: CLIENT, MENUS: when connected (connection_state 2) the destination
-// becomes the game and the edit line is cut after its prompt (cursor 1);
-// otherwise the main menu opens (Menu_Main_f). SCREEN: in every case the loading
-// picture ends (SCR_EndLoadingScreen).
+// console while connected the destination becomes the game and the edit line is
+// cut after its prompt. MENUS: from the console while not connected the main menu
+// opens (Menu_Main_f). SCREEN: in every case the loading picture ends
+// (SCR_EndLoadingScreen).
 void Con_ToggleConsole_f() {
-  if (key_dest != key_console) key_dest = key_console;
+  if (key_dest != key_console) {
+    key_dest = key_console;
+  } else if (cl_session.state == CONNECTION_CONNECTED) {
+    key_dest = key_game;
+    key_state.edit_lines[key_state.edit_line][1] = 0;
+    key_state.cursor = 1;
+  }
   Con_ResetNotifyTimes();
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "client/client.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/console.h"
@@ -183,8 +184,8 @@ void Key_ConsoleEdit(key_number key) {
     line[0] = ']';
     line[1] = 0;
     key_state.cursor = 1;
-    // CLIENT, SCREEN: while disconnected (connection_state 1) the screen is
-    // redrawn here at once (SCR_RedrawScreen), as the command may take long.
+    // SCREEN: while disconnected (connection_state 1) the screen is redrawn here
+    // at once (SCR_RedrawScreen), as the command may take long.
     return;
   }
 
@@ -334,8 +335,11 @@ void Key_HandleEvent(key_number key, bool down) {
     return;
   }
 
-  // CLIENT: while a demo plays back (client_session), a console key pressed in
-  // the game destination opens the menus (Menu_ToggleMenu_f) and stops here.
+  // While a demo plays back, a console key in the game destination runs no binding.
+  if (cl_session.demo_playback && key_dest == key_game && key_state.console_keys[key]) {
+    // MENUS: Menu_ToggleMenu_f.
+    return;
+  }
 
   bool run_binding = (key_dest == key_menu && key_state.menu_bound[key]) ||
                      (key_dest == key_console && !key_state.console_keys[key]) ||

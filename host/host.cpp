@@ -39,6 +39,8 @@
 #include "server/server.h"
 #include "host/host_server.h"
 #include "core/msg.h"
+#include "client/client.h"
+#include "client/client_main.h"
 
 host_state_record host_globals;
 int& host_initialized = host_globals.initialized;
@@ -98,8 +100,7 @@ static int Host_ClientCountAfter(int at) {
 void Host_SetClientLimit() {
   int max_clients = 1;
   int dedicated = COM_FindParm("-dedicated");
-  // CLIENT: the connection state becomes 0 with "-dedicated", else 1; until the
-  // client exists the network layer answers whether there is one (NET_HaveClient).
+  cl_session.state = dedicated ? CONNECTION_DEDICATED : CONNECTION_DISCONNECTED;
   if (dedicated) max_clients = Host_ClientCountAfter(dedicated);
 
   int listen = COM_FindParm("-listen");
@@ -246,7 +247,8 @@ void Host_Init(const host_parameters* parameters) {
     R_Startup();
     Sound_Init();
     CDAudio_Init();
-    // STATUS BAR: StatusBar_Initialize. CLIENT: CL_Initialize.
+    // STATUS BAR: StatusBar_Initialize.
+    CL_Initialize();
   }
 
   Cbuf_PrependText("exec kelvo.rc\n");
@@ -294,12 +296,12 @@ static void Host_FrameSteps(float time) {
   Input_PollDevices();
   Cbuf_ExecuteBuffered();
   NET_RunPolls();
-  // CLIENT: CL_WriteToServer when a local server is active.
+  if (sv.active) CL_WriteToServer();
   Host_ReadConsoleInput();
   if (sv.active) Host_RunServerFrame();
-  // CLIENT: CL_WriteToServer when no local server is active.
+  if (!sv.active) CL_WriteToServer();
   host_globals.host_time += host_globals.frame_time;
-  // CLIENT: CL_ReadFromServer when connected.
+  if (cl_session.state == CONNECTION_CONNECTED) CL_ReadFromServer();
 
   double time1 = 0;
   if (host_speeds.value) time1 = static_cast<double>(Sys_ReadClock());
@@ -307,9 +309,10 @@ static void Host_FrameSteps(float time) {
   double time2 = 0;
   if (host_speeds.value) time2 = static_cast<double>(Sys_ReadClock());
 
-  // CLIENT: once signed on, the view's origin and axes and CL_DecayDynamicLights.
   const vector3 zero{0, 0, 0};
+  // VIEW: once signed on, the sound follows the view's origin and axes.
   Sound_Update(zero, zero, zero, zero);
+  if (cl_session.signon == CLIENT_SIGNONS) CL_DecayDynamicLights();
   CDAudio_Update();
 
   if (host_speeds.value) {
@@ -373,7 +376,8 @@ void Host_ErrorV(const char* format, va_list args) {
   // return to (during start-up, before the first frame).
   if (!NET_HaveClient() || !host_globals.abort_ready) Sys_Error("Host_Error: %s\n", text);
 
-  // CLIENT: CL_DisconnectFromServer, and the demo number becomes -1.
+  CL_DisconnectFromServer();
+  cl_session.demo_number = -1;
   host_globals.error_guard = 0;
   std::longjmp(host_globals.abort_jump, 1);
 }
@@ -389,14 +393,17 @@ void Host_EndGame(const char* format, ...) {
   if (sv.active) Host_ShutdownServer(0);
   if (!NET_HaveClient() || !host_globals.abort_ready) Sys_Error("Host_EndGame: %s\n", text);
 
-  // CLIENT: CL_PlayNextDemo while the demo loop runs, else CL_DisconnectFromServer.
+  if (cl_session.demo_number != -1)
+    CL_PlayNextDemo();
+  else
+    CL_DisconnectFromServer();
   std::longjmp(host_globals.abort_jump, 1);
 }
 
 void Host_ShutdownServer(int crash) {
   if (!sv.active) return;
   sv.active = 0;
-  // CLIENT: CL_DisconnectFromServer when connected.
+  if (cl_session.state == CONNECTION_CONNECTED) CL_DisconnectFromServer();
 
   // Let every client's queued reliable data out, for at most 3 seconds.
   const double start = static_cast<double>(Sys_ReadClock());
@@ -441,9 +448,9 @@ void Host_ResetLevelMemory() {
   D_EmptySurfaceCache();
   Mod_ReleaseAll();
   if (host_globals.hunk_level) Hunk_FreeToLowMark(host_globals.hunk_level);
-  // CLIENT: the signon step becomes 0.
+  cl_session.signon = 0;
   std::memset(&sv, 0, sizeof(sv));
-  // CLIENT: the client_state record is zero-filled.
+  std::memset(&cl, 0, sizeof(cl));
 }
 
 // ---------------------------------------------------------------------------

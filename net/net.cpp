@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "client/client.h"
 #include "core/args.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -55,9 +56,8 @@ static scheduled_poll slist_receive_poll = {nullptr, 0.0, NET_SlistReceivePoll, 
 int NET_HaveClient()
 {
   // The client's connection state is 0 (no client) exactly when the host started
-  // with "-dedicated", and it never returns to 0 once it left it; the switch is
-  // read here until the client's session record exists to ask.
-  return COM_FindParm("-dedicated") == 0;
+  // with "-dedicated", and it never returns to 0 once it left it.
+  return cl_session.state != CONNECTION_DEDICATED;
 }
 
 double NET_RefreshTime()

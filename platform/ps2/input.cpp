@@ -3,6 +3,8 @@
 // analog sticks to the client's movement.
 #include "platform/ps2/input.h"
 
+#include "client/client.h"
+#include "client/client_input.h"
 #include "core/cvar.h"
 #include "core/keys.h"
 #include "platform/ps2/sys.h"
@@ -20,6 +22,8 @@ constexpr int MOUSE_CENTRE_X = 320;
 constexpr int MOUSE_CENTRE_Y = 240;
 constexpr float MOUSE_ACCELERATION = 2.0f;
 constexpr int MOUSE_THRESHOLD = 4;
+constexpr float INPUT_PITCH_UP_LIMIT = -70;   // the stick looks up this far at most
+constexpr float INPUT_PITCH_DOWN_LIMIT = 80;
 
 // Keyboard usages that stand for named keys; they are decoded before the keymap.
 struct usage_key {
@@ -256,16 +260,26 @@ void Input_ReadSticks() {
 
 void Input_StickMove(move_command* command) {
   Input_ReadSticks();
-  // CLIENT: once the client's move command, buttons and view angles exist:
-  //  - horizontal: with "+strafe" held, or "lookstrafe" set and "+mlook" held,
-  //    add "m_side" x stick_x to the side move; else subtract "m_yaw" x stick_x
-  //    from the view's yaw;
-  //  - with "+mlook" held, View_StopPitchDrift;
-  //  - vertical: with "+mlook" held and "+strafe" not, add "m_pitch" x stick_y to
-  //    the view's pitch, kept from -70 to 80; else with "+strafe" held and noclip
-  //    on, subtract "m_forward" x stick_y from the up move; else from the
-  //    forward move.
-  (void)command;
+  const bool strafe = button_strafe.state & BUTTON_HELD;
+  const bool mlook = button_mlook.state & BUTTON_HELD;
+
+  if (strafe || (Cvar_GetValue("lookstrafe") && mlook))
+    command->side_move += Cvar_GetValue("m_side") * input_state.stick_x;
+  else
+    cl.view_angles[1] -= Cvar_GetValue("m_yaw") * input_state.stick_x;
+
+  // VIEW: with "+mlook" held, View_StopPitchDrift.
+
+  if (mlook && !strafe) {
+    cl.view_angles[0] += Cvar_GetValue("m_pitch") * input_state.stick_y;
+    if (cl.view_angles[0] > INPUT_PITCH_DOWN_LIMIT) cl.view_angles[0] = INPUT_PITCH_DOWN_LIMIT;
+    if (cl.view_angles[0] < INPUT_PITCH_UP_LIMIT) cl.view_angles[0] = INPUT_PITCH_UP_LIMIT;
+  } else {
+    // HOST COMMANDS: with "+strafe" held and the host's noclip flag set, the stick
+    // moves up and down instead: subtract from the up move.
+    command->forward_move -= Cvar_GetValue("m_forward") * input_state.stick_y;
+  }
+
   input_state.stick_x = 0;
   input_state.stick_y = 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "client/client.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/console.h"
@@ -136,6 +137,7 @@ TEST(HostFrameDeathTest, FailuresOutsideAFrameOrWithoutAClientAreFatal) {
   Cmd_AddCommand("fail", [] { TestHost_Error("no client"); });
   Cmd_AddCommand("end", [] { Host_EndGame("no client"); });
   TestCommands_SetArguments({"-dedicated"});
+  cl_session.state = CONNECTION_DEDICATED;  // as start-up sets it for "-dedicated"
   EXPECT_SYS_ERROR({ Cbuf_AddText("fail\n"); Host_ProfiledFrame(0.1f); }, "Host_Error: no client\n");
   EXPECT_SYS_ERROR({ Cbuf_AddText("end\n"); Host_ProfiledFrame(0.1f); }, "Host_EndGame: no client\n");
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/client_input.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/keys.h"
@@ -244,7 +245,8 @@ TEST_F(InputDriver, SticksHaveADeadZoneAndFollowSensitivity) {
     EXPECT_EQ(Sim_MouseSettings().x, 320);  // the mouse is put back in the middle
     EXPECT_EQ(Sim_MouseSettings().y, 240);
   }
-  Input_StickMove(nullptr);
+  move_command command{};
+  Input_StickMove(&command);
   EXPECT_EQ(input_state.stick_x, 0.0f);
   EXPECT_EQ(input_state.stick_y, 0.0f);
 

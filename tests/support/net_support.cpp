@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "client/client.h"
+#include "core/args.h"
 #include "core/cvar.h"
 #include "core/msg.h"
 #include "host/host.h"
@@ -51,6 +53,8 @@ void NetTest::Prepare(const std::vector<std::string>& arguments, int max_clients
   Cvar_RegisterVariable(&test_deathmatch);
   svs.max_clients = max_clients;
   svs.client_limit = client_limit;
+  // As the host's start-up sets it: no client on a dedicated server.
+  cl_session.state = COM_FindParm("-dedicated") ? CONNECTION_DEDICATED : CONNECTION_DISCONNECTED;
   host_globals.host_time = 1.0;  // as the host's start-up leaves it
 }
 

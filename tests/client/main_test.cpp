@@ -1,0 +1,271 @@
+// The client's core: interpolation and relinking of entities, dynamic lights, the
+// reliable message's queueing and flow control, command forwarding, the sign-on
+// replies and the attract loop.
+#include "client/client_main.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/client.h"
+#include "client/client_input.h"
+#include "core/cbuf.h"
+#include "core/cmd.h"
+#include "core/cvar.h"
+#include "core/msg.h"
+#include "core/text.h"
+#include "host/host.h"
+#include "net/net.h"
+#include "server/server.h"
+#include "tests/support/client_support.h"
+#include "tests/support/commands_support.h"
+
+namespace {
+
+class ClientMain : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    StartClient();
+  }
+  // Entity 1 with a model, updated by both of the last two messages (at 1.0 and
+  // 1.1), from `from` to `to` on x.
+  render_entity* MovingEntity(float from, float to, int flags = 0) {
+    cl.entity_count = 2;
+    cl.message_times[1] = 1.0;
+    cl.message_times[0] = 1.1;
+    render_entity* entity = &client_entities[1];
+    entity->model = TestClient_Model("progs/thing.mdl", flags);
+    entity->message_time = cl.message_times[0];
+    entity->message_origins[1][0] = from;
+    entity->message_origins[0][0] = to;
+    return entity;
+  }
+  static std::string Printed(void (*action)()) {
+    testing::internal::CaptureStdout();
+    action();
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(ClientMain, EntitiesAreInterpolatedUnlessTheyJumpFurtherThan100Units) {
+  struct Case {
+    float from, to, expected;
+  };
+  const Case cases[] = {{0, 50, 25}, {0, 100, 50}, {0, 101, 101}, {0, -101, -101}, {10, -90, -40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    render_entity* entity = MovingEntity(c.from, c.to);
+    cl.time = 1.05;
+    CL_LinkVisibleEntities();
+    EXPECT_FLOAT_EQ(entity->origin[0], c.expected);
+    ASSERT_EQ(client_visible_entity_count, 1);
+    EXPECT_EQ(client_visible_entities[0], entity);
+  }
+}
+
+TEST_F(ClientMain, NoInterpolationWithALocalServerNolerpOrATimeDemo) {
+  for (int way = 0; way < 3; way++) {
+    SCOPED_TRACE(way);
+    sv.active = way == 0;
+    Cvar_Set("cl_nolerp", way == 1 ? "1" : "0");
+    cl_session.time_demo = way == 2;
+    render_entity* entity = MovingEntity(0, 50);
+    cl.time = 1.05;
+    CL_LinkVisibleEntities();
+    EXPECT_FLOAT_EQ(entity->origin[0], 50);
+    EXPECT_EQ(cl.time, 1.1) << "the client time follows the newest message";
+  }
+}
+
+TEST_F(ClientMain, LerpFractionIsClampedAndSpansOverATenthAreShortened) {
+  cl.message_times[1] = 1.0;
+  cl.message_times[0] = 1.5;
+  cl.time = 1.45;
+  EXPECT_FLOAT_EQ(CL_ComputeLerpFraction(), 0.5f);
+  EXPECT_NEAR(cl.message_times[1], 1.4, 1e-6);
+  cl.time = 1.3;
+  EXPECT_EQ(CL_ComputeLerpFraction(), 0.0f);
+  EXPECT_NEAR(cl.time, 1.4, 1e-6) << "far behind: moved up to the older message";
+  cl.time = 1.6;
+  EXPECT_EQ(CL_ComputeLerpFraction(), 1.0f);
+  EXPECT_DOUBLE_EQ(cl.time, 1.5);
+}
+
+TEST_F(ClientMain, EntityOmittedByTheNewestMessageDisappears) {
+  render_entity* entity = MovingEntity(0, 10);
+  entity->message_time = 1.0;
+  cl.time = 1.1;
+  CL_LinkVisibleEntities();
+  EXPECT_EQ(entity->model, nullptr);
+  EXPECT_EQ(client_visible_entity_count, 0);
+}
+
+TEST_F(ClientMain, ViewEntityIsDrawnOnlyWithTheChaseCamera) {
+  MovingEntity(0, 10);
+  cl.view_entity = 1;
+  cl.time = 1.1;
+  CL_LinkVisibleEntities();
+  EXPECT_EQ(client_visible_entity_count, 0);
+}
+
+TEST_F(ClientMain, BrightAndMuzzleFlashGiveOneLightTheBrightOne) {
+  render_entity* entity = MovingEntity(0, 0);
+  entity->effects = EF_MUZZLEFLASH | EF_BRIGHTLIGHT;
+  cl.time = 1.1;
+  CL_LinkVisibleEntities();
+  int lights = 0;
+  for (const dynamic_light& light : client_dynamic_lights) {
+    if (light.key != 1) continue;
+    ++lights;
+    EXPECT_GE(light.radius, 400);
+    EXPECT_LE(light.radius, 431);
+    EXPECT_EQ(light.origin.z, 16);
+  }
+  EXPECT_EQ(lights, 1);
+}
+
+TEST_F(ClientMain, DynamicLightsAreFoundByKeyThenByDeathThenLightZero) {
+  cl.time = 10;
+  for (dynamic_light& light : client_dynamic_lights) light.die_time = 20;
+  client_dynamic_lights[5].key = 7;
+  client_dynamic_lights[9].die_time = 5;
+  EXPECT_EQ(CL_AllocateDynamicLight(7), &client_dynamic_lights[5]);
+  EXPECT_EQ(client_dynamic_lights[5].die_time, 0) << "cleared";
+  client_dynamic_lights[5].die_time = 20;
+  EXPECT_EQ(CL_AllocateDynamicLight(0), &client_dynamic_lights[9]) << "key 0 matches no light";
+  client_dynamic_lights[9].die_time = 20;
+  EXPECT_EQ(CL_AllocateDynamicLight(3), &client_dynamic_lights[0]);
+}
+
+TEST_F(ClientMain, LightsDecayByTheFrameTimeAndStopAtZero) {
+  cl.old_time = 1.0;
+  cl.time = 1.5;
+  client_dynamic_lights[0] = dynamic_light{{0, 0, 0}, 350, 2, 300, 0, 0};
+  client_dynamic_lights[1] = dynamic_light{{0, 0, 0}, 100, 2, 300, 0, 0};
+  CL_DecayDynamicLights();
+  EXPECT_EQ(client_dynamic_lights[0].radius, 200);
+  EXPECT_EQ(client_dynamic_lights[1].radius, 0);
+}
+
+TEST_F(ClientMain, CommandThatCannotBeSentNowIsSentLaterUnchanged) {
+  Connect();
+  CL_QueueServerCommand("first");
+  CL_WriteToServer();
+  EXPECT_EQ(cl_session.message.length, 0);
+  // The server has not read "first" yet: the next reliable message must wait.
+  CL_QueueServerCommand("say hello");
+  const std::vector<unsigned char> queued(cl_session.message.data,
+                                          cl_session.message.data + cl_session.message.length);
+  CL_WriteToServer();
+  EXPECT_EQ(cl_session.message.length, static_cast<int>(queued.size()));
+  ASSERT_FALSE(ServerReceive().empty());
+  CL_WriteToServer();
+  EXPECT_EQ(ServerReceive(), queued);
+}
+
+TEST_F(ClientMain, ForwardedCommandsFormTheirLines) {
+  Connect();
+  Cmd_AddCommand("god", Cmd_RelayToServer);
+  Cbuf_AddText("god\ncmd say hi there\ngod 1 2\n");
+  Cbuf_ExecuteBuffered();
+  TestServerMessage expected;
+  expected.Byte(clc_command).String("god \n");
+  expected.Byte(clc_command).String("say hi there");
+  expected.Byte(clc_command).String("god 1 2");
+  EXPECT_EQ(std::vector<unsigned char>(cl_session.message.data, cl_session.message.data + cl_session.message.length),
+            std::vector<unsigned char>(expected.data, expected.data + expected.buffer.length));
+}
+
+TEST_F(ClientMain, ForwardingNeedsAConnectionAndSendsNothingDuringPlayback) {
+  Cmd_AddCommand("god", Cmd_RelayToServer);
+  EXPECT_EQ(Printed([] { Cmd_ExecuteLine("god", COMMAND_FROM_LOCAL); }), "Can't \"god\", not connected\n");
+  Connect();
+  cl_session.demo_playback = 1;
+  Cmd_ExecuteLine("god", COMMAND_FROM_LOCAL);
+  EXPECT_EQ(cl_session.message.length, 0);
+}
+
+TEST_F(ClientMain, LineTooLongForTheReliableMessageIsRefused) {
+  Connect();
+  const std::string text = "cmd say " + std::string(1100, 'x');
+  testing::internal::CaptureStdout();
+  Cmd_ExecuteLine(text.c_str(), COMMAND_FROM_LOCAL);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Command too long for the server message, not sent\n");
+  EXPECT_EQ(cl_session.message.length, 0);
+  Cmd_ExecuteLine("cmd say short", COMMAND_FROM_LOCAL);
+  EXPECT_GT(cl_session.message.length, 0) << "a line that fits still goes";
+}
+
+TEST_F(ClientMain, SignonRepliesByStep) {
+  Connect();
+  Cvar_Set("_cl_name", "Ranger");
+  Cvar_Set("_cl_color", "75");  // top 4, bottom 11
+  COM_CopyString(cl_session.spawn_parameters, "a b ");
+  for (int step = 1; step <= 4; step++) {
+    cl_session.signon = step;
+    CL_SignonReply();
+  }
+  TestServerMessage expected;
+  expected.Byte(clc_command).String("prespawn");
+  expected.Byte(clc_command).String("name \"Ranger\"\n");
+  expected.Byte(clc_command).String("color 4 11\n");
+  expected.Byte(clc_command).String("spawn a b ");
+  expected.Byte(clc_command).String("begin");
+  EXPECT_EQ(std::vector<unsigned char>(cl_session.message.data, cl_session.message.data + cl_session.message.length),
+            std::vector<unsigned char>(expected.data, expected.data + expected.buffer.length));
+}
+
+TEST_F(ClientMain, LongSpawnParametersAreCutSoTheSpawnRequestStillGoes) {
+  Connect();
+  std::string long_text(2000, 'p');
+  COM_CopyString(cl_session.spawn_parameters, long_text.c_str());
+  cl_session.signon = 2;
+  testing::internal::CaptureStdout();
+  CL_SignonReply();
+  EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("Spawn parameters too long"));
+  EXPECT_EQ(cl_session.message.length, cl_session.message.capacity);
+  const char* last = reinterpret_cast<const char*>(cl_session.message.data) + cl_session.message.length - 1;
+  EXPECT_EQ(*last, 0);
+}
+
+TEST_F(ClientMain, DemoLoopWrapsAndStopsOnAnEmptyList) {
+  cl_session.demo_number = 1;
+  COM_CopyString(cl_session.demo_names[0], "one");
+  COM_CopyString(cl_session.demo_names[1], "two");
+  CL_PlayNextDemo();
+  EXPECT_EQ(TestCommands_BufferText(), "playdemo two\n");
+  EXPECT_EQ(cl_session.demo_number, 2);
+  CL_PlayNextDemo();  // entry 2 is empty: back to 0
+  EXPECT_EQ(TestCommands_BufferText(), "playdemo one\nplaydemo two\n");
+  EXPECT_EQ(cl_session.demo_number, 1);
+
+  cl_session.demo_names[0][0] = 0;
+  cl_session.demo_number = 8;
+  EXPECT_EQ(Printed(CL_PlayNextDemo), "No demos listed with startdemos\n");
+  EXPECT_EQ(cl_session.demo_number, -1);
+}
+
+TEST_F(ClientMain, DisconnectSendsItsByteAndPlaybackDiscardsQueuedCommands) {
+  Connect();
+  CL_QueueServerCommand("kept");
+  cl_session.demo_playback = 1;
+  CL_WriteToServer();
+  EXPECT_EQ(cl_session.message.length, 0) << "queued commands are discarded during playback";
+  cl_session.demo_playback = 0;
+  CL_DisconnectFromServer();
+  EXPECT_EQ(cl_session.state, CONNECTION_DISCONNECTED);
+  EXPECT_EQ(cl_session.signon, 0);
+}
+
+TEST_F(ClientMain, ClearingChainsTheFragmentPool) {
+  cl.entity_count = 9;
+  CL_ClearClientState();
+  EXPECT_EQ(cl.entity_count, 0);
+  int count = 0;
+  for (efrag* e = cl.free_efrags; e; e = e->entity_next) ++count;
+  EXPECT_EQ(count, MAX_EFRAGS);
+}
+
+}  // namespace
