@@ -190,7 +190,6 @@ void View_DriftPitch() {
   }
 
   if (cl.drift_stopped) {
-    // CLIENT: "cl_forwardspeed" is the client input's variable.
     if (std::fabs(cl.current_move.forward_move) < Cvar_GetValue("cl_forwardspeed"))
       cl.drift_move_time = 0;
     else

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "client/client.h"
+#include "client/view.h"
 #include "core/hunk.h"
 #include "platform/ps2/display.h"
 #include "platform/ps2/sound.h"
@@ -443,7 +444,7 @@ void R_RenderViewWorker() {
 
   if (underwater_warp) D_UnderwaterWarp();
 
-  // CLIENT: View_SetContentsColour (view_leaf->contents) once the view layer exists.
+  View_SetContentsColour(view_leaf->contents);
 
   // RENDERER: the reports in their order: time graph, mesh count, "r_speeds" line,
   // "r_dspeeds" line, surface shortage, edge shortage.
