@@ -448,7 +448,7 @@ void Host_ShutdownServer(int crash) {
   }
 
   std::memset(&sv, 0, sizeof(sv));
-  std::memset(svs.clients, 0, static_cast<size_t>(svs.client_limit) * sizeof(server_client));
+  if (svs.clients) std::memset(svs.clients, 0, static_cast<size_t>(svs.client_limit) * sizeof(server_client));
 }
 
 void Host_ResetLevelMemory() {

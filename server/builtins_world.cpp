@@ -31,6 +31,13 @@ static inline const char* ParmString(int i) { return PR_GetString(G_PARM_INT(i))
 static inline edict* ParmEdict(int i) { return PROG_TO_EDICT(G_PARM_INT(i)); }
 static inline edict* Self() { return PROG_TO_EDICT(pr.global_struct->self); }
 
+// A value for a byte of the wire, held at its ends rather than wrapped (an
+// attenuation of 4 is 256 sixty-fourths, which would read as 0).
+static int ByteOf(double value) {
+  const int v = SaturateToInt(value);
+  return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
 // ---------------------------------------------------------------------------
 // Bounds and models
 
@@ -131,8 +138,9 @@ void PF_sound() {
 }
 
 void PF_particle() {
+  // The count byte reads 255 as the most particles: larger counts are held there.
   SV_StartParticle(G_PARM_VECTOR(0), G_PARM_VECTOR(1), SaturateToInt(G_PARM_FLOAT(2)),
-                   SaturateToInt(G_PARM_FLOAT(3)));
+                   ByteOf(G_PARM_FLOAT(3)));
 }
 
 void PF_ambient_sound() {
@@ -150,8 +158,8 @@ void PF_ambient_sound() {
   MSG_WriteByte(&sv.signon, svc_spawnstaticsound);
   for (int i = 0; i < 3; ++i) MSG_WriteCoordinate(&sv.signon, position[i]);
   MSG_WriteByte(&sv.signon, sound);
-  MSG_WriteByte(&sv.signon, SaturateToInt(volume * 255));
-  MSG_WriteByte(&sv.signon, SaturateToInt(attenuation * 64));
+  MSG_WriteByte(&sv.signon, ByteOf(volume * 255));
+  MSG_WriteByte(&sv.signon, ByteOf(attenuation * 64));
 }
 
 void PF_make_static() {

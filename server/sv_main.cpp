@@ -49,7 +49,8 @@ void SV_Init() {
   Cvar_RegisterVariable(&sv_aim);
   Cvar_RegisterVariable(&sv_nostep);
   for (int i = 0; i < MAX_MODELS; ++i)
-    std::snprintf(sv_submodel_names[i], SUBMODEL_NAME_LENGTH, "*%i", i);
+    std::snprintf(sv_submodel_names[i], SUBMODEL_NAME_LENGTH, "*%u",
+                  static_cast<unsigned>(static_cast<unsigned char>(i)));
 }
 
 // ---------------------------------------------------------------------------

@@ -15,15 +15,6 @@
 #include "server/progs.h"
 #include "server/server.h"
 
-// One node of the area tree.
-struct area_node {
-  int32_t axis;  // 0 x, 1 y, -1 a leaf node
-  float distance;
-  area_node* children[2];  // 0 the upper half, 1 the lower half
-  area_link trigger_edicts;
-  area_link solid_edicts;
-};
-
 static area_node area_nodes[AREA_NODES];
 static int area_node_count;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/defs.h"
+#include "core/link.h"
 #include "core/maths.h"
 #include "server/protocol.h"
 
@@ -93,7 +94,15 @@ trace_result SV_ClipMoveToEntity(edict* e, const vector3& start, const vector3& 
 trace_result SV_Move(const vector3& start, const vector3& mins, const vector3& maxs,
                      const vector3& end, int type, edict* pass_edict);
 
-// The area tree's nodes, for tests.
-struct area_node;
+// One node of the area tree: its split and the edicts whose boxes it holds.
+struct area_node {
+  int32_t axis;  // 0 x, 1 y, -1 a leaf node
+  float distance;
+  area_node* children[2];  // 0 the upper half, 1 the lower half
+  area_link trigger_edicts;
+  area_link solid_edicts;
+};
+
+// The area tree's nodes (0 is the root), for tests.
 area_node* SV_AreaNode(int index);
 int SV_AreaNodeCount();

@@ -132,6 +132,12 @@ kit_world_desc Kit_SampleLevelDescription() {
   d.entities.push_back({{"classname", KIT_SAMPLE_PLAYER_START_CLASS}, {"origin", Vector(PLAYER_START)}, {"angle", "0"}});
   d.entities.push_back({{"classname", KIT_DOOR_CLASS}, {"model", "*1"}, {"angle", "-1"}});
   d.entities.push_back({{"classname", KIT_PLATFORM_CLASS}, {"model", "*2"}, {"height", "128"}});
+  d.entities.push_back({{"classname", KIT_SAMPLE_ARMOR_CLASS}, {"origin", Vector(KIT_SAMPLE_ARMOR_SPOT)}});
+  d.entities.push_back({{"classname", KIT_SAMPLE_SHELLS_CLASS}, {"origin", Vector(KIT_SAMPLE_SHELLS_SPOT)}});
+  d.entities.push_back({{"classname", KIT_SAMPLE_TELEPORT_CLASS}, {"origin", Vector(KIT_SAMPLE_TELEPORT_SPOT)},
+                        {"target", "court"}});
+  d.entities.push_back({{"classname", KIT_SAMPLE_DESTINATION_CLASS}, {"origin", Vector(KIT_SAMPLE_DESTINATION_SPOT)},
+                        {"target_name", "court"}, {"angle", "90"}});
   for (const kit_point_light& light : d.lights) d.entities.push_back(Kit_LightEntity(light));
   return d;
 }

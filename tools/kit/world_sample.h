@@ -27,6 +27,11 @@ struct kit_sample_spot {
 // volume (sky) and inside walls (solid), and where the player starts.
 const std::vector<kit_sample_spot>& Kit_SampleLevelSpots();
 kit_vec3 Kit_SamplePlayerStart();
+// Where the items, the teleporter's trigger and its destination stand.
+constexpr kit_vec3 KIT_SAMPLE_ARMOR_SPOT = {400, 256, 8};
+constexpr kit_vec3 KIT_SAMPLE_SHELLS_SPOT = {400, 128, 8};
+constexpr kit_vec3 KIT_SAMPLE_TELEPORT_SPOT = {1200, 256, 64};
+constexpr kit_vec3 KIT_SAMPLE_DESTINATION_SPOT = {1080, 1220, 90};
 
 kit_world_desc Kit_SampleLevelDescription();
 // The built level (the builder must succeed for the fixed description).
