@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "render/default_texture.h"
 #include "render/edge_scan.h"
+#include "render/rasterizer.h"
 #include "render/world_traversal.h"
 #include "render/model.h"
 #include "render/rasterizer.h"
@@ -35,6 +36,7 @@ std::string game_folder;
 void TestRender_Observe() {
   TestRenderFrame& f = last_frame;
   const view_rectangle& v = r_view.view_rect;
+  const int flush = f.flushes;
   if (f.flushes++ == 0) {
     f.surfaces.assign(surfaces, next_surface);
     f.edges.assign(edge_array, next_edge);
@@ -43,7 +45,7 @@ void TestRender_Observe() {
   for (edge_surface* s = &surfaces[1]; s < next_surface; s++) {
     for (span* sp = s->spans; sp; sp = sp->next) {
       const int number = static_cast<int>(s - surfaces);
-      f.spans.push_back({number, sp->u, sp->v, sp->count});
+      f.spans.push_back({number, sp->u, sp->v, sp->count, flush});
       if (sp->count <= 0 || sp->u < v.x || sp->u + sp->count > v.x + v.width || sp->v < v.y ||
           sp->v >= v.y + v.height) {
         f.faults.push_back("span of surface " + std::to_string(number) + " at (" + std::to_string(sp->u) + ", " +
@@ -101,11 +103,18 @@ kit_world_box TestRender_Room(int x0, int y0, int z0, int x1, int y1, int z1, co
   return room;
 }
 
+void TestRender_Watch() { span_flush_observer = TestRender_Observe; }
+
 model* TestRender_LoadWorld(const kit_bsp& world, const std::string& name) {
   const kit_bytes bytes = Kit_WriteBsp(world);
   const std::string file = "maps/" + name + ".bsp";
   TestModels_WriteFile(game_folder, file, std::string(bytes.begin(), bytes.end()));
   model* m = Mod_FindAndLoad(file.c_str(), 1);
+  TestRender_UseWorld(m);
+  return m;
+}
+
+void TestRender_UseWorld(model* m) {
   cl.world_model = m;
   cl.model_precache[1] = m;
   client_entities[0].model = m;
@@ -113,7 +122,6 @@ model* TestRender_LoadWorld(const kit_bsp& world, const std::string& name) {
   for (int i = 0; i < MAX_EFRAGS - 1; i++) client_efrag_pool[i].entity_next = &client_efrag_pool[i + 1];
   client_efrag_pool[MAX_EFRAGS - 1].entity_next = nullptr;
   R_PrepareNewMap();
-  return m;
 }
 
 void TestRender_SetView(const vector3& origin, const vector3& angles, float fov_x) {
@@ -154,6 +162,24 @@ int TestRender_SurfaceAt(int x, int y) {
   return 0;
 }
 
+void TestRender_ExpectInvariants(const TestRenderFrame& f) {
+  EXPECT_TRUE(f.faults.empty()) << f.faults.front();
+  ASSERT_FALSE(f.coverage.empty());
+  int wrong = 0;
+  for (int c : f.coverage) wrong += c != 1;
+  EXPECT_EQ(wrong, 0) << "view pixels not covered exactly once";
+  if (underwater_warp) return;  // the depth buffer is the frame's, the spans the warp view's
+  int depth_faults = 0;
+  for (const TestRenderSpan& s : f.spans) {
+    const bool background = s.surface == 1;
+    for (int i = 0; i < s.count; i++) {
+      const int d = TestRender_Depth(s.u + i, s.v);
+      depth_faults += background ? d != BACKGROUND_DEPTH : d <= BACKGROUND_DEPTH;
+    }
+  }
+  EXPECT_EQ(depth_faults, 0) << "pixels at the background depth that are not background, or the reverse";
+}
+
 void TestRender_BeginEdgePass() {
   static edge_record bench_edges[DEFAULT_EDGE_CAPACITY];
   static edge_surface bench_surfaces[DEFAULT_SURFACE_CAPACITY + 1];
@@ -172,6 +198,12 @@ void TestRender_BeginEdgePass() {
   vertex_base = cl.world_model->vertices;
 }
 
+const TestRenderFrame& TestRender_Scan() {
+  last_frame = TestRenderFrame{};
+  R_ScanActiveEdges();
+  return last_frame;
+}
+
 std::vector<edge_record*> TestRender_NewEdges(int line) {
   std::vector<edge_record*> out;
   for (edge_record* e = new_edges[line]; e; e = e->next) out.push_back(e);
@@ -181,6 +213,16 @@ std::vector<edge_record*> TestRender_NewEdges(int line) {
 int TestRender_Pixel(int x, int y) { return vid.frame_buffer[y * vid.row_bytes + x]; }
 
 int TestRender_Depth(int x, int y) { return depth_buffer[y * depth_row_length + x]; }
+
+uint32_t TestRender_FrameHash() {
+  uint32_t h = 2166136261u;
+  for (int y = 0; y < vid.height; y++)
+    for (int x = 0; x < vid.width; x++) {
+      h ^= vid.frame_buffer[y * vid.row_bytes + x];
+      h *= 16777619u;
+    }
+  return h;
+}
 
 std::string TestRender_Artefacts() {
   const std::filesystem::path folder = std::filesystem::current_path() / "artefacts";
@@ -193,7 +235,7 @@ bool TestRender_WriteFramePng(const std::string& path) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(vid.width * vid.height));
   for (int y = 0; y < vid.height; y++)
     for (int x = 0; x < vid.width; x++) {
-      const unsigned char* e = &kit_palette[static_cast<std::size_t>(3 * vid.frame_buffer[y * vid.row_bytes + x])];
+      const unsigned char* e = host_globals.base_palette + 3 * vid.frame_buffer[y * vid.row_bytes + x];
       pixels[static_cast<std::size_t>(y * vid.width + x)] =
           0xFF000000u | static_cast<std::uint32_t>(e[2]) << 16 | static_cast<std::uint32_t>(e[1]) << 8 | e[0];
     }

@@ -21,6 +21,7 @@ struct model;
 struct TestRenderSpan {
   int surface;  // record number (1 is the background)
   int u, v, count;
+  int flush;  // which hand-over to the rasterizer drew it (0 first)
 };
 
 struct TestRenderFrame {
@@ -37,6 +38,13 @@ struct TestRenderFrame {
 // Gives the game folder.
 std::string TestRender_Start(const display_build& build = vid_build_vga,
                              const std::vector<std::string>& arguments = {}, int memory_size = 24 << 20);
+
+// Watches the frames of an engine started another way (the whole host): the
+// observer that TestRender_Frame reads.
+void TestRender_Watch();
+// The client's world made from a loaded model: entity 0, precache 1, a fresh
+// fragment pool, then R_PrepareNewMap.
+void TestRender_UseWorld(model* world);
 
 // The kit's world written as "maps/<name>.bsp", loaded, made the client's world
 // (entity 0, precache 1) with a fresh fragment pool, then R_PrepareNewMap.
@@ -65,16 +73,27 @@ std::vector<int> TestRender_SurfacesWithSpans();
 // last frame, or 0.
 int TestRender_SurfaceAt(int x, int y);
 
+// The frame's invariants, as failures of the current test: no span outside the
+// view, every view pixel covered exactly once, and a pixel at the background's
+// depth exactly where the background was drawn.
+void TestRender_ExpectInvariants(const TestRenderFrame& f);
+
 // The first half of a frame by hand, for driving the edge emitter directly: the
 // view set-up and visible leaves, the bench's own edge and surface arrays (the
 // default sizes), R_StartEdgeFrame, and the world as the current entity.
 void TestRender_BeginEdgePass();
+// The second half by hand: R_ScanActiveEdges, watched like a frame.
+const TestRenderFrame& TestRender_Scan();
 // Edge records filed under a scan line (new_edges), in list order.
 std::vector<edge_record*> TestRender_NewEdges(int line);
 
 // The frame pixel and depth entry at (x, y).
 int TestRender_Pixel(int x, int y);
 int TestRender_Depth(int x, int y);
+
+// FNV-1a over the whole 8-bit frame: the same frame gives the same number on
+// every build.
+uint32_t TestRender_FrameHash();
 
 // The artefacts folder of the test run (made when missing).
 std::string TestRender_Artefacts();
