@@ -8,6 +8,7 @@
 
 #include "client/client.h"
 #include "client/screen.h"
+#include "render/alias.h"
 #include "render/edge_emit.h"
 #include "render/edge_scan.h"
 #include "render/model_brush.h"
@@ -223,7 +224,7 @@ void D_InitRasterizer() {
   Cvar_RegisterVariable(&d_mipcap);
   Cvar_RegisterVariable(&d_mipscale);
   r_pixbytes = 1;
-  // RENDERER: the mesh renderer's mesh_subdivide_far becomes 1 here.
+  mesh_subdivide_far = 1;
   mesh_scale = 1.0f;
 }
 

@@ -1,4 +1,5 @@
-// Whole frames of the sample level from the player's start in the 640 x 480 build,
+// Whole frames of the sample level (with a mesh, a sprite, the weapon and particles)
+// from the player's start in the 640 x 480 build,
 // and their display. `bash build.sh callgrind frame` counts them and prints the
 // instructions per frame and per pixel of each stage (frame_stages.txt).
 #include <benchmark/benchmark.h>
@@ -7,13 +8,16 @@
 #include "platform/ps2/display.h"
 #include "render/renderer.h"
 #include "tests/bench/bench_support.h"
+#include "tests/bench/entities_scene_support.h"
 #include "tests/bench/render_bench_support.h"
 
 namespace {
 
-// One whole frame of the sample level, the surface cache warm.
+// One whole frame of the sample level with its entities and particles, the
+// surface cache warm.
 void SampleFrame(benchmark::State& state) {
   BenchRender_StartSampleLevel();
+  BenchRender_PlaceSampleEntities();
   R_RenderView();
   for (auto _ : state) {
     R_RenderView();
