@@ -28,7 +28,9 @@
 #include "platform/ps2/display.h"
 #include "platform/ps2/sound.h"
 #include "platform/ps2/sys.h"
+#include "render/efrag.h"
 #include "render/model.h"
+#include "render/renderer.h"
 #include "server/protocol.h"
 #include "server/server.h"
 
@@ -40,7 +42,7 @@ constexpr int COLOUR_MAP_ROWS = 64;
 constexpr int TOP_RANGE = 16;     // translation entries 16-31: the top colour
 constexpr int BOTTOM_RANGE = 96;  // entries 96-111: the bottom colour
 
-static float CL_ShowNet() { return Cvar_GetValue("cl_shownet"); }
+static float CL_ShowNet() { return cl_shownet.value; }
 
 static void CL_ShowCommand(const char* name) {
   if (CL_ShowNet() == 2) Con_PrintFormatted("%3i:%s\n", message_read_position - 1, name);
@@ -161,7 +163,8 @@ void CL_ParseSpawnStatic() {
   entity->angles[0] = entity->baseline.angles.x;
   entity->angles[1] = entity->baseline.angles.y;
   entity->angles[2] = entity->baseline.angles.z;
-  // RENDERER: R_LinkEntityFragments(entity).
+  // Before any level there is no world to link it into.
+  if (cl.world_model) R_LinkEntityFragments(entity);
 }
 
 // ---------------------------------------------------------------------------
@@ -396,8 +399,13 @@ int CL_ParseServerInfo() {
   Sound_EndPrecache();
 
   cl.world_model = cl.model_precache[1];
+  if (!cl.world_model) {
+    // The renderer cannot prepare a level without its world.
+    Con_PrintFormatted("Server sent no world model\n");
+    return 0;
+  }
   client_entities[0].model = cl.world_model;
-  // RENDERER: R_PrepareNewMap.
+  R_PrepareNewMap();
   Hunk_Check();
   // HOST COMMANDS: the host's noclip pitch flag is cleared.
   return 1;
