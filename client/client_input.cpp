@@ -108,7 +108,7 @@ KELVO_BUTTON_COMMANDS(klook)
 static void CL_Press_mlook() { CL_PressButton(&button_mlook); }
 static void CL_Release_mlook() {
   CL_ReleaseButton(&button_mlook);
-  if (!(button_mlook.state & BUTTON_HELD) && Cvar_GetValue("lookspring")) View_StartPitchDrift();
+  if (!(button_mlook.state & BUTTON_HELD) && lookspring.value) View_StartPitchDrift();
 }
 
 static void CL_Impulse_f() { input_impulse = COM_ParseInt(Cmd_Argument(1)); }
