@@ -39,9 +39,8 @@ constexpr int CLIENT_MESSAGE_SIZE = 1024;
 
 constexpr int ITEM_INVISIBILITY = 0x80000;
 
-// render_entity effects
+// render_entity effects (EF_MUZZLEFLASH, which the server sets too, is in the protocol)
 constexpr int EF_BRIGHTFIELD = 1;
-constexpr int EF_MUZZLEFLASH = 2;
 constexpr int EF_BRIGHTLIGHT = 4;
 constexpr int EF_DIMLIGHT = 8;
 

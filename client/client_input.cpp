@@ -5,6 +5,7 @@
 
 #include "client/client.h"
 #include "client/client_main.h"
+#include "client/view.h"
 #include "core/cmd.h"
 #include "core/console.h"
 #include "core/cvar.h"
@@ -107,8 +108,7 @@ KELVO_BUTTON_COMMANDS(klook)
 static void CL_Press_mlook() { CL_PressButton(&button_mlook); }
 static void CL_Release_mlook() {
   CL_ReleaseButton(&button_mlook);
-  // VIEW: when "mlook" is no longer held and "lookspring" is non-zero,
-  // View_StartPitchDrift.
+  if (!(button_mlook.state & BUTTON_HELD) && lookspring.value) View_StartPitchDrift();
 }
 
 static void CL_Impulse_f() { input_impulse = COM_ParseInt(Cmd_Argument(1)); }
@@ -160,7 +160,7 @@ void CL_AdjustViewAngles() {
   }
   const float pitch_speed = speed * cl_pitchspeed.value;
   if (button_klook.state & BUTTON_HELD) {
-    // VIEW: View_StopPitchDrift.
+    View_StopPitchDrift();
     cl.view_angles[0] -= pitch_speed * CL_ButtonFraction(&button_forward);
     cl.view_angles[0] += pitch_speed * CL_ButtonFraction(&button_back);
   }
@@ -169,7 +169,7 @@ void CL_AdjustViewAngles() {
   const float down = CL_ButtonFraction(&button_lookdown);
   cl.view_angles[0] -= pitch_speed * up;
   cl.view_angles[0] += pitch_speed * down;
-  // VIEW: when up or down is non-zero, View_StopPitchDrift.
+  if (up || down) View_StopPitchDrift();
 
   if (cl.view_angles[0] > PITCH_DOWN_LIMIT) cl.view_angles[0] = PITCH_DOWN_LIMIT;
   if (cl.view_angles[0] < PITCH_UP_LIMIT) cl.view_angles[0] = PITCH_UP_LIMIT;

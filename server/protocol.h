@@ -133,6 +133,9 @@ constexpr int STAT_TOTALMONSTERS = 12;
 constexpr int STAT_SECRETS = 13;
 constexpr int STAT_MONSTERS = 14;
 
+// Bits of the entity field effects that the server reads (the client knows them all).
+constexpr int EF_MUZZLEFLASH = 0x2;
+
 // Sign-on steps the server sends (the client reaches 4 on its first entity update).
 constexpr int SIGNONS = 4;
 
