@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "client/client_input.h"
+#include "client/view.h"
 #include "core/cmd.h"
 #include "core/console.h"
 #include "core/cvar.h"
@@ -265,8 +266,7 @@ void SV_ClientThink() {
   pm.command = host_globals.current_client->last_command;
   vector3 view_angle;
   VectorSum(player->v.view_angle, player->v.punch_angle, view_angle);
-  // VIEW: angles roll = 4 x View_CalculateRoll(angles, velocity) once the view
-  // layer's roll function and its variables exist.
+  player->v.angles.z = 4 * View_CalculateRoll(player->v.angles, player->v.velocity);
   if (player->v.fix_angle == 0) {
     player->v.angles.x = -view_angle.x / 3;
     player->v.angles.y = view_angle.y;
