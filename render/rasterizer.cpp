@@ -185,30 +185,47 @@ inline void D_TurbulentPixels(byte* dest, int n, int32_t s, int32_t t, int32_t s
   }
 }
 
+// The offsets of a surface's depth values across eight pixels, in the order
+// D_WriteDepthRun pairs them into words: even[i] is pixel 2i, odd[i] pixel 2i + 1.
+struct depth_offsets {
+  uint32_t even[4];
+  uint32_t odd[4];
+};
+
+void D_DepthOffsets(int32_t step, depth_offsets& o) {
+  const uint32_t st = static_cast<uint32_t>(step);
+  for (uint32_t i = 0; i < 4; i++) {
+    o.even[i] = 2 * i * st;
+    o.odd[i] = (2 * i + 1) * st;
+  }
+}
+
+// The 32-bit word holding the depths of two neighbouring pixels (16.16 values a
+// and b): the first entry goes to the lower address.
+inline uint32_t D_DepthPair(uint32_t a, uint32_t b) {
+  if constexpr (std::endian::native == std::endian::little)
+    return (a >> 16) | (b & 0xFFFF0000u);
+  else
+    return (a & 0xFFFF0000u) | (b >> 16);
+}
+
 // Writes the depths of pixels whose 16.16 values run from value by step; the
-// values are known to stay in range for the whole span. Entries go in pairs as
-// 32-bit words once the first is word-aligned.
-inline void D_WriteDepthRun(int16_t* depth, int count, int32_t value, int32_t step) {
+// values are known to stay in range for the whole span. Eight entries go out as
+// four words from one value, each pixel's offset taken from the surface's table,
+// so the compiler can form the eight together.
+inline void D_WriteDepthRun(int16_t* depth, int count, int32_t value, int32_t step, const depth_offsets& o) {
   uint32_t v = static_cast<uint32_t>(value);
   const uint32_t st = static_cast<uint32_t>(step);
-  if (count > 0 && (reinterpret_cast<uintptr_t>(depth) & 2)) {
-    *depth++ = static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
-    v += st;
-    count--;
+  for (; count >= 8; count -= 8, depth += 8) {
+    uint32_t words[4];
+    for (int i = 0; i < 4; i++) words[i] = D_DepthPair(v + o.even[i], v + o.odd[i]);
+    std::memcpy(depth, words, sizeof words);
+    v += 8 * st;
   }
   for (; count >= 2; count -= 2, depth += 2) {
-    const uint32_t first = v >> 16;
-    v += st;
-    const uint32_t second = v >> 16;
-    v += st;
-    // The first entry goes to the lower address.
-    if constexpr (std::endian::native == std::endian::little) {
-      const uint32_t word = (first & 0xFFFF) | (second << 16);
-      std::memcpy(depth, &word, sizeof word);
-    } else {
-      const uint16_t pair[2] = {static_cast<uint16_t>(first), static_cast<uint16_t>(second)};
-      std::memcpy(depth, pair, sizeof pair);
-    }
+    const uint32_t word = D_DepthPair(v, v + st);
+    std::memcpy(depth, &word, sizeof word);
+    v += 2 * st;
   }
   if (count) *depth = static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
 }
@@ -445,6 +462,8 @@ void D_DrawSkySpans(span* list) {
 void D_WriteSpanDepths(span* list) {
   const float step_f = zi_step_u * 32768.0f * 65536.0f;
   const int32_t step = SaturateToInt(static_cast<double>(step_f));
+  depth_offsets offsets;
+  D_DepthOffsets(step, offsets);
   for (span* sp = list; sp; sp = sp->next) {
     int16_t* depth = depth_buffer + sp->v * depth_row_length + sp->u;
     const double zi = static_cast<double>(zi_origin) + sp->v * static_cast<double>(zi_step_v) +
@@ -454,7 +473,7 @@ void D_WriteSpanDepths(span* list) {
     // A surface nearer than one unit gives values past the int range: those are
     // saturated pixel by pixel instead of wrapping.
     if (first < 2147483647.0 && first > -2147483648.0 && last < 2147483647.0 && last > -2147483648.0) {
-      D_WriteDepthRun(depth, sp->count, static_cast<int32_t>(first), step);
+      D_WriteDepthRun(depth, sp->count, static_cast<int32_t>(first), step, offsets);
       continue;
     }
     int64_t value = SaturateToInt(first);
