@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <climits>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "client/client.h"
@@ -72,6 +74,23 @@ inline int32_t D_TextureCoord(float over_z, float z, int32_t adjust, int32_t low
   return static_cast<int32_t>(c);
 }
 
+// The two coordinates of a span point at once, as D_TextureCoord gives them. When
+// both products are well inside the int range (the usual case) the conversions
+// need no saturation, and the clamps are taken without branches.
+inline void D_TextureCoords(float s_over_z, float t_over_z, float z, const int32_t adjust[2], int32_t low,
+                            const int32_t high[2], int32_t& s, int32_t& t) {
+  const float fs = s_over_z * z, ft = t_over_z * z;
+  if (!((std::fabs(fs) < 2147483648.0f) & (std::fabs(ft) < 2147483648.0f))) {
+    s = D_TextureCoord(s_over_z, z, adjust[0], low, high[0]);
+    t = D_TextureCoord(t_over_z, z, adjust[1], low, high[1]);
+    return;
+  }
+  const int64_t cs = static_cast<int64_t>(adjust[0]) + static_cast<int32_t>(fs);
+  const int64_t ct = static_cast<int64_t>(adjust[1]) + static_cast<int32_t>(ft);
+  s = static_cast<int32_t>(cs > high[0] ? high[0] : (cs < low ? low : cs));
+  t = static_cast<int32_t>(ct > high[1] ? high[1] : (ct < low ? low : ct));
+}
+
 // The brush entity a surface belongs to becomes current for drawing it.
 void D_EnterSurfaceEntity(edge_surface* s) {
   currententity = s->entity;
@@ -92,24 +111,40 @@ void D_LeaveSurfaceEntity() {
   R_BuildFrustumPlanes();
 }
 
+// What a span drawer reads for one surface, copied once: the drawers store bytes,
+// which may alias any global, so values read through globals would be reloaded
+// after every run.
+struct span_surface {
+  byte* frame;
+  int32_t row_bytes;
+  const byte* block;
+  uint32_t width;
+  int32_t adjust[2];  // s, t
+  int32_t extent[2];
+};
+
 // Perspective-correct spans with an exact divide every `run` pixels and linear
 // 16.16 steps between; `Draw` writes one run.
-template <int RUN, int SHIFT, void (*Draw)(byte*, int, int32_t, int32_t, int32_t, int32_t), int32_t MASK>
+template <int RUN, int SHIFT, void (*Draw)(const span_surface&, byte*, int, int32_t, int32_t, int32_t, int32_t),
+          int32_t MASK>
 void D_DrawPerspectiveSpans(span* list) {
-  const float sdivz_run = s_over_z_step_u * RUN;
-  const float tdivz_run = t_over_z_step_u * RUN;
-  const float zi_run = zi_step_u * RUN;
+  const span_surface f{frame_buffer, frame_row_bytes, texture_block, static_cast<uint32_t>(texture_width),
+                       {s_adjust, t_adjust}, {s_extent, t_extent}};
+  const float sdivz_step_u = s_over_z_step_u, tdivz_step_u = t_over_z_step_u, zi_step = zi_step_u;
+  const float sdivz_run = sdivz_step_u * RUN;
+  const float tdivz_run = tdivz_step_u * RUN;
+  const float zi_run = zi_step * RUN;
   for (span* sp = list; sp; sp = sp->next) {
-    byte* dest = frame_buffer + sp->v * frame_row_bytes + sp->u;
+    byte* dest = f.frame + sp->v * f.row_bytes + sp->u;
     int remaining = sp->count;
     const float du = static_cast<float>(sp->u);
     const float dv = static_cast<float>(sp->v);
-    float sdivz = s_over_z_origin + dv * s_over_z_step_v + du * s_over_z_step_u;
-    float tdivz = t_over_z_origin + dv * t_over_z_step_v + du * t_over_z_step_u;
-    float zi = zi_origin + dv * zi_step_v + du * zi_step_u;
+    float sdivz = s_over_z_origin + dv * s_over_z_step_v + du * sdivz_step_u;
+    float tdivz = t_over_z_origin + dv * t_over_z_step_v + du * tdivz_step_u;
+    float zi = zi_origin + dv * zi_step_v + du * zi_step;
     float z = 65536.0f / zi;
-    int32_t s = D_TextureCoord(sdivz, z, s_adjust, 0, s_extent);
-    int32_t t = D_TextureCoord(tdivz, z, t_adjust, 0, t_extent);
+    int32_t s, t;
+    D_TextureCoords(sdivz, tdivz, z, f.adjust, 0, f.extent, s, t);
     do {
       const int n = remaining < RUN ? remaining : RUN;
       remaining -= n;
@@ -119,18 +154,16 @@ void D_DrawPerspectiveSpans(span* list) {
         tdivz += tdivz_run;
         zi += zi_run;
         z = 65536.0f / zi;
-        s_next = D_TextureCoord(sdivz, z, s_adjust, RUN, s_extent);
-        t_next = D_TextureCoord(tdivz, z, t_adjust, RUN, t_extent);
+        D_TextureCoords(sdivz, tdivz, z, f.adjust, RUN, f.extent, s_next, t_next);
         s_step = (s_next - s) >> SHIFT;
         t_step = (t_next - t) >> SHIFT;
       } else {
         const float spread = static_cast<float>(n - 1);
-        sdivz += s_over_z_step_u * spread;
-        tdivz += t_over_z_step_u * spread;
-        zi += zi_step_u * spread;
+        sdivz += sdivz_step_u * spread;
+        tdivz += tdivz_step_u * spread;
+        zi += zi_step * spread;
         z = 65536.0f / zi;
-        s_next = D_TextureCoord(sdivz, z, s_adjust, RUN, s_extent);
-        t_next = D_TextureCoord(tdivz, z, t_adjust, RUN, t_extent);
+        D_TextureCoords(sdivz, tdivz, z, f.adjust, RUN, f.extent, s_next, t_next);
         if (n > 1) {
           s_step = (s_next - s) / (n - 1);
           t_step = (t_next - t) / (n - 1);
@@ -140,7 +173,7 @@ void D_DrawPerspectiveSpans(span* list) {
         s &= MASK;
         t &= MASK;
       }
-      Draw(dest, n, s, t, s_step, t_step);
+      Draw(f, dest, n, s, t, s_step, t_step);
       dest += n;
       s = s_next;
       t = t_next;
@@ -148,34 +181,63 @@ void D_DrawPerspectiveSpans(span* list) {
   }
 }
 
-// One run of textured pixels. Coordinates are never negative here, so the texel
-// index is formed in unsigned arithmetic; a whole run of eight is unrolled.
-inline void D_TexturedRun(byte* dest, int n, int32_t s, int32_t t, int32_t s_step, int32_t t_step) {
-  const byte* block = texture_block;
-  const uint32_t width = static_cast<uint32_t>(texture_width);
+// One run of textured pixels, indexed. Used when an extent is negative (a face
+// with no texels), where coordinates may wrap.
+inline void D_TexturedRunIndexed(const span_surface& f, byte* dest, int n, int32_t s, int32_t t, int32_t s_step,
+                                 int32_t t_step) {
   uint32_t us = static_cast<uint32_t>(s), ut = static_cast<uint32_t>(t);
   const uint32_t ss = static_cast<uint32_t>(s_step), ts = static_cast<uint32_t>(t_step);
-  if (n == TEXTURED_RUN) {
-#pragma GCC unroll 8
-    for (int i = 0; i < TEXTURED_RUN; i++) {
-      dest[i] = block[(us >> 16) + (ut >> 16) * width];
-      us += ss;
-      ut += ts;
-    }
-    return;
-  }
   for (int i = 0; i < n; i++) {
-    dest[i] = block[(us >> 16) + (ut >> 16) * width];
+    dest[i] = f.block[(us >> 16) + (ut >> 16) * f.width];
     us += ss;
     ut += ts;
   }
 }
 
+// One run of textured pixels. Every coordinate of a run lies between its clamped
+// ends, never negative, so the texel pointer is stepped rather than indexed: the
+// fractions of s and t ride in the top halves of two words, and a carry out of
+// either moves the pointer one more texel or one more row than the whole steps.
+inline void D_TexturedRun(const span_surface& f, byte* dest, int n, int32_t s, int32_t t, int32_t s_step,
+                          int32_t t_step) {
+  const uint32_t us = static_cast<uint32_t>(s), ut = static_cast<uint32_t>(t);
+  const std::ptrdiff_t width = f.width;
+  const byte* texel = f.block + (us >> 16) + static_cast<std::ptrdiff_t>(ut >> 16) * width;
+  uint32_t s_fraction = us << 16, t_fraction = ut << 16;
+  const uint32_t s_fraction_step = static_cast<uint32_t>(s_step) << 16;
+  const uint32_t t_fraction_step = static_cast<uint32_t>(t_step) << 16;
+  const std::ptrdiff_t whole = (s_step >> 16) + static_cast<std::ptrdiff_t>(t_step >> 16) * width;
+  const std::ptrdiff_t advance[2] = {whole, whole + width};  // by the carry out of t
+  auto step = [&] {
+    const uint32_t t_next = t_fraction + t_fraction_step;
+    const std::ptrdiff_t by = advance[t_next < t_fraction];
+    t_fraction = t_next;
+    const uint32_t s_next = s_fraction + s_fraction_step;
+    texel += by + (s_next < s_fraction);
+    s_fraction = s_next;
+  };
+  if (n == TEXTURED_RUN) {
+#pragma GCC unroll 8
+    for (int i = 0; i < TEXTURED_RUN - 1; i++) {
+      dest[i] = *texel;
+      step();
+    }
+    dest[TEXTURED_RUN - 1] = *texel;
+    return;
+  }
+  for (int i = 0; i < n - 1; i++) {
+    dest[i] = *texel;
+    step();
+  }
+  dest[n - 1] = *texel;
+}
+
 const int32_t* turbulent_table;
 
-inline void D_TurbulentPixels(byte* dest, int n, int32_t s, int32_t t, int32_t s_step, int32_t t_step) {
+inline void D_TurbulentPixels(const span_surface& f, byte* dest, int n, int32_t s, int32_t t, int32_t s_step,
+                              int32_t t_step) {
   const int32_t* table = turbulent_table;
-  const byte* block = texture_block;
+  const byte* block = f.block;
   for (int i = 0; i < n; i++) {
     const int row = ((t + table[(s >> 16) & 127]) >> 16) & 63;
     const int column = ((s + table[(t >> 16) & 127]) >> 16) & 63;
@@ -402,7 +464,12 @@ void D_FillSpansSolid(span* list, int colour) {
     std::memset(frame_buffer + sp->v * frame_row_bytes + sp->u, colour, static_cast<std::size_t>(sp->count));
 }
 
-void D_DrawTexturedSpans(span* list) { D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRun, 0>(list); }
+void D_DrawTexturedSpans(span* list) {
+  if (s_extent < 0 || t_extent < 0)
+    D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRunIndexed, 0>(list);
+  else
+    D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRun, 0>(list);
+}
 
 void D_DrawTurbulentSpans(span* list) {
   turbulent_table = turbulence_sine + (SaturateToInt(cl.time * 20) & 127);
