@@ -121,7 +121,13 @@ struct span_surface {
   uint32_t width;
   int32_t adjust[2];  // s, t
   int32_t extent[2];
+  const byte* const* rows;  // texture rows, for D_TexturedRun
 };
+
+// The rows of the texture block being drawn: a load in place of a multiply per
+// pixel. Blocks of ordinary faces are at most 256 rows (their extent limit).
+constexpr int TEXTURE_ROWS = 1024;
+const byte* texture_rows[TEXTURE_ROWS];
 
 // Perspective-correct spans with an exact divide every `run` pixels and linear
 // 16.16 steps between; `Draw` writes one run.
@@ -129,7 +135,7 @@ template <int RUN, int SHIFT, void (*Draw)(const span_surface&, byte*, int, int3
           int32_t MASK>
 void D_DrawPerspectiveSpans(span* list) {
   const span_surface f{frame_buffer, frame_row_bytes, texture_block, static_cast<uint32_t>(texture_width),
-                       {s_adjust, t_adjust}, {s_extent, t_extent}};
+                       {s_adjust, t_adjust}, {s_extent, t_extent}, texture_rows};
   const float sdivz_step_u = s_over_z_step_u, tdivz_step_u = t_over_z_step_u, zi_step = zi_step_u;
   const float sdivz_run = sdivz_step_u * RUN;
   const float tdivz_run = tdivz_step_u * RUN;
@@ -195,41 +201,27 @@ inline void D_TexturedRunIndexed(const span_surface& f, byte* dest, int n, int32
 }
 
 // One run of textured pixels. Every coordinate of a run lies between its clamped
-// ends, never negative, so the texel pointer is stepped rather than indexed: the
-// fractions of s and t ride in the top halves of two words, and a carry out of
-// either moves the pointer one more texel or one more row than the whole steps.
+// ends, so t >> 16 is a row of the block and the row table stands in for the
+// multiply by the width.
 inline void D_TexturedRun(const span_surface& f, byte* dest, int n, int32_t s, int32_t t, int32_t s_step,
                           int32_t t_step) {
-  const uint32_t us = static_cast<uint32_t>(s), ut = static_cast<uint32_t>(t);
-  const std::ptrdiff_t width = f.width;
-  const byte* texel = f.block + (us >> 16) + static_cast<std::ptrdiff_t>(ut >> 16) * width;
-  uint32_t s_fraction = us << 16, t_fraction = ut << 16;
-  const uint32_t s_fraction_step = static_cast<uint32_t>(s_step) << 16;
-  const uint32_t t_fraction_step = static_cast<uint32_t>(t_step) << 16;
-  const std::ptrdiff_t whole = (s_step >> 16) + static_cast<std::ptrdiff_t>(t_step >> 16) * width;
-  const std::ptrdiff_t advance[2] = {whole, whole + width};  // by the carry out of t
-  auto step = [&] {
-    const uint32_t t_next = t_fraction + t_fraction_step;
-    const std::ptrdiff_t by = advance[t_next < t_fraction];
-    t_fraction = t_next;
-    const uint32_t s_next = s_fraction + s_fraction_step;
-    texel += by + (s_next < s_fraction);
-    s_fraction = s_next;
-  };
+  const byte* const* rows = f.rows;
+  uint32_t us = static_cast<uint32_t>(s), ut = static_cast<uint32_t>(t);
+  const uint32_t ss = static_cast<uint32_t>(s_step), ts = static_cast<uint32_t>(t_step);
   if (n == TEXTURED_RUN) {
 #pragma GCC unroll 8
-    for (int i = 0; i < TEXTURED_RUN - 1; i++) {
-      dest[i] = *texel;
-      step();
+    for (int i = 0; i < TEXTURED_RUN; i++) {
+      dest[i] = rows[ut >> 16][us >> 16];
+      us += ss;
+      ut += ts;
     }
-    dest[TEXTURED_RUN - 1] = *texel;
     return;
   }
-  for (int i = 0; i < n - 1; i++) {
-    dest[i] = *texel;
-    step();
+  for (int i = 0; i < n; i++) {
+    dest[i] = rows[ut >> 16][us >> 16];
+    us += ss;
+    ut += ts;
   }
-  dest[n - 1] = *texel;
 }
 
 const int32_t* turbulent_table;
@@ -465,10 +457,14 @@ void D_FillSpansSolid(span* list, int colour) {
 }
 
 void D_DrawTexturedSpans(span* list) {
-  if (s_extent < 0 || t_extent < 0)
+  const int rows = t_extent < 0 || s_extent < 0 ? 0 : (t_extent >> 16) + 1;
+  if (rows == 0 || rows > TEXTURE_ROWS) {
     D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRunIndexed, 0>(list);
-  else
-    D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRun, 0>(list);
+    return;
+  }
+  const byte* row = texture_block;
+  for (int i = 0; i < rows; i++, row += texture_width) texture_rows[i] = row;
+  D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRun, 0>(list);
 }
 
 void D_DrawTurbulentSpans(span* list) {
