@@ -438,7 +438,8 @@ inline void D_FillSpan(const triangle_span_package* p, int length, const byte* c
   for (int i = 0; i < length; i++) {
     const int16_t z = static_cast<int16_t>(zi >> 16);
     if (z >= depth[i]) {
-      dest[i] = colormap[(clamp ? LightRow(light) : (light & 0xFF00)) + *texel];
+      // The row is never negative: an unsigned index needs no widening.
+      dest[i] = colormap[static_cast<uint32_t>(clamp ? LightRow(light) : (light & 0xFF00)) + *texel];
       depth[i] = z;
     }
     zi = WrapAdd(zi, steps.zi);
