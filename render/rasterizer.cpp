@@ -125,7 +125,8 @@ struct span_surface {
 };
 
 // The rows of the texture block being drawn: a load in place of a multiply per
-// pixel. Blocks of ordinary faces are at most 256 rows (their extent limit).
+// pixel. Blocks of ordinary faces are at most 256 rows (their extent limit); a
+// taller one is drawn indexed.
 constexpr int TEXTURE_ROWS = 1024;
 const byte* texture_rows[TEXTURE_ROWS];
 
@@ -187,8 +188,8 @@ void D_DrawPerspectiveSpans(span* list) {
   }
 }
 
-// One run of textured pixels, indexed. Used when an extent is negative (a face
-// with no texels), where coordinates may wrap.
+// One run of textured pixels, indexed: for a face with no texels (a negative
+// extent, where coordinates may wrap) or a block taller than the row table.
 inline void D_TexturedRunIndexed(const span_surface& f, byte* dest, int n, int32_t s, int32_t t, int32_t s_step,
                                  int32_t t_step) {
   uint32_t us = static_cast<uint32_t>(s), ut = static_cast<uint32_t>(t);
