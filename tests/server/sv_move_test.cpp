@@ -10,23 +10,13 @@
 #include "server/world.h"
 #include "tests/support/server_support.h"
 #include "tools/kit/bsp_textures.h"
+#include "tools/kit/world_builder.h"
 
 namespace {
 
 kit_world_box Open(int x0, int y0, int z0, int x1, int y1, int z1, int contents = KIT_CONTENTS_EMPTY) {
-  kit_world_box b;
-  b.mins[0] = x0;
-  b.mins[1] = y0;
-  b.mins[2] = z0;
-  b.maxs[0] = x1;
-  b.maxs[1] = y1;
-  b.maxs[2] = z1;
-  b.floor_texture = KIT_TEX_FLOOR;
-  b.ceiling_texture = KIT_TEX_CEILING;
-  b.wall_texture = KIT_TEX_WALL;
-  b.contents = contents;
-  if (contents == KIT_CONTENTS_WATER) b.ceiling_texture = KIT_TEX_WATER;
-  return b;
+  const char* ceiling = contents == KIT_CONTENTS_WATER ? KIT_TEX_WATER : KIT_TEX_CEILING;
+  return Kit_WorldBox(x0, y0, z0, x1, y1, z1, KIT_TEX_FLOOR, ceiling, KIT_TEX_WALL, 0, contents);
 }
 
 // Along +x: floor at 0 (x 0-256), an 18-unit step (256-512), and along +y from the

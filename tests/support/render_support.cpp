@@ -94,17 +94,8 @@ kit_bsp TestRender_BuildWorld(kit_world_desc desc) {
 }
 
 kit_world_box TestRender_Room(int x0, int y0, int z0, int x1, int y1, int z1, const char* texture) {
-  kit_world_box room;
-  room.mins[0] = x0;
-  room.mins[1] = y0;
-  room.mins[2] = z0;
-  room.maxs[0] = x1;
-  room.maxs[1] = y1;
-  room.maxs[2] = z1;
-  room.floor_texture = texture ? texture : KIT_TEX_FLOOR;
-  room.ceiling_texture = texture ? texture : KIT_TEX_CEILING;
-  room.wall_texture = texture ? texture : KIT_TEX_WALL;
-  return room;
+  return Kit_WorldBox(x0, y0, z0, x1, y1, z1, texture ? texture : KIT_TEX_FLOOR,
+                      texture ? texture : KIT_TEX_CEILING, texture ? texture : KIT_TEX_WALL);
 }
 
 void TestRender_Watch() { span_flush_observer = TestRender_Observe; }

@@ -570,6 +570,23 @@ bool InRange(const region& r) {
 
 }  // namespace
 
+kit_world_box Kit_WorldBox(int x0, int y0, int z0, int x1, int y1, int z1, const char* floor,
+                           const char* ceiling, const char* wall, int ambient, int contents) {
+  kit_world_box b;
+  b.mins[0] = x0;
+  b.mins[1] = y0;
+  b.mins[2] = z0;
+  b.maxs[0] = x1;
+  b.maxs[1] = y1;
+  b.maxs[2] = z1;
+  b.contents = contents;
+  b.floor_texture = floor;
+  b.ceiling_texture = ceiling;
+  b.wall_texture = wall;
+  b.ambient = ambient;
+  return b;
+}
+
 std::string Kit_EntityText(const std::vector<kit_entity>& entities) {
   std::string text;
   for (const kit_entity& e : entities) {

@@ -61,6 +61,11 @@ struct kit_world_desc {
 // outside the 16-bit range the file holds, more leaves than a visibility row holds.
 bool Kit_BuildWorld(const kit_world_desc& desc, kit_bsp& out, std::string* error = nullptr);
 
+// A box from two opposite corners (x0, y0, z0) and (x1, y1, z1), with its textures.
+kit_world_box Kit_WorldBox(int x0, int y0, int z0, int x1, int y1, int z1, const char* floor,
+                           const char* ceiling, const char* wall, int ambient = 0,
+                           int contents = KIT_CONTENTS_EMPTY);
+
 // The entity text: one "{ ... }" block per entity, a "key" "value" line per pair.
 std::string Kit_EntityText(const std::vector<kit_entity>& entities);
 

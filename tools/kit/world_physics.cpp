@@ -7,19 +7,8 @@
 namespace {
 
 kit_world_box Box(int x0, int y0, int z0, int x1, int y1, int z1, int contents = KIT_CONTENTS_EMPTY) {
-  kit_world_box b;
-  b.mins[0] = x0;
-  b.mins[1] = y0;
-  b.mins[2] = z0;
-  b.maxs[0] = x1;
-  b.maxs[1] = y1;
-  b.maxs[2] = z1;
-  b.contents = contents;
-  b.floor_texture = KIT_TEX_FLOOR;
-  b.ceiling_texture = contents == KIT_CONTENTS_WATER ? KIT_TEX_WATER : KIT_TEX_CEILING;
-  b.wall_texture = KIT_TEX_WALL;
-  b.ambient = 32;
-  return b;
+  const char* ceiling = contents == KIT_CONTENTS_WATER ? KIT_TEX_WATER : KIT_TEX_CEILING;
+  return Kit_WorldBox(x0, y0, z0, x1, y1, z1, KIT_TEX_FLOOR, ceiling, KIT_TEX_WALL, 32, contents);
 }
 
 kit_world_desc World(std::vector<kit_world_box> boxes) {

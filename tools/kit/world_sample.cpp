@@ -11,29 +11,12 @@
 
 namespace {
 
-kit_world_box Box(int x0, int y0, int z0, int x1, int y1, int z1, const char* floor, const char* ceiling,
-                  const char* wall, int ambient, int contents = KIT_CONTENTS_EMPTY) {
-  kit_world_box b;
-  b.mins[0] = x0;
-  b.mins[1] = y0;
-  b.mins[2] = z0;
-  b.maxs[0] = x1;
-  b.maxs[1] = y1;
-  b.maxs[2] = z1;
-  b.floor_texture = floor;
-  b.ceiling_texture = ceiling;
-  b.wall_texture = wall;
-  b.ambient = ambient;
-  b.contents = contents;
-  return b;
-}
-
 kit_world_box Room(int x0, int y0, int z0, int x1, int y1, int z1, int ambient = 24) {
-  return Box(x0, y0, z0, x1, y1, z1, KIT_TEX_FLOOR, KIT_TEX_CEILING, KIT_TEX_WALL, ambient);
+  return Kit_WorldBox(x0, y0, z0, x1, y1, z1, KIT_TEX_FLOOR, KIT_TEX_CEILING, KIT_TEX_WALL, ambient);
 }
 
 kit_world_box Hall(int x0, int y0, int z0, int x1, int y1, int z1) {
-  return Box(x0, y0, z0, x1, y1, z1, KIT_TEX_METAL, KIT_TEX_METAL, KIT_TEX_WALL, 16);
+  return Kit_WorldBox(x0, y0, z0, x1, y1, z1, KIT_TEX_METAL, KIT_TEX_METAL, KIT_TEX_WALL, 16);
 }
 
 std::string Vector(const kit_vec3& v) {
@@ -102,21 +85,26 @@ kit_world_desc Kit_SampleLevelDescription() {
   kit_world_desc d;
   d.textures = Kit_SampleWorldTextures();
   d.boxes = {
-      Room(0, 0, 0, 512, 512, 192),                 // room A, the start
-      Hall(512, 192, 0, 768, 320, 128),             // corridor A-B (the door stands in it)
-      Room(768, 0, 0, 1024, 512, 256),              // room B, low part
-      Room(1024, 0, 16, 1056, 512, 256),            // three steps up
+      Room(0, 0, 0, 512, 512, 192),         // room A, the start
+      Hall(512, 192, 0, 768, 320, 128),     // corridor A-B (the door stands in it)
+      Room(768, 0, 0, 1024, 512, 256),      // room B, low part
+      Room(1024, 0, 16, 1056, 512, 256),    // three steps up
       Room(1056, 0, 32, 1088, 512, 256),
       Room(1088, 0, 48, 1120, 512, 256),
-      Box(1120, 0, 64, 1280, 512, 256, KIT_TEX_FLOOR, KIT_TEX_CEILING, KIT_TEX_PANEL0, 24),  // room B, high part
-      Room(800, 512, 96, 1000, 576, 256),           // a ledge in room B's north wall
-      Hall(1152, 512, 64, 1248, 768, 192),          // corridor B-C
-      Box(1024, 768, 64, 1536, 1280, 320, KIT_TEX_FLOOR, KIT_TEX_CEILING, KIT_TEX_WALL, 40),  // the courtyard
-      Room(1536, 1024, 192, 1664, 1152, 320, 40),   // high ledge reached by the platform
-      Room(1152, 896, 0, 1408, 1152, 64, 32),       // the pool's basin
+      // room B, high part
+      Kit_WorldBox(1120, 0, 64, 1280, 512, 256, KIT_TEX_FLOOR, KIT_TEX_CEILING, KIT_TEX_PANEL0, 24),
+      Room(800, 512, 96, 1000, 576, 256),   // a ledge in room B's north wall
+      Hall(1152, 512, 64, 1248, 768, 192),  // corridor B-C
+      // the courtyard
+      Kit_WorldBox(1024, 768, 64, 1536, 1280, 320, KIT_TEX_FLOOR, KIT_TEX_CEILING, KIT_TEX_WALL, 40),
+      Room(1536, 1024, 192, 1664, 1152, 320, 40),  // high ledge reached by the platform
+      Room(1152, 896, 0, 1408, 1152, 64, 32),      // the pool's basin
       // The water: its top is the surface, its sides and bottom the basin's stone.
-      Box(1152, 896, 0, 1408, 1152, 56, KIT_TEX_FLOOR, KIT_TEX_WATER, KIT_TEX_WALL, 16, KIT_CONTENTS_WATER),
-      Box(1024, 768, 320, 1536, 1280, 352, KIT_TEX_SKY, KIT_TEX_SKY, KIT_TEX_SKY, 0, KIT_CONTENTS_SKY),
+      Kit_WorldBox(1152, 896, 0, 1408, 1152, 56, KIT_TEX_FLOOR, KIT_TEX_WATER, KIT_TEX_WALL, 16,
+                   KIT_CONTENTS_WATER),
+      // the sky over the courtyard
+      Kit_WorldBox(1024, 768, 320, 1536, 1280, 352, KIT_TEX_SKY, KIT_TEX_SKY, KIT_TEX_SKY, 0,
+                   KIT_CONTENTS_SKY),
   };
   d.lights = {
       {{256, 256, 160}, 350, 0},  {{640, 256, 100}, 200, 0},  {{896, 256, 200}, 350, 0},
@@ -124,9 +112,10 @@ kit_world_desc Kit_SampleLevelDescription() {
       {{1100, 820, 200}, 220, 1}, {{1600, 1088, 280}, 200, 0},
   };
   kit_world_submodel door;
-  door.boxes = {Box(624, 192, 0, 640, 320, 128, KIT_TEX_METAL, KIT_TEX_METAL, KIT_TEX_METAL, 24)};
+  door.boxes = {Kit_WorldBox(624, 192, 0, 640, 320, 128, KIT_TEX_METAL, KIT_TEX_METAL, KIT_TEX_METAL, 24)};
   kit_world_submodel platform;
-  platform.boxes = {Box(1416, 1024, 64, 1536, 1152, 72, KIT_TEX_METAL, KIT_TEX_METAL, KIT_TEX_METAL, 24)};
+  platform.boxes = {
+      Kit_WorldBox(1416, 1024, 64, 1536, 1152, 72, KIT_TEX_METAL, KIT_TEX_METAL, KIT_TEX_METAL, 24)};
   d.submodels = {door, platform};
 
   d.entities.push_back({{"classname", KIT_SAMPLE_WORLD_CLASS}, {"message", "The sample level"}});
