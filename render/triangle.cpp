@@ -48,15 +48,18 @@ constexpr std::array<std::array<floor_step, FLOOR_STEP_SIZE>, FLOOR_STEP_SIZE> B
 }
 
 // The left edge being walked: current values and their two steps per row.
+// What the walk adds to each of its values on going down one row.
+struct left_edge_step {
+  int32_t dest, depth, count, texel, s_fraction, t_fraction, light, zi;
+};
+
 struct left_edge_walk {
   byte* dest;
   int16_t* depth;
   int32_t count;
   byte* texel;
   int32_t s_fraction, t_fraction, light, zi;
-  int32_t dest_base, dest_extra, depth_base, depth_extra, count_base, count_extra;
-  int32_t texel_base, texel_extra, s_fraction_base, s_fraction_extra, t_fraction_base, t_fraction_extra;
-  int32_t light_base, light_extra, zi_base, zi_extra;
+  left_edge_step base, extra;  // a row's step, and the step one column further right
 };
 
 left_edge_walk walk;
@@ -91,29 +94,29 @@ void D_WritePackage() {
 void D_LeftEdgeSteps() {
   const int32_t base = edge_base_step;
   const int32_t skin_width = triangle_set.skin_width;
-  walk.dest_base = frame_row_bytes + base;
-  walk.dest_extra = walk.dest_base + 1;
-  walk.depth_base = depth_row_length + base;
-  walk.depth_extra = walk.depth_base + 1;
-  walk.count_base = base;
-  walk.count_extra = base + 1;
+  walk.base.dest = frame_row_bytes + base;
+  walk.extra.dest = walk.base.dest + 1;
+  walk.base.depth = depth_row_length + base;
+  walk.extra.depth = walk.base.depth + 1;
+  walk.base.count = base;
+  walk.extra.count = base + 1;
 
   const int32_t sb = WrapAdd(s_step_y, WrapMul(s_step_x, base));
   const int32_t se = WrapAdd(s_step_y, WrapMul(s_step_x, base + 1));
   const int32_t tb = WrapAdd(t_step_y, WrapMul(t_step_x, base));
   const int32_t te = WrapAdd(t_step_y, WrapMul(t_step_x, base + 1));
-  walk.texel_base = WrapAdd(WrapMul(tb >> 16, skin_width), sb >> 16);
-  walk.s_fraction_base = sb & 0xFFFF;
-  walk.t_fraction_base = tb & 0xFFFF;
-  walk.texel_extra = WrapAdd(WrapMul(te >> 16, skin_width), se >> 16);
-  walk.s_fraction_extra = se & 0xFFFF;
-  walk.t_fraction_extra = te & 0xFFFF;
+  walk.base.texel = WrapAdd(WrapMul(tb >> 16, skin_width), sb >> 16);
+  walk.base.s_fraction = sb & 0xFFFF;
+  walk.base.t_fraction = tb & 0xFFFF;
+  walk.extra.texel = WrapAdd(WrapMul(te >> 16, skin_width), se >> 16);
+  walk.extra.s_fraction = se & 0xFFFF;
+  walk.extra.t_fraction = te & 0xFFFF;
 
   const int32_t lx = base < 0 ? light_step_x - 1 : light_step_x;
-  walk.light_base = WrapAdd(light_step_y, WrapMul(lx, base));
-  walk.light_extra = WrapAdd(walk.light_base, lx);
-  walk.zi_base = WrapAdd(zi_step_y, WrapMul(zi_step_x, base));
-  walk.zi_extra = WrapAdd(walk.zi_base, zi_step_x);
+  walk.base.light = WrapAdd(light_step_y, WrapMul(lx, base));
+  walk.extra.light = WrapAdd(walk.base.light, lx);
+  walk.base.zi = WrapAdd(zi_step_y, WrapMul(zi_step_x, base));
+  walk.extra.zi = WrapAdd(walk.base.zi, zi_step_x);
 }
 
 // One side edge of the left side, from a vertex down height rows.
@@ -348,26 +351,19 @@ void D_WalkLeftEdge(int height) {
   for (int row = 0; row < height; row++) {
     D_WritePackage();
     edge_error_term += edge_error_up;
+    const left_edge_step* step = &walk.base;
     if (edge_error_term >= 0) {
       edge_error_term -= edge_error_down;
-      walk.dest += walk.dest_extra;
-      walk.depth += walk.depth_extra;
-      walk.count += walk.count_extra;
-      walk.texel += walk.texel_extra;
-      walk.s_fraction += walk.s_fraction_extra;
-      walk.t_fraction += walk.t_fraction_extra;
-      walk.light = WrapAdd(walk.light, walk.light_extra);
-      walk.zi = WrapAdd(walk.zi, walk.zi_extra);
-    } else {
-      walk.dest += walk.dest_base;
-      walk.depth += walk.depth_base;
-      walk.count += walk.count_base;
-      walk.texel += walk.texel_base;
-      walk.s_fraction += walk.s_fraction_base;
-      walk.t_fraction += walk.t_fraction_base;
-      walk.light = WrapAdd(walk.light, walk.light_base);
-      walk.zi = WrapAdd(walk.zi, walk.zi_base);
+      step = &walk.extra;
     }
+    walk.dest += step->dest;
+    walk.depth += step->depth;
+    walk.count += step->count;
+    walk.texel += step->texel;
+    walk.s_fraction += step->s_fraction;
+    walk.t_fraction += step->t_fraction;
+    walk.light = WrapAdd(walk.light, step->light);
+    walk.zi = WrapAdd(walk.zi, step->zi);
     walk.texel += walk.s_fraction >> 16;
     walk.s_fraction &= 0xFFFF;
     if (walk.t_fraction & 0x10000) {
