@@ -133,6 +133,19 @@ void R_FinishFace(surface* face, clip_plane* chain, int key, int in_submodel) {
   next_surface++;
 }
 
+// Where an edge crosses a side plane of the view: the point is kept for the face's
+// closing edge on that side (left_point or right_point, its entry or its exit).
+void R_NoteSideCrossing(const clip_plane* c, const vector3& cross, vector3& left_point, vector3& right_point) {
+  if (c->left_edge) {
+    left_clipped = 1;
+    left_point = cross;
+  }
+  if (c->right_edge) {
+    right_clipped = 1;
+    right_point = cross;
+  }
+}
+
 }  // namespace
 
 void R_AddFace(surface* face, int clip_flags) {
@@ -211,25 +224,11 @@ void R_ClipEdgeToPlanes(const vector3& p0, const vector3& p1, clip_plane* chain)
     const vector3 cross{p0.x + f * (p1.x - p0.x), p0.y + f * (p1.y - p0.y), p0.z + f * (p1.z - p0.z)};
     cache_offset = EDGE_CACHE_CLIPPED;
     if (d0 >= 0) {  // leaving
-      if (c->left_edge) {
-        left_clipped = 1;
-        left_exit = cross;
-      }
-      if (c->right_edge) {
-        right_clipped = 1;
-        right_exit = cross;
-      }
+      R_NoteSideCrossing(c, cross, left_exit, right_exit);
       R_ClipEdgeToPlanes(p0, cross, c->next);
     } else {  // entering
       last_vertex_valid = 0;
-      if (c->left_edge) {
-        left_clipped = 1;
-        left_enter = cross;
-      }
-      if (c->right_edge) {
-        right_clipped = 1;
-        right_enter = cross;
-      }
+      R_NoteSideCrossing(c, cross, left_enter, right_enter);
       R_ClipEdgeToPlanes(cross, p1, c->next);
     }
     return;
