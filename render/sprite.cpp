@@ -332,28 +332,22 @@ void D_DrawSpriteSpans(sprite_span* first) {
     do {
       const int run = remaining < SPRITE_RUN ? remaining : SPRITE_RUN;
       remaining -= run;
-      int32_t s_next, t_next, s_step = 0, t_step = 0;
+      // The coordinates at the next run's start, or at this run's last pixel when it
+      // is the span's last run.
+      const float r = static_cast<float>(remaining > 0 ? SPRITE_RUN : run - 1);
+      sz += s_over_z_step_u * r;
+      tz += t_over_z_step_u * r;
+      zi += zi_step_u * r;
+      z = 65536.0f / zi;
+      const int32_t s_next = SpriteCoordinate(sz, z, s_adjust, 8, s_extent);
+      const int32_t t_next = SpriteCoordinate(tz, z, t_adjust, 8, t_extent);
+      int32_t s_step = 0, t_step = 0;
       if (remaining > 0) {
-        sz += SPRITE_RUN * s_over_z_step_u;
-        tz += SPRITE_RUN * t_over_z_step_u;
-        zi += SPRITE_RUN * zi_step_u;
-        z = 65536.0f / zi;
-        s_next = SpriteCoordinate(sz, z, s_adjust, 8, s_extent);
-        t_next = SpriteCoordinate(tz, z, t_adjust, 8, t_extent);
         s_step = (s_next - s) >> 3;
         t_step = (t_next - t) >> 3;
-      } else {
-        const float r = static_cast<float>(run - 1);
-        sz += s_over_z_step_u * r;
-        tz += t_over_z_step_u * r;
-        zi += zi_step_u * r;
-        z = 65536.0f / zi;
-        s_next = SpriteCoordinate(sz, z, s_adjust, 8, s_extent);
-        t_next = SpriteCoordinate(tz, z, t_adjust, 8, t_extent);
-        if (run > 1) {
-          s_step = (s_next - s) / (run - 1);
-          t_step = (t_next - t) / (run - 1);
-        }
+      } else if (run > 1) {
+        s_step = (s_next - s) / (run - 1);
+        t_step = (t_next - t) / (run - 1);
       }
       for (int i = 0; i < run; i++) {
         const byte texel = texture_block[(s >> 16) + (t >> 16) * texture_width];
