@@ -24,15 +24,19 @@ static void Host_FormatV(char* text, int size, const char* format, va_list args)
   std::vsnprintf(text, static_cast<size_t>(size), format, args);
 }
 
+// Queues a message that carries one string (a print, command text) for a client.
+static void Host_QueueText(server_client* client, int command, const char* text) {
+  MSG_WriteByte(&client->message, command);
+  MSG_WriteString(&client->message, text);
+}
+
 void Host_ClientPrint(const char* format, ...) {
   char text[HOST_TEXT_SIZE];
   va_list args;
   va_start(args, format);
   Host_FormatV(text, sizeof(text), format, args);
   va_end(args);
-  server_client* client = host_globals.current_client;
-  MSG_WriteByte(&client->message, svc_print);
-  MSG_WriteString(&client->message, text);
+  Host_QueueText(host_globals.current_client, svc_print, text);
 }
 
 void Host_BroadcastPrint(const char* format, ...) {
@@ -43,9 +47,7 @@ void Host_BroadcastPrint(const char* format, ...) {
   va_end(args);
   for (int i = 0; i < svs.max_clients; ++i) {
     server_client* client = svs.clients + i;
-    if (!client->active || !client->spawned) continue;
-    MSG_WriteByte(&client->message, svc_print);
-    MSG_WriteString(&client->message, text);
+    if (client->active && client->spawned) Host_QueueText(client, svc_print, text);
   }
 }
 
@@ -55,9 +57,7 @@ void Host_ClientStuffText(const char* format, ...) {
   va_start(args, format);
   Host_FormatV(text, sizeof(text), format, args);
   va_end(args);
-  server_client* client = host_globals.current_client;
-  MSG_WriteByte(&client->message, svc_stufftext);
-  MSG_WriteString(&client->message, text);
+  Host_QueueText(host_globals.current_client, svc_stufftext, text);
 }
 
 void Host_DropClient(int crash) {
