@@ -21,6 +21,7 @@
 #include "server/world.h"
 #include "tests/support/fatal.h"
 #include "tests/support/physics_support.h"
+#include "tests/support/server_support.h"
 #include "tools/kit/world_physics.h"
 
 namespace {
@@ -262,18 +263,7 @@ TEST(Physics, GravityWithTheProgramsField) {
 }
 
 TEST(Physics, WithoutAGravityFieldEverythingFallsAlike) {
-  kit_program plain;  // no field of that name
-  plain.DeclareBuiltin("precache_model", 20, {1});
-  plain.BeginFunction("world_spawn");
-  plain.EmitCall(plain.FunctionGlobal("precache_model"), {{plain.StringConstant("progs/player.mdl")}});
-  plain.EndFunction();
-  for (const char* name : {"client_connect", "put_client_in_server", "client_disconnect", "set_new_parms",
-                           "set_change_parms", "client_kill", "player_pre_think", "player_post_think",
-                           "start_frame"}) {
-    plain.BeginFunction(name);
-    plain.EndFunction();
-  }
-  TestPhysics_Start(Kit_PhysicsRoom(), plain);
+  TestPhysics_Start(Kit_PhysicsRoom(), TestServer_Program());  // no field of that name
   edict* e = TestPhysics_Entity({256, 256, 128}, {0, 0, 0}, {0, 0, 0}, SOLID_NOT, MOVETYPE_TOSS);
   EXPECT_EQ(ED_FieldValueByName(e, "gravity"), nullptr);
   SV_AddGravity(e);

@@ -53,12 +53,7 @@ kit_program TestPhysics_Program() {
   Count("count_touch", TEST_TOUCH_COUNT);
   p.EndFunction();
 
-  for (const char* name : {"client_connect", "put_client_in_server", "client_disconnect", "set_new_parms",
-                           "set_change_parms", "client_kill", "player_pre_think", "player_post_think",
-                           "start_frame"}) {
-    p.BeginFunction(name);
-    p.EndFunction();
-  }
+  TestServer_AddClientFunctions(p);
   return p;
 }
 

@@ -265,13 +265,17 @@ kit_program TestServer_Program() {
   p.BeginFunction("world_spawn");
   p.EmitCall(p.FunctionGlobal("precache_model"), {{p.StringConstant("progs/player.mdl")}});
   p.EndFunction();
+  TestServer_AddClientFunctions(p);
+  return p;
+}
+
+void TestServer_AddClientFunctions(kit_program& p) {
   for (const char* name : {"client_connect", "put_client_in_server", "client_disconnect", "set_new_parms",
                            "set_change_parms", "client_kill", "player_pre_think", "player_post_think",
                            "start_frame"}) {
     p.BeginFunction(name);
     p.EndFunction();
   }
-  return p;
 }
 
 std::function<void(kit_member_list&)> TestServer_UseProgram(const kit_program& program) {

@@ -50,6 +50,8 @@ void TestServer_StartEngine(const std::function<void(kit_member_list&)>& edit = 
 // client slot's baseline names it) and every function the engine calls for a
 // client exists and does nothing. Tests add their own functions and fields.
 kit_program TestServer_Program();
+// Adds every function the engine calls for a client, each doing nothing.
+void TestServer_AddClientFunctions(kit_program& p);
 // An edit for TestServer_StartEngine that puts the program in place of the sample
 // game's; and one that puts a world in place of "maps/start.bsp".
 std::function<void(kit_member_list&)> TestServer_UseProgram(const kit_program& program);
