@@ -156,8 +156,7 @@ TEST_F(ClientMain, CommandThatCannotBeSentNowIsSentLaterUnchanged) {
   EXPECT_EQ(cl_session.message.length, 0);
   // The server has not read "first" yet: the next reliable message must wait.
   CL_QueueServerCommand("say hello");
-  const std::vector<unsigned char> queued(cl_session.message.data,
-                                          cl_session.message.data + cl_session.message.length);
+  const std::vector<unsigned char> queued = TestNet_Bytes(cl_session.message);
   CL_WriteToServer();
   EXPECT_EQ(cl_session.message.length, static_cast<int>(queued.size()));
   ASSERT_FALSE(ServerReceive().empty());
@@ -174,8 +173,7 @@ TEST_F(ClientMain, ForwardedCommandsFormTheirLines) {
   expected.Byte(clc_command).String("god \n");
   expected.Byte(clc_command).String("say hi there");
   expected.Byte(clc_command).String("god 1 2");
-  EXPECT_EQ(std::vector<unsigned char>(cl_session.message.data, cl_session.message.data + cl_session.message.length),
-            std::vector<unsigned char>(expected.data, expected.data + expected.buffer.length));
+  EXPECT_EQ(TestNet_Bytes(cl_session.message), TestNet_Bytes(expected.buffer));
 }
 
 TEST_F(ClientMain, ForwardingNeedsAConnectionAndSendsNothingDuringPlayback) {
@@ -213,8 +211,7 @@ TEST_F(ClientMain, SignonRepliesByStep) {
   expected.Byte(clc_command).String("color 4 11\n");
   expected.Byte(clc_command).String("spawn a b ");
   expected.Byte(clc_command).String("begin");
-  EXPECT_EQ(std::vector<unsigned char>(cl_session.message.data, cl_session.message.data + cl_session.message.length),
-            std::vector<unsigned char>(expected.data, expected.data + expected.buffer.length));
+  EXPECT_EQ(TestNet_Bytes(cl_session.message), TestNet_Bytes(expected.buffer));
 }
 
 TEST_F(ClientMain, LongSpawnParametersAreCutSoTheSpawnRequestStillGoes) {

@@ -74,7 +74,7 @@ std::string ClientTest::Parse(const TestServerMessage& message) {
 std::vector<unsigned char> ClientTest::ServerReceive() {
   const int result = NET_GetMessage(server);
   if (result != 1 && result != 2) return {};
-  return std::vector<unsigned char>(network_message.data, network_message.data + network_message.length);
+  return TestNet_Received();
 }
 
 void ClientTest::StartLevel(int maxclients) {

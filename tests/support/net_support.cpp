@@ -69,10 +69,11 @@ TestMessage::TestMessage(int length, int seed) : bytes(static_cast<std::size_t>(
   buffer.length = length;
 }
 
-std::vector<unsigned char> TestNet_Received()
-{
-  return std::vector<unsigned char>(network_message.data, network_message.data + network_message.length);
+std::vector<unsigned char> TestNet_Bytes(const sizebuf& buffer) {
+  return std::vector<unsigned char>(buffer.data, buffer.data + buffer.length);
 }
+
+std::vector<unsigned char> TestNet_Received() { return TestNet_Bytes(network_message); }
 
 std::string TestNet_Head(double time, int op, uint64_t identifier)
 {

@@ -34,6 +34,8 @@ struct TestMessage {
   std::vector<unsigned char> bytes;
 };
 
+// The bytes a buffer holds.
+std::vector<unsigned char> TestNet_Bytes(const sizebuf& buffer);
 // The bytes network_message holds.
 std::vector<unsigned char> TestNet_Received();
 
