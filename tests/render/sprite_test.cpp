@@ -189,12 +189,7 @@ byte texels[16 * 2];
 // Gradients that give s = column x 1.5 texels (plus half a texel), t = 0, and a
 // constant 1/z of 1/256, with a 16-wide texture whose texel at s is s.
 void SetUpSpans() {
-  std::memset(frame, 0, sizeof(frame));
-  for (int16_t& d : depth) d = 0;
-  frame_buffer = frame;
-  frame_row_bytes = W;
-  depth_buffer = depth;
-  depth_row_length = W;
+  TestRender_UseFrame(frame, depth, W, H, 0);
   for (int i = 0; i < 32; i++) texels[i] = static_cast<byte>(i % 16 + 1);
   texture_block = texels;
   texture_width = 16;

@@ -17,6 +17,7 @@
 #include "render/model_mesh.h"
 #include "render/rasterizer.h"
 #include "render/renderer.h"
+#include "tests/support/render_support.h"
 
 namespace {
 
@@ -32,16 +33,7 @@ byte colormap[64 * 256];
 // A frame of W x H, an all-SKIN_TEXEL 16x16 skin and a colour map whose row r maps
 // texel t to t + r (so the light row shows in the pixel).
 void SetUpFrame() {
-  std::memset(frame, 0, sizeof(frame));
-  for (int16_t& d : depth) d = -32768;
-  frame_buffer = frame;
-  frame_row_bytes = W;
-  depth_buffer = depth;
-  depth_row_length = W;
-  for (int y = 0; y < H; y++) {
-    frame_rows[y] = y * W;
-    depth_rows[y] = depth + y * W;
-  }
+  TestRender_UseFrame(frame, depth, W, H, -32768);
   r_view.view_rect = {0, 0, W, H, nullptr};
   r_view.right = W;
   r_view.bottom = H;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "client/screen.h"
@@ -203,6 +204,19 @@ std::vector<edge_record*> TestRender_NewEdges(int line) {
   std::vector<edge_record*> out;
   for (edge_record* e = new_edges[line]; e; e = e->next) out.push_back(e);
   return out;
+}
+
+void TestRender_UseFrame(byte* frame, int16_t* depth, int width, int height, int16_t clear_depth) {
+  std::memset(frame, 0, static_cast<size_t>(width * height));
+  for (int i = 0; i < width * height; i++) depth[i] = clear_depth;
+  frame_buffer = frame;
+  frame_row_bytes = width;
+  depth_buffer = depth;
+  depth_row_length = width;
+  for (int y = 0; y < height; y++) {
+    frame_rows[y] = y * width;
+    depth_rows[y] = depth + y * width;
+  }
 }
 
 int TestRender_Pixel(int x, int y) { return vid.frame_buffer[y * vid.row_bytes + x]; }

@@ -87,6 +87,11 @@ const TestRenderFrame& TestRender_Scan();
 // Edge records filed under a scan line (new_edges), in list order.
 std::vector<edge_record*> TestRender_NewEdges(int line);
 
+// Points the rasterizer at a frame of width x height pixels of the test's own in
+// place of the display's, with its depth buffer and row tables: the frame cleared
+// to 0, every depth entry set to clear_depth.
+void TestRender_UseFrame(byte* frame, int16_t* depth, int width, int height, int16_t clear_depth);
+
 // The frame pixel and depth entry at (x, y).
 int TestRender_Pixel(int x, int y);
 int TestRender_Depth(int x, int y);
