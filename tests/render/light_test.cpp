@@ -89,8 +89,7 @@ TEST(LightAtPoint, TheFloorBelowWithItsStyle) {
 TEST(LightAtPoint, LiquidAndSkyFacesAreLookedThrough) {
   TestRender_Start();
   kit_world_desc d;
-  kit_world_box pool = TestRender_Room(0, 0, 0, 256, 256, 48, KIT_TEX_WATER);
-  pool.contents = KIT_CONTENTS_WATER;
+  kit_world_box pool = TestRender_Room(0, 0, 0, 256, 256, 48, KIT_TEX_WATER, KIT_CONTENTS_WATER);
   pool.floor_texture = KIT_TEX_FLOOR;
   d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128), pool};
   d.lights = {kit_point_light{{128, 128, 100}, 300, 0}};

@@ -48,10 +48,8 @@ TEST(PixelSize, SpriteFramesAreWidenedThroughTheTableAtTwoBytes) {
 TEST(Tiles, TurbulentAndSkyTilesAndOtherSurfacesAreFatal) {
   TestRender_Start();
   kit_world_desc d;
-  kit_world_box pool = TestRender_Room(0, 0, 0, 256, 256, 48, KIT_TEX_WATER);
-  pool.contents = KIT_CONTENTS_WATER;
-  kit_world_box sky = TestRender_Room(0, 0, 128, 256, 256, 192, KIT_TEX_SKY);
-  sky.contents = KIT_CONTENTS_SKY;
+  kit_world_box pool = TestRender_Room(0, 0, 0, 256, 256, 48, KIT_TEX_WATER, KIT_CONTENTS_WATER);
+  kit_world_box sky = TestRender_Room(0, 0, 128, 256, 256, 192, KIT_TEX_SKY, KIT_CONTENTS_SKY);
   d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128), pool, sky};
   model* world = TestRender_LoadWorld(TestRender_BuildWorld(d));
   surface *water = nullptr, *sky_face = nullptr, *wall = nullptr;

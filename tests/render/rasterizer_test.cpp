@@ -216,8 +216,7 @@ TEST(Rasterizer, DepthsOfTheBackgroundAndOfASurfaceNearerThanOneUnit) {
 TEST(Rasterizer, UnderwaterTheWarpViewIsSpreadOverTheScreenWithAWobble) {
   TestRender_Start();
   kit_world_desc d;
-  kit_world_box pool = TestRender_Room(0, 0, 0, 256, 256, 96, KIT_TEX_WATER);
-  pool.contents = KIT_CONTENTS_WATER;
+  kit_world_box pool = TestRender_Room(0, 0, 0, 256, 256, 96, KIT_TEX_WATER, KIT_CONTENTS_WATER);
   d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128), pool};
   TestRender_LoadWorld(TestRender_BuildWorld(d));
   TestRender_SetView({128, 40, 48}, {10, 60, 0});

@@ -35,8 +35,7 @@ int SurfacesOnPlane(const TestRenderFrame& f, int type, float distance) {
 TEST(WorldWalk, AFaceWithinAHundredthOfTheEyesPlaneIsEmittedFromNeitherSide) {
   TestRender_Start();
   kit_world_desc d;
-  kit_world_box pool = TestRender_Room(0, 0, 0, 256, 256, 32, KIT_TEX_WATER);
-  pool.contents = KIT_CONTENTS_WATER;
+  kit_world_box pool = TestRender_Room(0, 0, 0, 256, 256, 32, KIT_TEX_WATER, KIT_CONTENTS_WATER);
   d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128), pool};
   TestRender_LoadWorld(TestRender_BuildWorld(d));
   Cvar_Set("r_waterwarp", "0");

@@ -94,9 +94,10 @@ kit_bsp TestRender_BuildWorld(kit_world_desc desc) {
   return out;
 }
 
-kit_world_box TestRender_Room(int x0, int y0, int z0, int x1, int y1, int z1, const char* texture) {
+kit_world_box TestRender_Room(int x0, int y0, int z0, int x1, int y1, int z1, const char* texture,
+                              int contents) {
   return Kit_WorldBox(x0, y0, z0, x1, y1, z1, texture ? texture : KIT_TEX_FLOOR,
-                      texture ? texture : KIT_TEX_CEILING, texture ? texture : KIT_TEX_WALL);
+                      texture ? texture : KIT_TEX_CEILING, texture ? texture : KIT_TEX_WALL, 0, contents);
 }
 
 void TestRender_Watch() { span_flush_observer = TestRender_Observe; }

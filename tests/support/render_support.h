@@ -52,8 +52,10 @@ model* TestRender_LoadWorld(const kit_bsp& world, const std::string& name = "tes
 // A world of boxes with the kit's sample textures (the description's own textures
 // when it names any).
 kit_bsp TestRender_BuildWorld(kit_world_desc desc);
-// A room of the given inside size, origin at its floor's corner (0, 0, 0).
-kit_world_box TestRender_Room(int x0, int y0, int z0, int x1, int y1, int z1, const char* texture = nullptr);
+// A box from (x0, y0, z0) to (x1, y1, z1): the sample textures, or this one on every
+// side; open space unless contents says water, slime, lava or sky.
+kit_world_box TestRender_Room(int x0, int y0, int z0, int x1, int y1, int z1, const char* texture = nullptr,
+                              int contents = KIT_CONTENTS_EMPTY);
 
 // The eye, its angles and the horizontal field of view; the view is recomputed
 // over the whole frame (no status lines).
