@@ -28,12 +28,7 @@ struct MeshBench {
 
   // A full-bright skin colour: the same at every light level.
   explicit MeshBench(float half = 8, int colour = 251) {
-    game = TestRender_Start();
-    kit_world_desc d;
-    d.boxes = {TestRender_Room(0, 0, 0, 1024, 512, 256)};
-    d.lights = {kit_point_light{{512, 256, 200}, 300, 0}};
-    TestRender_LoadWorld(TestRender_BuildWorld(d));
-    TestRender_SetView({64, 256, 128}, {0, 0, 0});
+    game = TestRender_StartLongRoom();
     cube = TestRender_LoadMesh(game, TestRender_CubeMesh(half, colour), "progs/cube.mdl");
     TestRender_Frame();
   }

@@ -25,12 +25,7 @@ constexpr int SPRITE_COLOUR = 251;
 struct SpriteBench {
   std::string game;
   explicit SpriteBench() {
-    game = TestRender_Start();
-    kit_world_desc d;
-    d.boxes = {TestRender_Room(0, 0, 0, 1024, 512, 256)};
-    d.lights = {kit_point_light{{512, 256, 200}, 300, 0}};
-    TestRender_LoadWorld(TestRender_BuildWorld(d));
-    TestRender_SetView({64, 256, 128}, {0, 0, 0});
+    game = TestRender_StartLongRoom();
     TestRender_Frame();
   }
   model* Load(int type, int width = 32, int height = 32, int colour = SPRITE_COLOUR) {

@@ -115,6 +115,16 @@ void TestRender_PlaceWeapon(model* m) {
   cl.stats[STAT_HEALTH] = 100;
 }
 
+std::string TestRender_StartLongRoom() {
+  std::string game = TestRender_Start();
+  kit_world_desc d;
+  d.boxes = {TestRender_Room(0, 0, 0, 1024, 512, 256)};
+  d.lights = {kit_point_light{{512, 256, 200}, 300, 0}};
+  TestRender_LoadWorld(TestRender_BuildWorld(d));
+  TestRender_SetView({64, 256, 128}, {0, 0, 0});
+  return game;
+}
+
 void TestRender_SampleScene(const std::string& game_folder) {
   TestRender_LoadWorld(Kit_SampleLevel(), "start");
   const auto start = Kit_SamplePlayerStart();

@@ -34,6 +34,10 @@ void TestRender_PlaceWeapon(model* m);
 // test run's), made when missing.
 std::string TestRender_RunArtefacts();
 
+// The renderer started on a long room (1024 x 512 x 256) lit from its middle, the
+// eye at (64, 256, 128) looking along +x. Returns the game folder.
+std::string TestRender_StartLongRoom();
+
 // The sample level loaded, the view at the player start looking along +x, and in
 // front of the eye a player mesh, a spark sprite, the weapon and a few particle
 // effects. Call after TestRender_Start; the entities are the client's.
