@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 
 #include "client/client.h"
 #include "core/args.h"
@@ -59,6 +60,15 @@ void R_ScatterBurst(particle* p, const vector3& origin) {
 void R_MoveToFree(particle* p) {
   p->next = particle_free_list;
   particle_free_list = p;
+}
+
+// Moves a particle step further along its colour ramp; past the ramp's end it dies.
+void R_StepRamp(particle* p, float step, std::span<const int> ramp) {
+  p->ramp += step;
+  if (p->ramp >= static_cast<float>(ramp.size()))
+    p->die_time = -1;
+  else
+    p->colour = static_cast<float>(ramp.data()[static_cast<int>(p->ramp)]);
 }
 
 }  // namespace
@@ -338,28 +348,16 @@ void R_UpdateAndDrawParticles() {
         p->velocity.z -= gravity;
         break;
       case PARTICLE_FIRE:
-        p->ramp += t1;
-        if (p->ramp >= 6)
-          p->die_time = -1;
-        else
-          p->colour = static_cast<float>(particle_ramp_3[static_cast<int>(p->ramp)]);
+        R_StepRamp(p, t1, particle_ramp_3);
         p->velocity.z += gravity;
         break;
       case PARTICLE_EXPLODE:
-        p->ramp += t2;
-        if (p->ramp >= 8)
-          p->die_time = -1;
-        else
-          p->colour = static_cast<float>(particle_ramp_1[static_cast<int>(p->ramp)]);
+        R_StepRamp(p, t2, particle_ramp_1);
         for (int j = 0; j < 3; j++) p->velocity[j] += p->velocity[j] * d;
         p->velocity.z -= gravity;
         break;
       case PARTICLE_EXPLODE2:
-        p->ramp += t3;
-        if (p->ramp >= 8)
-          p->die_time = -1;
-        else
-          p->colour = static_cast<float>(particle_ramp_2[static_cast<int>(p->ramp)]);
+        R_StepRamp(p, t3, particle_ramp_2);
         for (int j = 0; j < 3; j++) p->velocity[j] -= p->velocity[j] * ft;
         p->velocity.z -= gravity;
         break;
