@@ -88,37 +88,29 @@ static void PF_CheckPrecacheName(const char* name) {
   if (static_cast<signed char>(name[0]) <= ' ') PR_RuntimeError("Bad string");
 }
 
-void PF_precache_sound() {
+// The name in the first parameter (also the return value) put in the first free
+// slot of a precache list: the slot's number, or -1 when the list already has it.
+static int PF_PrecacheName(const char** list, int count, const char* overflow) {
   if (sv.state != SERVER_LOADING)
     PR_RuntimeError("PF_Precache_*: Precache can only be done in spawn functions");
   const char* name = ParmString(0);
   ReturnInt(G_PARM_INT(0));
   PF_CheckPrecacheName(name);
-  for (int i = 0; i < MAX_SOUNDS; ++i) {
-    if (!sv.sound_precache[i]) {
-      sv.sound_precache[i] = name;
-      return;
+  for (int i = 0; i < count; ++i) {
+    if (!list[i]) {
+      list[i] = name;
+      return i;
     }
-    if (!std::strcmp(sv.sound_precache[i], name)) return;
+    if (!std::strcmp(list[i], name)) return -1;
   }
-  PR_RuntimeError("PF_precache_sound: overflow");
+  PR_RuntimeError("%s", overflow);
 }
 
+void PF_precache_sound() { PF_PrecacheName(sv.sound_precache, MAX_SOUNDS, "PF_precache_sound: overflow"); }
+
 void PF_precache_model() {
-  if (sv.state != SERVER_LOADING)
-    PR_RuntimeError("PF_Precache_*: Precache can only be done in spawn functions");
-  const char* name = ParmString(0);
-  ReturnInt(G_PARM_INT(0));
-  PF_CheckPrecacheName(name);
-  for (int i = 0; i < MAX_MODELS; ++i) {
-    if (!sv.model_precache[i]) {
-      sv.model_precache[i] = name;
-      sv.models[i] = Mod_FindAndLoad(name, 1);
-      return;
-    }
-    if (!std::strcmp(sv.model_precache[i], name)) return;
-  }
-  PR_RuntimeError("PF_precache_model: overflow");
+  const int slot = PF_PrecacheName(sv.model_precache, MAX_MODELS, "PF_precache_model: overflow");
+  if (slot >= 0) sv.models[slot] = Mod_FindAndLoad(sv.model_precache[slot], 1);
 }
 
 // ---------------------------------------------------------------------------
