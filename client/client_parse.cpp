@@ -171,7 +171,7 @@ void CL_ParseSpawnStatic() {
 // ---------------------------------------------------------------------------
 // Sounds
 
-static vector3 CL_ReadPosition() {
+vector3 CL_ReadPosition() {
   vector3 position;
   position.x = MSG_ReadCoordinate();
   position.y = MSG_ReadCoordinate();

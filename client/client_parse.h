@@ -4,6 +4,8 @@
 // players' colour translations and the keep-alive during long loads.
 #pragma once
 
+#include "core/maths.h"
+
 struct render_entity;
 
 constexpr int PRECACHE_NAME_SIZE = 64;  // a precache name holds at most 63 characters
@@ -21,3 +23,5 @@ void CL_ParseSpawnStatic();
 void CL_ParseSpawnStaticSound();
 void CL_ParseStartSoundPacket();
 void CL_KeepaliveMessage();
+// A point of the world from the message: three coordinates, x first.
+vector3 CL_ReadPosition();

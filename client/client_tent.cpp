@@ -8,6 +8,7 @@
 
 #include "client/client.h"
 #include "client/client_main.h"
+#include "client/client_parse.h"
 #include "core/console.h"
 #include "core/msg.h"
 #include "host/host.h"
@@ -37,14 +38,6 @@ void CL_PrecacheTempEntitySounds() {
   sound_explosion = Sound_PrecacheSound("weapons/r_exp3.wav");
 }
 
-static vector3 CL_ReadPoint() {
-  vector3 point;
-  point.x = MSG_ReadCoordinate();
-  point.y = MSG_ReadCoordinate();
-  point.z = MSG_ReadCoordinate();
-  return point;
-}
-
 static void CL_EffectSound(sound_effect* sound, const vector3& at) { Sound_StartSound(-1, 0, sound, at, 1, 1); }
 
 // A spark's sound: mostly a tink, one time in five a ricochet.
@@ -68,8 +61,8 @@ static void CL_ExplosionLight(const vector3& at) {
 
 void CL_ReadBeam(::model* model) {
   const int entity = MSG_ReadShort();
-  const vector3 start = CL_ReadPoint();
-  const vector3 end = CL_ReadPoint();
+  const vector3 start = CL_ReadPosition();
+  const vector3 end = CL_ReadPosition();
 
   beam* slot = nullptr;
   for (beam& candidate : client_beams) {
@@ -125,7 +118,7 @@ void CL_ParseTEnt() {
   // other bad types.
   if (type < 0 || type > TE_LAST) Host_Error("CL_ParseTEnt: bad type");
 
-  const vector3 at = CL_ReadPoint();
+  const vector3 at = CL_ReadPosition();
   switch (type) {
     case TE_SMALL_IMPACT:
       R_SprayParticles(at, vector3{}, 0, 10);

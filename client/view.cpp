@@ -8,6 +8,7 @@
 
 #include "client/chase.h"
 #include "client/client_main.h"
+#include "client/client_parse.h"
 #include "client/screen.h"
 #include "core/cmd.h"
 #include "core/msg.h"
@@ -326,8 +327,7 @@ void View_DrawCrosshair() {
 void View_ParseDamage() {
   const int armour = MSG_ReadByte();
   const int blood = MSG_ReadByte();
-  vector3 from;
-  for (int i = 0; i < 3; i++) from[i] = MSG_ReadCoordinate();
+  const vector3 from = CL_ReadPosition();
 
   float count = blood * 0.5f + armour * 0.5f;
   if (count < VIEW_DAMAGE_MIN_COUNT) count = VIEW_DAMAGE_MIN_COUNT;
