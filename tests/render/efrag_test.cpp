@@ -21,6 +21,14 @@ model* ThreeRooms() {
   return TestRender_LoadWorld(TestRender_BuildWorld(d));
 }
 
+// A model for a test entity: the world's own record with another box.
+model Boxed(const model* world, const vector3& mins, const vector3& maxs) {
+  model m = *world;
+  m.mins = mins;
+  m.maxs = maxs;
+  return m;
+}
+
 int FragmentCount(const render_entity& e) {
   int n = 0;
   for (const efrag* f = e.fragments; f; f = f->entity_next) n++;
@@ -30,11 +38,8 @@ int FragmentCount(const render_entity& e) {
 TEST(Fragments, ABoxInOneLeafGetsOneFragmentAndThatLeafAsTopNode) {
   TestRender_Start();
   model* world = ThreeRooms();
+  model small = Boxed(world, {-8, -8, 0}, {8, 8, 16});
   render_entity e{};
-  e.model = world;  // any model with a box: the world's own, moved and shrunk below
-  model small = *world;
-  small.mins = {-8, -8, 0};
-  small.maxs = {8, 8, 16};
   e.model = &small;
   e.origin[0] = 100;
   e.origin[1] = 100;
@@ -52,9 +57,7 @@ TEST(Fragments, ABoxAcrossTheRootPlaneHasTheRootAsTopNodeAndNoSolidFragments) {
   cl.world_model = world;
   cl.free_efrags = &client_efrag_pool[0];
   for (int i = 0; i < MAX_EFRAGS - 1; i++) client_efrag_pool[i].entity_next = &client_efrag_pool[i + 1];
-  model small = *world;
-  small.mins = {-8, -8, 0};
-  small.maxs = {8, 8, 16};
+  model small = Boxed(world, {-8, -8, 0}, {8, 8, 16});
   render_entity e{};
   e.model = &small;
   e.origin[0] = 64;  // the root's plane, x = 64: rock beyond it
@@ -68,9 +71,7 @@ TEST(Fragments, ABoxAcrossTheRootPlaneHasTheRootAsTopNodeAndNoSolidFragments) {
 TEST(Fragments, AnExhaustedPoolSaysSoForEachLeafAndKeepsWhatWasLinked) {
   TestRender_Start();
   model* world = ThreeRooms();
-  model wide = *world;
-  wide.mins = {-300, -8, 0};
-  wide.maxs = {300, 8, 16};
+  model wide = Boxed(world, {-300, -8, 0}, {300, 8, 16});
   render_entity e{};
   e.model = &wide;
   e.origin[0] = 384;
@@ -89,9 +90,7 @@ TEST(Fragments, AnExhaustedPoolSaysSoForEachLeafAndKeepsWhatWasLinked) {
 TEST(Fragments, AnEntityInThreeLeavesIsListedOncePerFrame) {
   TestRender_Start();
   model* world = ThreeRooms();
-  model wide = *world;
-  wide.mins = {-300, -8, 0};
-  wide.maxs = {300, 8, 16};
+  model wide = Boxed(world, {-300, -8, 0}, {300, 8, 16});
   wide.kind = MODEL_SPRITE;
   render_entity e{};
   e.model = &wide;
@@ -120,9 +119,7 @@ TEST(Fragments, AnEntityInThreeLeavesIsListedOncePerFrame) {
 TEST(Fragments, UnlinkingReturnsExactlyTheEntitysFragments) {
   TestRender_Start();
   model* world = ThreeRooms();
-  model wide = *world;
-  wide.mins = {-300, -8, 0};
-  wide.maxs = {300, 8, 16};
+  model wide = Boxed(world, {-300, -8, 0}, {300, 8, 16});
   render_entity a{}, b{};
   a.model = b.model = &wide;
   a.origin[0] = b.origin[0] = 384;
@@ -152,9 +149,7 @@ TEST(Fragments, UnlinkingReturnsExactlyTheEntitysFragments) {
 TEST(Fragments, AnUnknownModelKindIsFatal) {
   TestRender_Start();
   model* world = ThreeRooms();
-  model odd = *world;
-  odd.mins = {-8, -8, 0};
-  odd.maxs = {8, 8, 16};
+  model odd = Boxed(world, {-8, -8, 0}, {8, 8, 16});
   render_entity e{};
   e.model = &odd;
   e.origin[0] = 100;
