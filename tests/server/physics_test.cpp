@@ -175,11 +175,16 @@ TEST(Physics, StepOf19Blocks) {
   EXPECT_EQ(e->v.velocity.x, 0.0f);
 }
 
-TEST(Physics, BlockedPusherRollsBackAndCallsItsBlocker) {
+// The platform world with its slab as a "plat" entity: the slab's edict.
+static edict* StartOnPlatformWorld() {
   kit_world_desc world = Kit_PhysicsPlatform();
   world.entities.push_back({{"classname", "plat"}, {"model", "*1"}});
   TestPhysics_Start(world);
-  edict* plat = TestPhysics_Find("plat");
+  return TestPhysics_Find("plat");
+}
+
+TEST(Physics, BlockedPusherRollsBackAndCallsItsBlocker) {
+  edict* plat = StartOnPlatformWorld();
   ASSERT_NE(plat, nullptr);
   plat->v.blocked = TestPhysics_Function("count_blocked");
   const float start_time = plat->v.local_time;
@@ -216,10 +221,7 @@ TEST(Physics, BlockedPusherRollsBackAndCallsItsBlocker) {
 }
 
 TEST(Physics, PusherClock) {
-  kit_world_desc world = Kit_PhysicsPlatform();
-  world.entities.push_back({{"classname", "plat"}, {"model", "*1"}});
-  TestPhysics_Start(world);
-  edict* plat = TestPhysics_Find("plat");
+  edict* plat = StartOnPlatformWorld();
   ASSERT_NE(plat, nullptr);
   plat->v.think = TestPhysics_Function("count_think");
   plat->v.velocity = {0, 0, 100};
