@@ -29,14 +29,6 @@ void RegisterScreenVariables() {
   Cvar_RegisterVariable(&fov);
 }
 
-void ExpectEveryPixelOnce(const TestRenderFrame& f) {
-  EXPECT_TRUE(f.faults.empty()) << f.faults.front();
-  ASSERT_FALSE(f.coverage.empty());
-  int wrong = 0;
-  for (int c : f.coverage) wrong += c != 1;
-  EXPECT_EQ(wrong, 0) << "view pixels not covered exactly once";
-}
-
 kit_world_desc OneRoom() {
   kit_world_desc d;
   d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128)};
@@ -173,7 +165,7 @@ TEST(NewMap, SurfaceArraysMoveToTheHunkAbove800) {
   EXPECT_EQ(surface_capacity, MAX_SURFACE_CAPACITY);
   // The frame still covers every pixel once with the surfaces on the hunk.
   TestRender_SetView({128, 40, 48}, {10, 60, 0});
-  ExpectEveryPixelOnce(TestRender_Frame());
+  TestRender_ExpectEveryPixelOnce(TestRender_Frame());
 
   Cvar_Set("r_maxedges", "2401");
   TestRender_LoadWorld(world, "edges");
@@ -203,7 +195,7 @@ TEST(VisibleLeaves, OneRoomMarksItsLeafAndDrawsIt) {
   const TestRenderFrame& f = TestRender_Frame();
   EXPECT_EQ(world->leaves[1].visible_frame, visible_frame_count);
   EXPECT_GE(f.surfaces.size(), 4u) << "the room's faces are drawn";
-  ExpectEveryPixelOnce(f);
+  TestRender_ExpectEveryPixelOnce(f);
 }
 
 TEST(VisibleLeaves, UnchangedLeafRemarksNothingAndANewMapAlwaysMarks) {
@@ -235,7 +227,7 @@ TEST(VisibleLeaves, ALeafOutsideTheEyesRowIsNeverDrawn) {
   // Looking at the corridor that leads to the hidden room.
   TestRender_SetView(eye, {0, 0, 0}, 120);
   const TestRenderFrame& f = TestRender_Frame();
-  ExpectEveryPixelOnce(f);
+  TestRender_ExpectEveryPixelOnce(f);
   for (int j = 1; j <= world->leaf_count; j++) {
     const bool seen = row[(j - 1) >> 3] & (1 << ((j - 1) & 7));
     bsp_leaf* leaf = &world->leaves[j];

@@ -16,13 +16,6 @@
 
 namespace {
 
-void ExpectEveryPixelOnce(const TestRenderFrame& f) {
-  EXPECT_TRUE(f.faults.empty()) << f.faults.front();
-  int wrong = 0;
-  for (int c : f.coverage) wrong += c != 1;
-  EXPECT_EQ(wrong, 0) << "view pixels not covered exactly once";
-}
-
 int SurfacesOnPlane(const TestRenderFrame& f, int type, float distance) {
   int n = 0;
   for (std::size_t i = 1; i < f.surfaces.size(); i++) {
@@ -47,7 +40,7 @@ TEST(WorldWalk, AFaceWithinAHundredthOfTheEyesPlaneIsEmittedFromNeitherSide) {
     // Looking down from above the surface, or up from below it.
     TestRender_SetView({128, 40, c.height}, {c.height > 32 ? 40.0f : -40.0f, 90, 0});
     const TestRenderFrame& f = TestRender_Frame();
-    ExpectEveryPixelOnce(f);
+    TestRender_ExpectEveryPixelOnce(f);
     EXPECT_EQ(SurfacesOnPlane(f, 2, 32) > 0, c.emitted) << c.height;
   }
 }
@@ -87,7 +80,7 @@ TEST(BrushEntities, ADoorInOneLeafTakesThatLeafsKey) {
   TestRender_SetView({32, 128, 48}, {0, 0, 0});
   TestRender_AddEntity(&w.entity);
   const TestRenderFrame& f = TestRender_Frame();
-  ExpectEveryPixelOnce(f);
+  TestRender_ExpectEveryPixelOnce(f);
   const int key = Mod_PointInLeaf({64, 128, 48}, w.world)->draw_key;
   const auto keys = SubmodelKeys(f);
   ASSERT_FALSE(keys.empty());
@@ -100,7 +93,7 @@ TEST(BrushEntities, ADoorSpanningTwoLeavesIsSplitAndEachHalfTakesItsLeafsKey) {
   TestRender_SetView({32, 40, 120}, {20, 20, 0});
   TestRender_AddEntity(&w.entity);
   const TestRenderFrame& f = TestRender_Frame();
-  ExpectEveryPixelOnce(f);
+  TestRender_ExpectEveryPixelOnce(f);
   const int near_key = Mod_PointInLeaf({200, 128, 48}, w.world)->draw_key;
   const int far_key = Mod_PointInLeaf({300, 128, 48}, w.world)->draw_key;
   ASSERT_NE(near_key, far_key);
@@ -119,7 +112,7 @@ TEST(BrushEntities, PartsInsideSolidAreDropped) {
   TestRender_SetView({32, 128, 120}, {20, 0, 0});
   TestRender_AddEntity(&w.entity);
   const TestRenderFrame& f = TestRender_Frame();
-  ExpectEveryPixelOnce(f);
+  TestRender_ExpectEveryPixelOnce(f);
   const int key = Mod_PointInLeaf({200, 128, 48}, w.world)->draw_key;
   const auto keys = SubmodelKeys(f);
   ASSERT_FALSE(keys.empty());
@@ -150,7 +143,7 @@ TEST(BrushEntities, ARotatedEntityIsDrawnInItsOwnSpace) {
     TestRender_SetView({0, -200, 48}, {0, 90, 0});
     TestRender_AddEntity(&e);
     const TestRenderFrame& f = TestRender_Frame();
-    ExpectEveryPixelOnce(f);
+    TestRender_ExpectEveryPixelOnce(f);
     const int row = static_cast<int>(y_centre);
     const int centre = TestRender_SurfaceAt(static_cast<int>(x_centre), row);
     ASSERT_GT(centre, 0);
@@ -197,7 +190,7 @@ TEST(BrushEntities, AFaceWithMoreEdgesThanTheSplitScratchIsNotDrawn) {
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("Out of edges for bmodel\n"), std::string::npos);
   for (std::size_t i = 1; i < f.surfaces.size(); i++) EXPECT_EQ(f.surfaces[i].in_submodel, 0);
-  ExpectEveryPixelOnce(f);
+  TestRender_ExpectEveryPixelOnce(f);
 }
 
 }  // namespace

@@ -159,12 +159,17 @@ int TestRender_SurfaceAt(int x, int y) {
   return 0;
 }
 
-void TestRender_ExpectInvariants(const TestRenderFrame& f) {
+void TestRender_ExpectEveryPixelOnce(const TestRenderFrame& f) {
   EXPECT_TRUE(f.faults.empty()) << f.faults.front();
   ASSERT_FALSE(f.coverage.empty());
   int wrong = 0;
   for (int c : f.coverage) wrong += c != 1;
   EXPECT_EQ(wrong, 0) << "view pixels not covered exactly once";
+}
+
+void TestRender_ExpectInvariants(const TestRenderFrame& f) {
+  TestRender_ExpectEveryPixelOnce(f);
+  if (f.coverage.empty()) return;
   if (underwater_warp) return;  // the depth buffer is the frame's, the spans the warp view's
   int depth_faults = 0;
   for (const TestRenderSpan& s : f.spans) {

@@ -79,6 +79,8 @@ int TestRender_SurfaceAt(int x, int y);
 // view, every view pixel covered exactly once, and a pixel at the background's
 // depth exactly where the background was drawn.
 void TestRender_ExpectInvariants(const TestRenderFrame& f);
+// The first two alone.
+void TestRender_ExpectEveryPixelOnce(const TestRenderFrame& f);
 
 // The first half of a frame by hand, for driving the edge emitter directly: the
 // view set-up and visible leaves, the bench's own edge and surface arrays (the
