@@ -16,12 +16,6 @@
 
 namespace {
 
-model* OneRoom() {
-  kit_world_desc d;
-  d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128)};
-  return TestRender_LoadWorld(TestRender_BuildWorld(d));
-}
-
 bool IsMapEdge(const model* world, const map_edge* e) {
   return e >= world->edges && e < world->edges + world->edge_count;
 }
@@ -37,7 +31,7 @@ surface* FaceOn(model* world, int type, float distance) {
 
 TEST(EdgeEmission, ASharedEdgeIsOneRecordCarryingBothSurfaces) {
   TestRender_Start();
-  model* world = OneRoom();
+  model* world = TestRender_LoadOneRoom();
   TestRender_SetView({128, 40, 48}, {10, 60, 0});
   const TestRenderFrame& f = TestRender_Frame();
   std::set<const map_edge*> owners;
@@ -56,7 +50,7 @@ TEST(EdgeEmission, ASharedEdgeIsOneRecordCarryingBothSurfaces) {
 
 TEST(EdgeEmission, AFaceCutByTheLeftPlaneGetsItsClosingEdge) {
   TestRender_Start();
-  model* world = OneRoom();
+  model* world = TestRender_LoadOneRoom();
   TestRender_SetView({128, 40, 48}, {10, 60, 0});
   const TestRenderFrame& f = TestRender_Frame();
   int closing = 0;
@@ -73,7 +67,7 @@ TEST(EdgeEmission, AFaceCutByTheLeftPlaneGetsItsClosingEdge) {
 
 TEST(EdgeEmission, AnEdgeWithinOneScanLineMakesNoRecordButTheFaceCounts) {
   TestRender_Start();
-  model* world = OneRoom();
+  model* world = TestRender_LoadOneRoom();
   TestRender_SetView({64, 128, 64}, {0, 0, 0});  // level, facing the wall at x = 256
   TestRender_BeginEdgePass();
   surface* wall = FaceOn(world, 0, 256);
@@ -99,7 +93,7 @@ TEST(EdgeEmission, AnEdgeWithinOneScanLineMakesNoRecordButTheFaceCounts) {
 
 TEST(EdgeEmission, OpeningEdgesSortBeforeClosingOnesAtEqualU) {
   TestRender_Start();
-  OneRoom();
+  TestRender_LoadOneRoom();
   TestRender_SetView({64, 128, 64}, {0, 0, 0});
   const vector3 high{256, 128, 100}, low{256, 128, 20};
   for (bool closing_first : {true, false}) {
@@ -144,7 +138,7 @@ TEST(EdgeEmission, ANearlyLevelEdgeSaturatesItsStep) {
 
 TEST(EdgeEmission, FacesThatDoNotFitAreDroppedAndCounted) {
   TestRender_Start();
-  model* world = OneRoom();
+  model* world = TestRender_LoadOneRoom();
   TestRender_SetView({64, 128, 64}, {0, 0, 0});
   TestRender_BeginEdgePass();
   surface* wall = FaceOn(world, 0, 256);

@@ -17,15 +17,9 @@
 
 namespace {
 
-model* OneRoom() {
-  kit_world_desc d;
-  d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128)};
-  return TestRender_LoadWorld(TestRender_BuildWorld(d));
-}
-
 TEST(SpanGeneration, AViewWithNoFacesGivesOneBackgroundSpanPerLine) {
   TestRender_Start();
-  OneRoom();
+  TestRender_LoadOneRoom();
   TestRender_SetView({128, 128, 64}, {0, 0, 0});
   TestRender_BeginEdgePass();
   const TestRenderFrame& f = TestRender_Scan();

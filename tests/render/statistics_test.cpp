@@ -147,9 +147,7 @@ TEST(Benchmark, RefusedWithoutAMap) {
 
 TEST(Benchmark, DrawsItsFramesAndRestoresTheYawAsAWholeNumber) {
   TestRender_Start();
-  kit_world_desc d;
-  d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128)};
-  TestRender_LoadWorld(TestRender_BuildWorld(d));
+  TestRender_LoadOneRoom();
   TestRender_SetView({128, 128, 64}, {0, 45.7f, 0});
   const int before = frame_count;
   testing::internal::CaptureStdout();

@@ -111,6 +111,12 @@ model* TestRender_LoadWorld(const kit_bsp& world, const std::string& name) {
   return m;
 }
 
+model* TestRender_LoadOneRoom() {
+  kit_world_desc d;
+  d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128)};
+  return TestRender_LoadWorld(TestRender_BuildWorld(d));
+}
+
 void TestRender_UseWorld(model* m) {
   cl.world_model = m;
   cl.model_precache[1] = m;

@@ -56,6 +56,9 @@ kit_bsp TestRender_BuildWorld(kit_world_desc desc);
 // side; open space unless contents says water, slime, lava or sky.
 kit_world_box TestRender_Room(int x0, int y0, int z0, int x1, int y1, int z1, const char* texture = nullptr,
                               int contents = KIT_CONTENTS_EMPTY);
+// A world of one unlit room from (0, 0, 0) to (256, 256, 128), loaded as the
+// client's (TestRender_LoadWorld).
+model* TestRender_LoadOneRoom();
 
 // The eye, its angles and the horizontal field of view; the view is recomputed
 // over the whole frame (no status lines).
