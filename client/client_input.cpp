@@ -216,9 +216,7 @@ static int CL_MoveShort(float value) {
 
 void CL_SendMove(const move_command* command) {
   byte data[MOVE_BUFFER_SIZE];
-  sizebuf message{};
-  message.data = data;
-  message.capacity = sizeof(data);
+  sizebuf message = SZ_OnStorage(data, sizeof(data));
 
   cl.current_move = *command;
 

@@ -19,6 +19,13 @@ void SZ_Allocate(sizebuf* buffer, int size) {
   buffer->length = 0;
 }
 
+sizebuf SZ_OnStorage(byte* data, int capacity) {
+  sizebuf buffer{};
+  buffer.data = data;
+  buffer.capacity = capacity;
+  return buffer;
+}
+
 void SZ_Clear(sizebuf* buffer) { buffer->length = 0; }
 
 // A reservation that does not fit: fatal, or the buffer is emptied and flagged.

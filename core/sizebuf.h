@@ -16,6 +16,10 @@ struct sizebuf {
 // 256. The length becomes 0; the flags are left as the owner set them.
 void SZ_Allocate(sizebuf* buffer, int size);
 
+// An empty buffer on the caller's own storage (a message built on the stack); an
+// overflow is fatal.
+sizebuf SZ_OnStorage(byte* data, int capacity);
+
 // Empties the buffer (the overflowed flag is not touched).
 void SZ_Clear(sizebuf* buffer);
 

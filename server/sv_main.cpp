@@ -212,9 +212,7 @@ void SV_SaveSpawnParms() {
 
 void SV_SendReconnect() {
   byte data[128];
-  sizebuf message{};
-  message.data = data;
-  message.capacity = sizeof(data);
+  sizebuf message = SZ_OnStorage(data, sizeof(data));
   MSG_WriteChar(&message, svc_stufftext);
   MSG_WriteString(&message, "reconnect\n");
   NET_SendToAll(&message, 5);

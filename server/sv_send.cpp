@@ -207,9 +207,7 @@ void SV_WriteClientData(edict* player, sizebuf* message) {
 
 static bool SV_SendClientDatagram(server_client* client) {
   byte buffer[MAX_DATAGRAM];
-  sizebuf message{};
-  message.data = buffer;
-  message.capacity = sizeof(buffer);
+  sizebuf message = SZ_OnStorage(buffer, sizeof(buffer));
 
   MSG_WriteByte(&message, svc_time);
   MSG_WriteFloat(&message, static_cast<float>(sv.time));
@@ -249,9 +247,7 @@ static void SV_UpdateToReliableMessages() {
 // A one-byte svc_nop to a connecting client that has nothing else to receive.
 static void SV_SendNop(server_client* client) {
   byte buffer[4];
-  sizebuf message{};
-  message.data = buffer;
-  message.capacity = sizeof(buffer);
+  sizebuf message = SZ_OnStorage(buffer, sizeof(buffer));
   MSG_WriteChar(&message, svc_nop);
   if (NET_SendUnreliable(client->connection, &message) == -1) Host_DropClient(1);
   client->last_message = host_globals.real_time;
