@@ -47,12 +47,12 @@ constexpr std::array<std::array<floor_step, FLOOR_STEP_SIZE>, FLOOR_STEP_SIZE> B
   return table;
 }
 
-// The left edge being walked: current values and their two steps per row.
-// What the walk adds to each of its values on going down one row.
+// What the left edge's walk adds to each of its values on going down one row.
 struct left_edge_step {
   int32_t dest, depth, count, texel, s_fraction, t_fraction, light, zi;
 };
 
+// The left edge being walked: current values and their two steps per row.
 struct left_edge_walk {
   byte* dest;
   int16_t* depth;
