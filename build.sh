@@ -1,33 +1,53 @@
 #!/usr/bin/env bash
 # One entry point for building, testing and running Kelvo on a Debian machine.
-#   bash build.sh test [host|sanitize|mips|all]   configure, build and run the tests
-#   bash build.sh run [FRAMES]                    build, write the sample game and run
-#                                                 kelvo-vga on it headless (300 frames)
+#   bash build.sh test [host|sanitize|mips|all]   configure, build and run the tests, then
+#                                                 print one summary line per configuration
+#   bash build.sh run [FRAMES]                    build kelvo-vga and kelvo-content (build/run),
+#                                                 write the sample game and run kelvo-vga on it
+#                                                 headless for FRAMES frames (300)
+#   bash build.sh build [CONFIG]                  configure and build one configuration (host)
 #   bash build.sh bench                           build the benchmarks (build/bench) and run them all
 #   bash build.sh callgrind NAME [FILTER]         run bench_NAME under callgrind with fixed
 #                                                 iteration counts and print its instruction total
-#   bash build.sh deps                            install what the build needs
-# Every command installs what is missing first.
+#   bash build.sh fuzz [NAME] [SECONDS]           build the fuzz targets with clang (build/fuzz), write
+#                                                 their seeds and run fuzz_NAME (every target when NAME
+#                                                 is "all" or left out) for SECONDS each (60)
+#   bash build.sh deps                            install what every command needs
+# Every command installs what it needs and is missing first, and nothing more.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev
-          g++-mipsel-linux-gnu qemu-user ccache)
+# Debian packages by use. Running the engine needs only the first list.
+run_packages=(cmake g++ make libpng-dev ccache)
+test_packages=(libgtest-dev libgmock-dev googletest)
+mips_packages=(g++-mipsel-linux-gnu qemu-user)
+bench_packages=(libbenchmark-dev)
+fuzz_packages=(clang libclang-rt-14-dev)
 
-deps() {
+deps() {  # deps PACKAGE...: installs those that are missing
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    # sudo resets the environment: the setting goes on the command it runs. apt's
+    # errors stay on the screen.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
   fi
+}
+
+config_deps() {  # the packages a configuration needs
+  case "$1" in
+    host|sanitize) deps "${run_packages[@]}" "${test_packages[@]}" ;;
+    mips) deps "${run_packages[@]}" "${test_packages[@]}" "${mips_packages[@]}" ;;
+    *) echo "unknown configuration: $1" >&2; exit 2 ;;
+  esac
 }
 
 configure() {  # configure NAME [cmake args...]
@@ -52,28 +72,75 @@ build_config() {
   cmake --build "$top/build/$1" -j "$jobs"
 }
 
+summary=()
+
+# Builds and tests one configuration and adds its line to the summary: the
+# tests passed and the time the build and the tests took. Gives ctest's status.
 test_config() {
+  local start=$SECONDS
   build_config "$1"
   local env=()
   [ "$1" = sanitize ] && env=(ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
-  (cd "$top/build/$1" && env "${env[@]}" ctest --output-on-failure -j "$jobs" --timeout 600)
+  local log="$top/build/$1/ctest.log" status=0
+  (cd "$top/build/$1" && env "${env[@]}" ctest --output-on-failure -j "$jobs" --timeout 600) 2>&1 | tee "$log" ||
+    status=$?
+  local result
+  result=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1)
+  summary+=("$1: ${result:-no test result} (build and tests $((SECONDS - start)) s)")
+  return "$status"
 }
 
-# Builds the host configuration, writes the sample game with kelvo-content and runs
-# kelvo-vga on it in the stand-in (headless) until the stand-in's frame limit ends
-# the run. Fails when a step fails or the program does not exit cleanly.
+print_summary() {
+  local line
+  echo "== summary"
+  for line in "${summary[@]}"; do echo "$line"; done
+}
+
+run_tests() {  # run_tests host|sanitize|mips|all
+  local configs=("$1") c
+  [ "$1" = all ] && configs=(host sanitize mips)
+  for c in "${configs[@]}"; do config_deps "$c"; done
+  for c in "${configs[@]}"; do
+    if ! test_config "$c"; then
+      print_summary
+      echo "$c: tests failed" >&2
+      exit 1
+    fi
+  done
+  print_summary
+}
+
+# A frame count: a whole number from 1 to 2147483647 (the stand-in's own limit).
+check_frames() {
+  if ! [[ $1 =~ ^[0-9]{1,10}$ ]] || [ "$((10#$1))" -lt 1 ] || [ "$((10#$1))" -gt 2147483647 ]; then
+    echo "bash build.sh run: FRAMES must be a whole number of frames from 1 to 2147483647, not \"$1\"" >&2
+    exit 2
+  fi
+}
+
+# Builds kelvo-vga and kelvo-content only (build/run: the host compiler, no tests),
+# writes the sample game with kelvo-content and runs kelvo-vga on it in the stand-in
+# (headless) until the stand-in's frame limit ends the run. Fails when a step fails
+# or the program does not exit cleanly.
 run_engine() {
-  local frames=${1:-300}
-  build_config host
-  local game="$top/build/host/sample"
+  local frames=$((10#$1))
+  configure run -DKELVO_TESTS=OFF
+  cmake --build "$top/build/run" -j "$jobs" --target kelvo-vga kelvo-content
+  local game="$top/build/run/sample"
   rm -rf "$game"
   mkdir -p "$game"
-  "$top/build/host/kelvo-content" sample "$game"
-  local log="$top/build/host/run.log"
+  "$top/build/run/kelvo-content" sample "$game"
+  local log="$top/build/run/run.log"
   local status=0
-  (cd "$game" && KELVO_MASS="$game" KELVO_FRAMES="$frames" timeout 600 "$top/build/host/kelvo-vga") >"$log" 2>&1 ||
+  # The frame loop runs at most 72 frames a second; the time limit only stops a hang.
+  local limit=$((600 + frames / 10))
+  (cd "$game" && KELVO_MASS="$game" KELVO_FRAMES="$frames" timeout "$limit" "$top/build/run/kelvo-vga") >"$log" 2>&1 ||
     status=$?
   cat "$log"
+  if [ "$status" -eq 124 ]; then
+    echo "kelvo-vga did not end its $frames frames within $limit s" >&2
+    exit 1
+  fi
   if [ "$status" -ne 0 ]; then
     echo "kelvo-vga failed with status $status" >&2
     exit 1
@@ -106,8 +173,7 @@ run_benchmarks() {
 # iterations, so the instruction count repeats exactly from run to run.
 run_callgrind() {
   local name=${1:?usage: bash build.sh callgrind NAME [FILTER]} filter=${2:-}
-  packages+=(valgrind)
-  deps
+  deps "${run_packages[@]}" "${bench_packages[@]}" valgrind
   build_bench
   local program="$top/build/bench/bench_$name"
   [ -x "$program" ] || { echo "no benchmark program bench_$name" >&2; exit 2; }
@@ -121,20 +187,70 @@ run_callgrind() {
   echo "bench_$name${filter:+ ($filter)}: $(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$out") instructions (Ir)"
 }
 
+# Fuzzing: build/fuzz holds the clang build with libFuzzer and the sanitizers,
+# seeds/<target> the content kit's seed inputs (rewritten every run), corpus/<target>
+# what the fuzzer has kept (grown from run to run) and crashes/<target> the inputs
+# that crashed. A fatal error of the engine is a clean rejection, not a crash.
+build_fuzz() {
+  CC=clang CXX=clang++ configure fuzz -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+  cmake --build "$top/build/fuzz" -j "$jobs"
+}
+
+run_fuzz() {  # run_fuzz NAME|all SECONDS
+  local name=$1 seconds=$2
+  if ! [[ $seconds =~ ^[1-9][0-9]{0,5}$ ]]; then
+    echo "bash build.sh fuzz: SECONDS must be a whole number of seconds from 1 to 999999, not \"$seconds\"" >&2
+    exit 2
+  fi
+  build_fuzz
+  local dir="$top/build/fuzz"
+  rm -rf "$dir/seeds"
+  "$dir/kelvo-content" seeds "$dir/seeds" >/dev/null
+  local targets=()
+  if [ "$name" = all ]; then
+    local program
+    for program in "$dir"/fuzz_*; do [ -x "$program" ] && targets+=("$(basename "$program" | sed 's/^fuzz_//')"); done
+  else
+    [ -x "$dir/fuzz_$name" ] || { echo "no fuzz target fuzz_$name (tests/fuzz/${name}_fuzz.cpp)" >&2; exit 2; }
+    targets=("$name")
+  fi
+  local failed=() target
+  for target in "${targets[@]}"; do
+    mkdir -p "$dir/corpus/$target" "$dir/crashes/$target" "$dir/seeds/$target"
+    echo "== fuzz_$target for $seconds s"
+    # Standard output (the engine's console text) is closed; the fuzzer reports on
+    # standard error. Leaks are not looked for: a rejected input leaves its memory.
+    if ! ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "$dir/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+        -print_final_stats=1 -artifact_prefix="$dir/crashes/$target/" \
+        "$dir/corpus/$target" "$dir/seeds/$target" 2>"$dir/fuzz_$target.log"; then
+      failed+=("$target")
+      tail -n 40 "$dir/fuzz_$target.log" >&2
+    fi
+    grep -E '^stat::number_of_executed_units|^Done [0-9]+ runs' "$dir/fuzz_$target.log" | tail -1 || true
+  done
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "fuzz targets that found a fault: ${failed[*]} (inputs under build/fuzz/crashes)" >&2
+    exit 1
+  fi
+  echo "fuzzing found nothing in ${#targets[@]} target(s), $seconds s each"
+}
+
 cmd=${1:-test}
 case "$cmd" in
-  deps) deps ;;
-  test)
-    deps
-    what=${2:-all}
-    if [ "$what" = all ]; then
-      for c in host sanitize mips; do test_config "$c"; done
-    else
-      test_config "$what"
-    fi ;;
-  build) deps; build_config "${2:-host}" ;;
-  run) deps; run_engine "${2:-300}" ;;
-  bench) deps; run_benchmarks ;;
+  deps) deps "${run_packages[@]}" "${test_packages[@]}" "${mips_packages[@]}" "${bench_packages[@]}" \
+             "${fuzz_packages[@]}" ;;
+  test) run_tests "${2:-all}" ;;
+  build) config_deps "${2:-host}"; build_config "${2:-host}" ;;
+  run)
+    frames=${2:-300}
+    check_frames "$frames"
+    deps "${run_packages[@]}"
+    run_engine "$frames" ;;
+  bench) deps "${run_packages[@]}" "${bench_packages[@]}"; run_benchmarks ;;
   callgrind) run_callgrind "${@:2}" ;;
-  *) echo "usage: bash build.sh test [host|sanitize|mips|all] | build [CONFIG] | run [FRAMES] | bench | callgrind NAME [FILTER] | deps" >&2; exit 2 ;;
+  fuzz) deps "${run_packages[@]}" "${fuzz_packages[@]}"; run_fuzz "${2:-all}" "${3:-60}" ;;
+  *) echo "usage: bash build.sh test [host|sanitize|mips|all] | build [CONFIG] | run [FRAMES] | bench |" \
+          "callgrind NAME [FILTER] | fuzz [NAME] [SECONDS] | deps" >&2; exit 2 ;;
 esac

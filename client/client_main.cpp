@@ -27,6 +27,7 @@
 #include "platform/ps2/input.h"
 #include "platform/ps2/sound.h"
 #include "platform/ps2/sys.h"
+#include "render/efrag.h"
 #include "render/model.h"
 #include "server/server.h"
 
@@ -95,6 +96,13 @@ void CL_EstablishConnection(const char* host) {
   if (cl_session.state == CONNECTION_DEDICATED || cl_session.demo_playback) return;
 
   CL_DisconnectFromServer();
+  if (NET_IsPlayingBack()) {
+    // The recording holds the server's side of the game, the local client's
+    // messages included: replaying them needs no client, and a failed connect
+    // would shut the replayed server down.
+    Con_PrintFormatted("Playback: the local client stays disconnected\n");
+    return;
+  }
   cl_session.connection = NET_ConnectToHost(host);
   if (!cl_session.connection) Host_Error("CL_Connect: connect failed\n");
   Con_DeveloperPrint("CL_EstablishConnection: connected to %s\n", host);
@@ -341,7 +349,7 @@ void CL_LinkVisibleEntities() {
   for (int i = 1; i < cl.entity_count; i++) {
     render_entity* entity = &client_entities[i];
     if (!entity->model) {
-      // RENDERER: with force_link set, R_UnlinkEntityFragments(entity).
+      if (entity->force_link) R_UnlinkEntityFragments(entity);
       continue;
     }
     if (entity->message_time != cl.message_times[0]) {

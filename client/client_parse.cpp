@@ -28,7 +28,9 @@
 #include "platform/ps2/display.h"
 #include "platform/ps2/sound.h"
 #include "platform/ps2/sys.h"
+#include "render/efrag.h"
 #include "render/model.h"
+#include "render/renderer.h"
 #include "server/protocol.h"
 #include "server/server.h"
 
@@ -161,7 +163,8 @@ void CL_ParseSpawnStatic() {
   entity->angles[0] = entity->baseline.angles.x;
   entity->angles[1] = entity->baseline.angles.y;
   entity->angles[2] = entity->baseline.angles.z;
-  // RENDERER: R_LinkEntityFragments(entity).
+  // Before any level there is no world to link it into.
+  if (cl.world_model) R_LinkEntityFragments(entity);
 }
 
 // ---------------------------------------------------------------------------
@@ -396,8 +399,13 @@ int CL_ParseServerInfo() {
   Sound_EndPrecache();
 
   cl.world_model = cl.model_precache[1];
+  if (!cl.world_model) {
+    // The renderer cannot prepare a level without its world.
+    Con_PrintFormatted("Server sent no world model\n");
+    return 0;
+  }
   client_entities[0].model = cl.world_model;
-  // RENDERER: R_PrepareNewMap.
+  R_PrepareNewMap();
   Hunk_Check();
   // HOST COMMANDS: the host's noclip pitch flag is cleared.
   return 1;

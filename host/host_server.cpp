@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/cvar.h"
+#include "core/keys.h"
 #include "core/msg.h"
 #include "host/host.h"
 #include "net/net.h"
@@ -15,7 +16,9 @@
 #include "server/edict.h"
 #include "server/exec.h"
 #include "server/progs.h"
+#include "server/physics.h"
 #include "server/server.h"
+#include "server/server_input.h"
 
 static void Host_FormatV(char* text, int size, const char* format, va_list args) {
   std::vsnprintf(text, static_cast<size_t>(size), format, args);
@@ -113,8 +116,8 @@ void Host_RunServerFrame() {
   pr.global_struct->frame_time = static_cast<float>(host_globals.frame_time);
   SV_ClearDatagram();
   Host_CheckForNewClients();
-  // CLIENT INPUT: SV_RunClients reads every client's messages and moves.
-  // PHYSICS: unless paused, SV_Physics when max clients > 1 or the keys are the
-  // game's.
+  SV_RunClients();
+  // A single-player game stands still while the console or a menu has the keys.
+  if (!sv.paused && (svs.max_clients > 1 || key_dest == key_game)) SV_Physics();
   SV_SendClientMessages();
 }

@@ -53,6 +53,11 @@ static console_variable config_modem_hangup{"_config_modem_hangup", "AT H", 1};
 static scheduled_poll slist_send_poll = {nullptr, 0.0, NET_SlistSendPoll, nullptr};
 static scheduled_poll slist_receive_poll = {nullptr, 0.0, NET_SlistReceivePoll, nullptr};
 
+int NET_IsPlayingBack()
+{
+  return net_state.vcr_file != -1 && !net_state.recording;
+}
+
 int NET_HaveClient()
 {
   // The client's connection state is 0 (no client) exactly when the host started

@@ -132,6 +132,10 @@ int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connect
 // NET_SendToSlots over the first max-clients slots of the server's client array.
 int NET_SendToAll(const sizebuf* message, int seconds);
 
+// Whether a network recording is being played back: the server's side of the
+// recorded run is replayed and no client-side connection can be made.
+int NET_IsPlayingBack();
+
 // Whether the program has a client (its connection state is not 0: not a
 // dedicated server).
 int NET_HaveClient();

@@ -29,9 +29,6 @@ int32_t light_width;
 
 namespace {
 
-// Blocks are carved back to back, so every size keeps the header's alignment.
-constexpr int SURFACE_CACHE_ALIGN = static_cast<int>(alignof(surface_cache_block));
-
 inline int D_BlockSize(int texel_count) {
   return (SURFACE_BLOCK_HEADER + texel_count + SURFACE_CACHE_ALIGN - 1) & ~(SURFACE_CACHE_ALIGN - 1);
 }

@@ -29,6 +29,8 @@ inline byte* Surface_BlockPixels(surface_cache_block* b) {
   return reinterpret_cast<byte*>(b) + SURFACE_BLOCK_HEADER;
 }
 
+// Blocks are carved back to back, so every block size keeps the header's alignment.
+constexpr int SURFACE_CACHE_ALIGN = static_cast<int>(alignof(surface_cache_block));
 constexpr int SURFACE_CACHE_GUARD = 4;     // bytes 0, 1, 2, 3 after the usable area
 constexpr int SURFACE_CACHE_LEFTOVER = 256;  // leftovers this small stay in the block
 constexpr int LIGHT_BLOCK_SIZE = 18 * 18;

@@ -17,6 +17,7 @@
 #include "server/builtins_world.h"
 #include "server/edict.h"
 #include "server/exec.h"
+#include "server/sv_move.h"
 
 constexpr double PI = 3.14159265358979323846;
 
@@ -328,7 +329,7 @@ builtin_function pr_builtins[BUILTIN_COUNT] = {
     PF_unimplemented,     // 64
     PF_unimplemented,     // 65
     PF_unimplemented,     // 66
-    PF_unimplemented,     // 67 move_to_goal  STEPPING: PF_move_to_goal goes here
+    PF_move_to_goal,      // 67
     PF_precache_file,     // 68
     PF_make_static,       // 69
     PF_change_level,      // 70

@@ -381,10 +381,18 @@ void PR_ExecuteProgram(prog_function fnum) {
   std::vsnprintf(message, sizeof(message), format, args);
   va_end(args);
 
-  if (pr.statements && pr.current_statement >= 0 &&
-      pr.current_statement < pr.header.statement_count)
-    PR_PrintStatement(&pr.statements[pr.current_statement]);
-  PR_StackTrace();
+  // Printing the statement reads its operands again; a bad one raises this error
+  // once more, and that report must not print it a second time (it would recurse
+  // until the stack runs out).
+  static int reporting;
+  if (!reporting) {
+    reporting = 1;
+    if (pr.statements && pr.current_statement >= 0 &&
+        pr.current_statement < pr.header.statement_count)
+      PR_PrintStatement(&pr.statements[pr.current_statement]);
+    PR_StackTrace();
+  }
+  reporting = 0;
   Con_PrintFormatted("%s\n", message);
 
   // The whole machine starts again from the top: the call depth and the locals

@@ -20,6 +20,7 @@
 #include "server/ed_parse.h"
 #include "server/edict.h"
 #include "server/exec.h"
+#include "server/physics.h"
 #include "server/progs.h"
 #include "server/server.h"
 #include "server/world.h"
@@ -344,8 +345,10 @@ void SpawnServer(const char* map_name) {
   sv.active = 1;
   sv.state = SERVER_ACTIVE;
   host_globals.frame_time = 0.1;
-  // PHYSICS: two frames of SV_Physics here, so that falling and dropping entities
-  // settle before the baselines are taken.
+  // Two physics frames, so that falling and dropping entities settle before the
+  // baselines are taken.
+  SV_Physics();
+  SV_Physics();
 
   SV_CreateBaselines();
 

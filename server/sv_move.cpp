@@ -1,11 +1,17 @@
-// Monster stepping: the ground test under an entity's box and one step of a
-// walker, flier or swimmer.
+// Monster stepping: the ground test under an entity's box, one step of a walker,
+// flier or swimmer, and the chase of a goal by compass directions.
 #include "server/sv_move.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "render/model_brush.h"
+#include "server/builtins.h"
 #include "server/edict.h"
 #include "server/server.h"
 #include "server/world.h"
+
+constexpr double PI = 3.14159265358979323846;
 
 int SV_CheckBottom(edict* e) {
   vector3 mins, maxs;
@@ -112,5 +118,98 @@ int SV_MoveStep(edict* e, const vector3& move, int relink) {
   return 1;
 }
 
-// STEPPING: SV_StepDirection, SV_FixCheckBottom, SV_NewChaseDir, SV_CloseEnough and
-// the move-to-goal built-in (slot 67) belong in this module.
+// ---------------------------------------------------------------------------
+// Chasing a goal
+
+int SV_StepDirection(edict* e, float yaw, float distance) {
+  e->v.ideal_yaw = yaw;
+  PF_change_yaw();  // turns self, which every caller passes as e
+
+  const double radians = static_cast<double>(yaw) * PI * 2 / 360;
+  const vector3 move{static_cast<float>(std::cos(radians) * static_cast<double>(distance)),
+                     static_cast<float>(std::sin(radians) * static_cast<double>(distance)), 0};
+  const vector3 old_origin = e->v.origin;
+  if (SV_MoveStep(e, move, 0)) {
+    // Not yet facing the way it would go: it only turns this time.
+    const float delta = e->v.angles.y - e->v.ideal_yaw;
+    if (delta > 45 && delta < 315) e->v.origin = old_origin;
+    SV_LinkEdict(e, 1);
+    return 1;
+  }
+  SV_LinkEdict(e, 1);
+  return 0;
+}
+
+void SV_FixCheckBottom(edict* e) { e->v.flags = static_cast<float>(SaturateToInt(e->v.flags) | FL_PARTIALGROUND); }
+
+void SV_NewChaseDir(edict* e, edict* enemy, float distance) {
+  const float old_direction = WrapAngle360(static_cast<float>(SaturateToInt(e->v.ideal_yaw / 45)) * 45.0f);
+  const float turnaround = WrapAngle360(old_direction - 180);
+
+  const float dx = enemy->v.origin.x - e->v.origin.x;
+  const float dy = enemy->v.origin.y - e->v.origin.y;
+  float d1 = dx > 10 ? 0.0f : (dx < -10 ? 180.0f : NO_DIRECTION);
+  float d2 = dy < -10 ? 270.0f : (dy > 10 ? 90.0f : NO_DIRECTION);
+
+  // Both ways needed: try the diagonal first.
+  if (d1 != NO_DIRECTION && d2 != NO_DIRECTION) {
+    float diagonal;
+    if (d1 == 0)
+      diagonal = d2 == 90 ? 45.0f : 315.0f;
+    else
+      diagonal = d2 == 90 ? 135.0f : 215.0f;
+    if (diagonal != turnaround && SV_StepDirection(e, diagonal, distance)) return;
+  }
+
+  // The other two directions, the larger distance first or by chance.
+  if ((std::rand() & 1) || SaturateToInt(std::fabs(dy)) > SaturateToInt(std::fabs(dx))) {
+    const float swap = d1;
+    d1 = d2;
+    d2 = swap;
+  }
+  if (d1 != NO_DIRECTION && d1 != turnaround && SV_StepDirection(e, d1, distance)) return;
+  if (d2 != NO_DIRECTION && d2 != turnaround && SV_StepDirection(e, d2, distance)) return;
+
+  // No direct route: keep going the old way, else search.
+  if (old_direction != NO_DIRECTION && SV_StepDirection(e, old_direction, distance)) return;
+  if (std::rand() & 1) {
+    for (int yaw = 0; yaw <= 315; yaw += 45)
+      if (static_cast<float>(yaw) != turnaround && SV_StepDirection(e, static_cast<float>(yaw), distance)) return;
+  } else {
+    for (int yaw = 315; yaw >= 0; yaw -= 45)
+      if (static_cast<float>(yaw) != turnaround && SV_StepDirection(e, static_cast<float>(yaw), distance)) return;
+  }
+  if (turnaround != NO_DIRECTION && SV_StepDirection(e, turnaround, distance)) return;
+
+  // Cannot move at all.
+  e->v.ideal_yaw = old_direction;
+  if (!SV_CheckBottom(e)) SV_FixCheckBottom(e);
+}
+
+int SV_CloseEnough(const edict* e, const edict* goal, float distance) {
+  for (int i = 0; i < 3; ++i) {
+    if (goal->v.abs_min[i] > e->v.abs_max[i] + distance) return 0;
+    if (goal->v.abs_max[i] < e->v.abs_min[i] - distance) return 0;
+  }
+  return 1;
+}
+
+void PF_move_to_goal() {
+  edict* e = PROG_TO_EDICT(pr.global_struct->self);
+  edict* goal = PROG_TO_EDICT(e->v.goal_entity);
+  const float distance = G_PARM_FLOAT(0);
+
+  if (!(SaturateToInt(e->v.flags) & (FL_ONGROUND | FL_FLY | FL_SWIM))) {
+    G_FLOAT(OFS_RETURN) = 0;
+    return;
+  }
+  // Near enough to attack: no need to move.
+  if (PROG_TO_EDICT(e->v.enemy) != sv.edicts && SV_CloseEnough(e, goal, distance)) return;
+
+  // Touch functions may run program code: keep the caller's function and self.
+  program_function* old_function = pr.current_function;
+  const prog_entity old_self = pr.global_struct->self;
+  if ((std::rand() & 3) == 1 || !SV_StepDirection(e, e->v.ideal_yaw, distance)) SV_NewChaseDir(e, goal, distance);
+  pr.current_function = old_function;
+  pr.global_struct->self = old_self;
+}

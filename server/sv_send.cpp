@@ -14,6 +14,7 @@
 #include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
+#include "server/server_input.h"
 #include "server/world.h"
 
 void SV_ClearDatagram() { SZ_Clear(&sv.datagram); }
@@ -136,7 +137,7 @@ void SV_WriteClientData(edict* player, sizebuf* message) {
     player->v.damage_saved = 0;
   }
 
-  // CLIENT INPUT: SV_SetIdealPitch for the player goes here.
+  SV_SetIdealPitch(player);
 
   if (player->v.fix_angle != 0.0f) {
     MSG_WriteByte(message, svc_setangle);

@@ -2,7 +2,9 @@
 // channel's registers (D2_*) and the controller's common registers (D_*). In the
 // stand-in, writing D2_CHCR with STR set moves D2_QWC quadwords from D2_MADR
 // through the GIF model into the GS model at once, then clears STR; only the
-// normal (non-chain) mode from memory is modelled.
+// normal (non-chain) mode from memory is modelled. A transfer the console would
+// not carry out as the engine means it (DMA disabled, the controller not reset,
+// no data-cache flush before it) stops the run with a "Sim:" fault.
 #pragma once
 
 #include <cstddef>
@@ -46,5 +48,7 @@ void Sim_DmaWrite(std::uint32_t address, std::uint64_t value);
 // Host memory behind a bus address, `length` bytes long; a range that was never
 // handed out by DMA_BusAddress is a fault of the program.
 const std::uint8_t* Sim_DmaHostPointer(std::uint32_t address, std::size_t length);
+// The kernel's FlushCache wrote the data cache back: the next transfer may start.
+void Sim_DmaNoteCacheFlush();
 // Transfers run since the program started.
 int Sim_DmaTransferCount();

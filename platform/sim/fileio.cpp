@@ -2,6 +2,7 @@
 // prefixes of the console.
 #include "platform/sim/fileio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,8 @@ struct file_service {
   bool started;
   open_file files[FIO_MAX_FILES];  // descriptor = index + 1
   char mass_folder[MAX_SIM_PATH];
+  bool mass_checked;  // the folder was looked at since it was chosen
+  bool mass_noted;    // a missing folder under it was reported
   char failing_seek_path[MAX_SIM_PATH];
 };
 
@@ -44,11 +47,63 @@ void Start() {
   std::snprintf(fio.mass_folder, sizeof fio.mass_folder, "%s", mass && mass[0] ? mass : ".");
 }
 
+// A host path as the user would look for it: relative ones from the working directory.
+std::string Absolute(const std::string& path) {
+  char here[PATH_MAX];
+  if (path.empty() || path[0] == '/' || !::getcwd(here, sizeof here)) return path;
+  std::string rest = path;
+  while (rest.size() >= 2 && rest.compare(0, 2, "./") == 0) rest.erase(0, 2);
+  return rest == "." ? std::string(here) : std::string(here) + "/" + rest;
+}
+
+// A run started without its game folder fails later with an error that names
+// only the engine's file. Say once which folder "mass:" is when it does not
+// exist or holds nothing.
+void CheckMassFolder() {
+  if (fio.mass_checked) return;
+  fio.mass_checked = true;
+  std::string shown = Absolute(fio.mass_folder);
+  struct stat info;
+  const char* problem = nullptr;
+  if (::stat(fio.mass_folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    problem = "does not exist";
+  } else if (DIR* dir = ::opendir(fio.mass_folder)) {
+    problem = "is empty";
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+        problem = nullptr;
+        break;
+      }
+    }
+    ::closedir(dir);
+  }
+  if (problem)
+    std::fprintf(stderr, "Sim: \"mass:\" is the folder %s, which %s (KELVO_MASS chooses it)\n",
+                 shown.c_str(), problem);
+}
+
+// An open under "mass:" that failed because the folder it names is missing (the
+// game's folder, when the run started from the wrong place): said once.
+void NoteMissingMassFolder(const char* path, const std::string& host) {
+  if (fio.mass_noted || std::strncmp(path, "mass:", 5) != 0) return;
+  std::string::size_type slash = host.rfind('/');
+  if (slash == std::string::npos) return;
+  std::string parent = host.substr(0, slash);
+  struct stat info;
+  if (::stat(parent.c_str(), &info) == 0) return;
+  fio.mass_noted = true;
+  std::fprintf(stderr,
+               "Sim: \"%s\" cannot open: the folder %s does not exist (\"mass:\" is the folder %s; "
+               "KELVO_MASS chooses it)\n",
+               path, Absolute(parent).c_str(), Absolute(fio.mass_folder).c_str());
+}
+
 // The host path of a console path, or a negative error for a device that is
 // not there.
 int HostPath(const char* path, std::string& host) {
   if (std::strncmp(path, "mass:", 5) == 0) {
     if (!Sim_ModuleLoaded(sim_module::usbhdfsd)) return -ENODEV;
+    CheckMassFolder();
     const char* rest = path + 5;
     while (*rest == '/') rest++;
     host = std::string(fio.mass_folder) + "/" + rest;
@@ -106,7 +161,11 @@ int fioOpen(const char* path, int flags) {
   if (flags & FIO_O_CREAT) host_flags |= O_CREAT;
   if (flags & FIO_O_TRUNC) host_flags |= O_TRUNC;
   int fd = ::open(host.c_str(), host_flags | O_CLOEXEC, 0666);
-  if (fd < 0) return -errno;
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT) NoteMissingMassFolder(path, host);
+    return -error;
+  }
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
@@ -170,6 +229,8 @@ void Sim_SetMassFolder(const char* folder) {
   std::lock_guard<std::mutex> guard(fio_lock);
   Start();
   std::snprintf(fio.mass_folder, sizeof fio.mass_folder, "%s", folder);
+  fio.mass_checked = false;
+  fio.mass_noted = false;
 }
 
 const char* Sim_MassFolder() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr std::uint64_t GIF_FLG_PACKED = 0;
 constexpr std::uint64_t GIF_FLG_REGLIST = 1;
@@ -27,3 +28,10 @@ constexpr std::uint64_t GIF_TagLow(std::uint64_t nloop, std::uint64_t eop, std::
 // Stand-in only: quadwords arriving from the GIF's DMA channel, as pairs of
 // 64-bit words (low, high).
 void Sim_GifReceive(const std::uint64_t* qwords, int count);
+// The DMA transfer feeding the GIF has ended.
+void Sim_GifTransferEnded();
+// Stand-in only, for tests: while on, every tag and PACKED quadword the GIF
+// reads is kept, as (low, high) word pairs; IMAGE data is left out. Turning it
+// on empties the record.
+void Sim_GifCapture(bool on);
+std::vector<std::uint64_t> Sim_GifCaptured();

@@ -5,10 +5,12 @@
 // Local memory keeps PSMCT32 buffers row by row (word = base + y x width + x),
 // not in the hardware's page and block arrangement: every write and read here goes
 // through the same addressing, so nothing the engine does can tell the difference.
-// Only what the display driver uses is modelled; anything else stops the run.
+// Only what the display driver uses is modelled; anything else (another general
+// register, another PRIM value, another pixel format) stops the run.
 #include "platform/sim/gs.h"
 
 #include "platform/sim/calllog.h"
+#include "platform/sim/hwdefs.h"
 #include "platform/sim/lock.h"
 #include "platform/sim/registers.h"
 #include "platform/sim/snapshot.h"
@@ -30,7 +32,7 @@ struct gs_transfer {
 
 struct gs_state {
   std::uint64_t pmode, dispfb2, display2, bgcolor, csr;
-  std::uint64_t regs[GS_NUM_REGISTERS];
+  std::uint64_t regs[HW_GS_REGISTER_SPACE];
   gs_vertex vertices[2];
   int num_vertices;
   gs_transfer transfer;
@@ -41,10 +43,6 @@ struct gs_state {
 
 gs_state gs;
 std::uint32_t gs_memory[GS_MEMORY_WORDS];
-
-std::uint64_t Field(std::uint64_t value, int first, int bits) {
-  return value >> first & ((std::uint64_t{1} << bits) - 1);
-}
 
 // Rounds a 12.4 coordinate up to the first pixel it covers (floor for negatives).
 int CeilPixel(int fixed) {
@@ -58,15 +56,13 @@ std::uint32_t* Word(int base, int width, int x, int y) {
 }
 
 void DrawSprite() {
-  std::uint64_t prim = gs.regs[GS_PRIM];
-  std::uint64_t frame = gs.regs[GS_FRAME_1];
-  std::uint64_t offset = gs.regs[GS_XYOFFSET_1];
-  std::uint64_t scissor = gs.regs[GS_SCISSOR_1];
-  if (Field(frame, 24, 6) != GS_PSMCT32) Sim_HardwareFault("GS: FRAME_1 format %d is not modelled",
-                                                          static_cast<int>(Field(frame, 24, 6)));
-  (void)prim;
-  int ofx = static_cast<int>(Field(offset, 0, 16));
-  int ofy = static_cast<int>(Field(offset, 32, 16));
+  std::uint64_t frame = gs.regs[HW_GS_FRAME_1];
+  std::uint64_t offset = gs.regs[HW_GS_XYOFFSET_1];
+  std::uint64_t scissor = gs.regs[HW_GS_SCISSOR_1];
+  if (Hw_Get(frame, HW_FRAME_PSM) != HW_PSMCT32)
+    Sim_HardwareFault("GS: FRAME_1 format %d is not modelled", static_cast<int>(Hw_Get(frame, HW_FRAME_PSM)));
+  int ofx = static_cast<int>(Hw_Get(offset, HW_XYOFFSET_OFX));
+  int ofy = static_cast<int>(Hw_Get(offset, HW_XYOFFSET_OFY));
   int x0 = gs.vertices[0].x - ofx, x1 = gs.vertices[1].x - ofx;
   int y0 = gs.vertices[0].y - ofy, y1 = gs.vertices[1].y - ofy;
   if (x0 > x1) { int t = x0; x0 = x1; x1 = t; }
@@ -74,17 +70,17 @@ void DrawSprite() {
   // A pixel is covered when its position lies in [start, end).
   int left = CeilPixel(x0), right = CeilPixel(x1);
   int top = CeilPixel(y0), bottom = CeilPixel(y1);
-  int scax0 = static_cast<int>(Field(scissor, 0, 11)), scax1 = static_cast<int>(Field(scissor, 16, 11));
-  int scay0 = static_cast<int>(Field(scissor, 32, 11)), scay1 = static_cast<int>(Field(scissor, 48, 11));
+  int scax0 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_X0)), scax1 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_X1));
+  int scay0 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_Y0)), scay1 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_Y1));
   if (left < scax0) left = scax0;
   if (right > scax1 + 1) right = scax1 + 1;
   if (top < scay0) top = scay0;
   if (bottom > scay1 + 1) bottom = scay1 + 1;
 
-  int base = static_cast<int>(Field(frame, 0, 9)) * GS_PAGE_WORDS;
-  int width = static_cast<int>(Field(frame, 16, 6)) * 64;
-  std::uint32_t mask = static_cast<std::uint32_t>(frame >> 32);
-  std::uint32_t colour = static_cast<std::uint32_t>(gs.regs[GS_RGBAQ]);
+  int base = static_cast<int>(Hw_Get(frame, HW_FRAME_FBP)) * HW_GS_PAGE_WORDS;
+  int width = static_cast<int>(Hw_Get(frame, HW_FRAME_FBW)) * 64;
+  std::uint32_t mask = static_cast<std::uint32_t>(Hw_Get(frame, HW_FRAME_FBMSK));
+  std::uint32_t colour = static_cast<std::uint32_t>(gs.regs[HW_GS_RGBAQ]);
   for (int y = top; y < bottom; y++) {
     for (int x = left; x < right; x++) {
       std::uint32_t* w = Word(base, width, x, y);
@@ -93,15 +89,24 @@ void DrawSprite() {
   }
 }
 
+// The engine draws nothing but flat sprites: PRIM must be a sprite with AA1 set
+// and every other field clear. Anything else would draw differently on the
+// console from what the model draws.
+void CheckPrim(std::uint64_t prim) {
+  bool allowed = Hw_Get(prim, HW_PRIM_TYPE) == HW_PRIM_SPRITE && Hw_Get(prim, HW_PRIM_AA1) == 1 &&
+                 !Hw_Get(prim, HW_PRIM_IIP) && !Hw_Get(prim, HW_PRIM_TME) && !Hw_Get(prim, HW_PRIM_FGE) &&
+                 !Hw_Get(prim, HW_PRIM_ABE) && !Hw_Get(prim, HW_PRIM_FST) && !Hw_Get(prim, HW_PRIM_CTXT) &&
+                 !Hw_Get(prim, HW_PRIM_FIX) &&
+                 !Hw_BitsOutside(prim, {HW_PRIM_TYPE, HW_PRIM_IIP, HW_PRIM_TME, HW_PRIM_FGE, HW_PRIM_ABE,
+                                        HW_PRIM_AA1, HW_PRIM_FST, HW_PRIM_CTXT, HW_PRIM_FIX});
+  if (!allowed)
+    Sim_HardwareFault("GS: PRIM 0x%llx is not a value the engine may use (a sprite with AA1)",
+                      static_cast<unsigned long long>(prim));
+}
+
 void KickVertex(std::uint64_t xyz) {
-  std::uint64_t prim = gs.regs[GS_PRIM];
-  int type = static_cast<int>(prim & 7);
-  if (type != GS_PRIM_SPRITE) Sim_HardwareFault("GS: primitive type %d is not modelled", type);
-  // Texturing, fogging, blending and the second context would change the pixels.
-  if (prim & 0x270) Sim_HardwareFault("GS: PRIM 0x%x asks for effects that are not modelled",
-                                      static_cast<unsigned>(prim));
-  gs.vertices[gs.num_vertices].x = static_cast<int>(Field(xyz, 0, 16));
-  gs.vertices[gs.num_vertices].y = static_cast<int>(Field(xyz, 16, 16));
+  gs.vertices[gs.num_vertices].x = static_cast<int>(Hw_Get(xyz, HW_XYZ_X));
+  gs.vertices[gs.num_vertices].y = static_cast<int>(Hw_Get(xyz, HW_XYZ_Y));
   if (++gs.num_vertices == 2) {
     DrawSprite();
     gs.num_vertices = 0;
@@ -109,24 +114,24 @@ void KickVertex(std::uint64_t xyz) {
 }
 
 void StartTransfer(std::uint64_t trxdir) {
-  int direction = static_cast<int>(trxdir & 3);
+  int direction = static_cast<int>(Hw_Get(trxdir, HW_TRXDIR_XDIR));
   if (direction == 3) {
     gs.transfer.active = false;
     return;
   }
   if (direction != 0) Sim_HardwareFault("GS: only host-to-local transfers are modelled");
-  std::uint64_t bitblt = gs.regs[GS_BITBLTBUF];
-  std::uint64_t pos = gs.regs[GS_TRXPOS];
-  std::uint64_t reg = gs.regs[GS_TRXREG];
-  if (Field(bitblt, 56, 6) != GS_PSMCT32) Sim_HardwareFault("GS: BITBLTBUF format %d is not modelled",
-                                                            static_cast<int>(Field(bitblt, 56, 6)));
+  std::uint64_t bitblt = gs.regs[HW_GS_BITBLTBUF];
+  std::uint64_t pos = gs.regs[HW_GS_TRXPOS];
+  std::uint64_t reg = gs.regs[HW_GS_TRXREG];
+  if (Hw_Get(bitblt, HW_BITBLT_DPSM) != HW_PSMCT32)
+    Sim_HardwareFault("GS: BITBLTBUF format %d is not modelled", static_cast<int>(Hw_Get(bitblt, HW_BITBLT_DPSM)));
   gs_transfer& t = gs.transfer;
-  t.base = static_cast<int>(Field(bitblt, 32, 14)) * GS_BLOCK_WORDS;
-  t.width = static_cast<int>(Field(bitblt, 48, 6)) * 64;
-  t.x = static_cast<int>(Field(pos, 32, 11));
-  t.y = static_cast<int>(Field(pos, 48, 11));
-  t.w = static_cast<int>(Field(reg, 0, 12));
-  t.h = static_cast<int>(Field(reg, 32, 12));
+  t.base = static_cast<int>(Hw_Get(bitblt, HW_BITBLT_DBP)) * HW_GS_BLOCK_WORDS;
+  t.width = static_cast<int>(Hw_Get(bitblt, HW_BITBLT_DBW)) * 64;
+  t.x = static_cast<int>(Hw_Get(pos, HW_TRXPOS_DSAX));
+  t.y = static_cast<int>(Hw_Get(pos, HW_TRXPOS_DSAY));
+  t.w = static_cast<int>(Hw_Get(reg, HW_TRXREG_RRW));
+  t.h = static_cast<int>(Hw_Get(reg, HW_TRXREG_RRH));
   t.pixels = 0;
   t.active = t.w > 0 && t.h > 0;
 }
@@ -156,7 +161,7 @@ std::uint64_t GsPutIMR(std::uint64_t mask) {
 
 bool Sim_GsOwns(std::uint32_t address) {
   switch (address) {
-    case GS_PMODE: case GS_DISPFB2: case GS_DISPLAY2: case GS_BGCOLOR: case GS_CSR: return true;
+    case HW_GS_PMODE: case HW_GS_DISPFB2: case HW_GS_DISPLAY2: case HW_GS_BGCOLOR: case HW_GS_CSR: return true;
     default: return false;
   }
 }
@@ -164,11 +169,11 @@ bool Sim_GsOwns(std::uint32_t address) {
 std::uint64_t Sim_GsRead(std::uint32_t address) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
   switch (address) {
-    case GS_PMODE: return gs.pmode;
-    case GS_DISPFB2: return gs.dispfb2;
-    case GS_DISPLAY2: return gs.display2;
-    case GS_BGCOLOR: return gs.bgcolor;
-    case GS_CSR: return gs.csr;
+    case HW_GS_PMODE: return gs.pmode;
+    case HW_GS_DISPFB2: return gs.dispfb2;
+    case HW_GS_DISPLAY2: return gs.display2;
+    case HW_GS_BGCOLOR: return gs.bgcolor;
+    case HW_GS_CSR: return gs.csr;
     default: return 0;
   }
 }
@@ -176,14 +181,14 @@ std::uint64_t Sim_GsRead(std::uint32_t address) {
 void Sim_GsWrite(std::uint32_t address, std::uint64_t value) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
   switch (address) {
-    case GS_PMODE: gs.pmode = value; break;
-    case GS_DISPFB2: gs.dispfb2 = value; break;
-    case GS_DISPLAY2: gs.display2 = value; break;
-    case GS_BGCOLOR: gs.bgcolor = value; break;
-    case GS_CSR:
+    case HW_GS_PMODE: gs.pmode = value; break;
+    case HW_GS_DISPFB2: gs.dispfb2 = value; break;
+    case HW_GS_DISPLAY2: gs.display2 = value; break;
+    case HW_GS_BGCOLOR: gs.bgcolor = value; break;
+    case HW_GS_CSR:
       // A reset clears the drawing state; the memory and display registers stay.
-      if (value & GS_CSR_RESET) ResetGs();
-      gs.csr = value & ~GS_CSR_RESET;
+      if (Hw_Get(value, HW_CSR_RESET)) ResetGs();
+      gs.csr = value & ~(std::uint64_t{1} << HW_CSR_RESET.first);
       break;
     default: break;
   }
@@ -191,14 +196,25 @@ void Sim_GsWrite(std::uint32_t address, std::uint64_t value) {
 
 void Sim_GsWriteRegister(int reg, std::uint64_t value) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
-  if (reg < 0 || reg >= GS_NUM_REGISTERS) Sim_HardwareFault("GS: no register 0x%x", reg);
-  gs.regs[reg] = value;
   switch (reg) {
-    case GS_PRIM: gs.num_vertices = 0; break;
-    case GS_XYZ2: KickVertex(value); break;
-    case GS_TRXDIR: StartTransfer(value); break;
-    default: break;
+    case HW_GS_PRIM:
+      CheckPrim(value);
+      gs.num_vertices = 0;
+      break;
+    case HW_GS_XYZ2:
+      gs.regs[reg] = value;
+      KickVertex(value);
+      return;
+    case HW_GS_TRXDIR:
+      gs.regs[reg] = value;
+      StartTransfer(value);
+      return;
+    case HW_GS_RGBAQ: case HW_GS_XYOFFSET_1: case HW_GS_SCISSOR_1: case HW_GS_FRAME_1:
+    case HW_GS_BITBLTBUF: case HW_GS_TRXPOS: case HW_GS_TRXREG:
+      break;
+    default: Sim_HardwareFault("GS: register 0x%x is not modelled", reg);
   }
+  gs.regs[reg] = value;
 }
 
 void Sim_GsImageData(const std::uint64_t* qwords, int count) {
@@ -225,7 +241,7 @@ void Sim_GsImageData(const std::uint64_t* qwords, int count) {
 
 std::uint64_t Sim_GsRegister(int reg) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
-  return reg >= 0 && reg < GS_NUM_REGISTERS ? gs.regs[reg] : 0;
+  return reg >= 0 && reg < HW_GS_REGISTER_SPACE ? gs.regs[reg] : 0;
 }
 
 int Sim_GsCrtMode() {
@@ -240,29 +256,29 @@ std::uint64_t Sim_GsInterruptMask() {
 
 std::uint32_t Sim_GsPixel(int fbp, int fbw, int x, int y) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
-  return *Word(fbp * GS_PAGE_WORDS, fbw * 64, x, y);
+  return *Word(fbp * HW_GS_PAGE_WORDS, fbw * 64, x, y);
 }
 
 void Sim_GsSetPixel(int fbp, int fbw, int x, int y, std::uint32_t value) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
-  *Word(fbp * GS_PAGE_WORDS, fbw * 64, x, y) = value;
+  *Word(fbp * HW_GS_PAGE_WORDS, fbw * 64, x, y) = value;
 }
 
 void Sim_GsDisplayedImage(std::vector<std::uint32_t>& pixels, int& width, int& height) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
-  int magh = static_cast<int>(Field(gs.display2, 23, 4)) + 1;
-  int magv = static_cast<int>(Field(gs.display2, 27, 2)) + 1;
-  width = (static_cast<int>(Field(gs.display2, 32, 12)) + 1) / magh;
-  height = (static_cast<int>(Field(gs.display2, 44, 11)) + 1) / magv;
+  int magh = static_cast<int>(Hw_Get(gs.display2, HW_DISPLAY_MAGH)) + 1;
+  int magv = static_cast<int>(Hw_Get(gs.display2, HW_DISPLAY_MAGV)) + 1;
+  width = (static_cast<int>(Hw_Get(gs.display2, HW_DISPLAY_DW)) + 1) / magh;
+  height = (static_cast<int>(Hw_Get(gs.display2, HW_DISPLAY_DH)) + 1) / magv;
   pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                 static_cast<std::uint32_t>(gs.bgcolor & 0xFFFFFF) | 0xFF000000u);
-  if (!(gs.pmode & 2)) return;  // read circuit 2 off: the background colour shows
-  if (Field(gs.dispfb2, 15, 5) != GS_PSMCT32) Sim_HardwareFault("GS: DISPFB2 format %d is not modelled",
-                                                               static_cast<int>(Field(gs.dispfb2, 15, 5)));
-  int base = static_cast<int>(Field(gs.dispfb2, 0, 9)) * GS_PAGE_WORDS;
-  int fbw = static_cast<int>(Field(gs.dispfb2, 9, 6)) * 64;
-  int dbx = static_cast<int>(Field(gs.dispfb2, 32, 11));
-  int dby = static_cast<int>(Field(gs.dispfb2, 43, 11));
+  if (!Hw_Get(gs.pmode, HW_PMODE_EN2)) return;  // read circuit 2 off: the background colour shows
+  if (Hw_Get(gs.dispfb2, HW_DISPFB_PSM) != HW_PSMCT32)
+    Sim_HardwareFault("GS: DISPFB2 format %d is not modelled", static_cast<int>(Hw_Get(gs.dispfb2, HW_DISPFB_PSM)));
+  int base = static_cast<int>(Hw_Get(gs.dispfb2, HW_DISPFB_FBP)) * HW_GS_PAGE_WORDS;
+  int fbw = static_cast<int>(Hw_Get(gs.dispfb2, HW_DISPFB_FBW)) * 64;
+  int dbx = static_cast<int>(Hw_Get(gs.dispfb2, HW_DISPFB_DBX));
+  int dby = static_cast<int>(Hw_Get(gs.dispfb2, HW_DISPFB_DBY));
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++)
       pixels[static_cast<std::size_t>(y) * width + x] = *Word(base, fbw, dbx + x, dby + y);

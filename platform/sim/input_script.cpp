@@ -2,6 +2,8 @@
 // keyboard or mouse model once its frame or millisecond has come.
 #include "platform/sim/input_script.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -206,10 +208,13 @@ bool Sim_SetInputScript(const std::string& text, std::string* error) {
 
 bool Sim_LoadInputScript(const std::string& path, std::string* error) {
   script.settings_checked = true;
+  // A folder opens as a stream that reads nothing: refuse it like any unreadable file.
+  struct stat info;
+  bool folder = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  if (folder || !file) {
     script.pending.clear();
-    if (error) *error = "cannot read " + path;
+    if (error) *error = "cannot read " + path + (folder ? " (it is a folder)" : "");
     return false;
   }
   std::ostringstream text;

@@ -1,12 +1,16 @@
 // The main processor's kernel calls in the stand-in: interrupt handlers by cause,
-// cache flushes (recorded only) and the program's exit.
+// cache flushes (a data-cache write-back lets the next DMA transfer start) and
+// the program's exit.
 #include "platform/sim/kernel.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/sim/calllog.h"
+#include "platform/sim/dma.h"
+#include "platform/sim/hwdefs.h"
 #include "platform/sim/lock.h"
+#include "platform/sim/registers.h"
 
 namespace {
 
@@ -29,7 +33,14 @@ std::recursive_mutex& Sim_HardwareLock() {
   return *lock;
 }
 
-void FlushCache(int which) { Sim_LogCall("FlushCache %d", which); }
+void FlushCache(int which) {
+  Sim_LogCall("FlushCache %d", which);
+  if (which == HW_FLUSH_WRITEBACK_DATA) {
+    Sim_DmaNoteCacheFlush();
+  } else if (which != HW_FLUSH_INVALIDATE_INSTRUCTIONS) {
+    Sim_HardwareFault("FlushCache: operation %d is not modelled", which);
+  }
+}
 
 int AddIntcHandler(int cause, intc_handler handler, int next) {
   (void)next;

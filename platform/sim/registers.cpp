@@ -11,6 +11,9 @@
 // that thread, as the hardware interrupts the program between two instructions.
 // The model's lock makes every register access whole, and the engine's side of
 // the handler's data is one 32-bit word it only reads.
+//
+// An address that no model knows stops the run: on the console it would reach
+// some other device, or nothing.
 #include "platform/sim/registers.h"
 
 #include <chrono>
@@ -23,13 +26,12 @@
 #include "platform/sim/calllog.h"
 #include "platform/sim/dma.h"
 #include "platform/sim/gs.h"
+#include "platform/sim/hwdefs.h"
 #include "platform/sim/kernel.h"
 #include "platform/sim/lock.h"
 #include "platform/sim/settings.h"
 
 namespace {
-
-constexpr int MAX_PLAIN_REGISTERS = 256;
 
 struct timer_model {
   std::uint32_t mode;
@@ -42,15 +44,7 @@ struct timer_model {
   bool thread_started;
 };
 
-// Registers with no model keep what was written.
-struct plain_register {
-  std::uint32_t address;
-  std::uint64_t value;
-};
-
 timer_model timer0;
-plain_register plain_registers[MAX_PLAIN_REGISTERS];
-int num_plain_registers;
 unsigned timer_interrupts;
 
 struct register_name {
@@ -59,36 +53,38 @@ struct register_name {
 };
 
 constexpr register_name register_names[] = {
-    {T0_COUNT, "T0_COUNT"},
-    {T0_MODE, "T0_MODE"},
-    {T0_COMP, "T0_COMP"},
-    {T0_HOLD, "T0_HOLD"},
-    {D2_CHCR, "D2_CHCR"},
-    {D2_MADR, "D2_MADR"},
-    {D2_QWC, "D2_QWC"},
-    {D2_TADR, "D2_TADR"},
-    {D2_ASR0, "D2_ASR0"},
-    {D2_ASR1, "D2_ASR1"},
-    {D2_SADR, "D2_SADR"},
-    {D_CTRL, "D_CTRL"},
-    {D_STAT, "D_STAT"},
-    {D_PCR, "D_PCR"},
-    {D_SQWC, "D_SQWC"},
-    {D_RBSR, "D_RBSR"},
-    {D_RBOR, "D_RBOR"},
-    {GS_PMODE, "PMODE"},
-    {GS_DISPFB2, "DISPFB2"},
-    {GS_DISPLAY2, "DISPLAY2"},
-    {GS_BGCOLOR, "BGCOLOR"},
-    {GS_CSR, "CSR"},
+    {HW_T_COUNT, "T0_COUNT"},
+    {HW_T_MODE, "T0_MODE"},
+    {HW_T_COMP, "T0_COMP"},
+    {HW_T_HOLD, "T0_HOLD"},
+    {HW_DN_CHCR, "D2_CHCR"},
+    {HW_DN_MADR, "D2_MADR"},
+    {HW_DN_QWC, "D2_QWC"},
+    {HW_DN_TADR, "D2_TADR"},
+    {HW_DN_ASR0, "D2_ASR0"},
+    {HW_DN_ASR1, "D2_ASR1"},
+    {HW_DN_SADR, "D2_SADR"},
+    {HW_D_CTRL, "D_CTRL"},
+    {HW_D_STAT, "D_STAT"},
+    {HW_D_PCR, "D_PCR"},
+    {HW_D_SQWC, "D_SQWC"},
+    {HW_D_RBSR, "D_RBSR"},
+    {HW_D_RBOR, "D_RBOR"},
+    {HW_GS_PMODE, "PMODE"},
+    {HW_GS_DISPFB2, "DISPFB2"},
+    {HW_GS_DISPLAY2, "DISPLAY2"},
+    {HW_GS_BGCOLOR, "BGCOLOR"},
+    {HW_GS_CSR, "CSR"},
 };
 
+constexpr std::uint32_t Bit(hw_field f) { return std::uint32_t{1} << f.first; }
+
 std::uint64_t TimerClockHz(std::uint32_t mode) {
-  switch (mode & T_MODE_CLKS_MASK) {
-    case 0: return BUS_CLOCK_HZ;
-    case 1: return BUS_CLOCK_HZ / 16;
-    case 2: return BUS_CLOCK_HZ / 256;
-    default: return 15734;  // line clock
+  switch (Hw_Get(mode, HW_TMODE_CLKS)) {
+    case 0: return HW_BUS_HZ;
+    case 1: return HW_BUS_HZ / 16;
+    case 2: return HW_BUS_HZ / 256;
+    default: return HW_LINE_HZ;
   }
 }
 
@@ -99,7 +95,7 @@ void RaiseTimerInterrupt() {
 
 // Moves timer 0 on by this many counts, raising its events in order.
 void TimerAdvance(std::uint64_t counts) {
-  while (counts > 0 && (timer0.mode & T_MODE_CUE)) {
+  while (counts > 0 && Hw_Get(timer0.mode, HW_TMODE_CUE)) {
     std::uint32_t count = timer0.count & 0xFFFF;
     std::uint32_t comp = timer0.comp & 0xFFFF;
     std::uint64_t to_compare = comp > count ? comp - count : 0x10000 - count + comp;
@@ -113,13 +109,13 @@ void TimerAdvance(std::uint64_t counts) {
     timer0.count = (count + static_cast<std::uint32_t>(step)) & 0xFFFF;
     bool raise = false;
     if (step == to_overflow) {
-      timer0.mode |= T_MODE_OVFF;
-      raise = raise || (timer0.mode & T_MODE_OVFE);
+      timer0.mode |= Bit(HW_TMODE_OVFF);
+      raise = raise || Hw_Get(timer0.mode, HW_TMODE_OVFE);
     }
     if (step == to_compare) {
-      timer0.mode |= T_MODE_EQUF;
-      if (timer0.mode & T_MODE_ZRET) timer0.count = 0;
-      raise = raise || (timer0.mode & T_MODE_CMPE);
+      timer0.mode |= Bit(HW_TMODE_EQUF);
+      if (Hw_Get(timer0.mode, HW_TMODE_ZRET)) timer0.count = 0;
+      raise = raise || Hw_Get(timer0.mode, HW_TMODE_CMPE);
     }
     if (raise) RaiseTimerInterrupt();
   }
@@ -127,7 +123,7 @@ void TimerAdvance(std::uint64_t counts) {
 
 // Real-time mode: gives the timer the counts of the host time passed so far.
 void TimerCatchUp() {
-  if (Sim_TimerMode() != sim_timer_mode::real_time || !(timer0.mode & T_MODE_CUE)) return;
+  if (Sim_TimerMode() != sim_timer_mode::real_time || !Hw_Get(timer0.mode, HW_TMODE_CUE)) return;
   auto elapsed = std::chrono::steady_clock::now() - timer0.start;
   std::uint64_t ns = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
@@ -150,10 +146,10 @@ void TimerThread() {
 
 void WriteTimerMode(std::uint32_t value) {
   TimerCatchUp();
-  bool was_counting = timer0.mode & T_MODE_CUE;
-  std::uint32_t flags = T_MODE_EQUF | T_MODE_OVFF;
+  bool was_counting = Hw_Get(timer0.mode, HW_TMODE_CUE);
+  std::uint32_t flags = Bit(HW_TMODE_EQUF) | Bit(HW_TMODE_OVFF);
   timer0.mode = (value & ~flags & 0xFFF) | (timer0.mode & flags & ~value);
-  bool counting = timer0.mode & T_MODE_CUE;
+  bool counting = Hw_Get(timer0.mode, HW_TMODE_CUE);
   if (counting && !was_counting) {
     timer0.start = std::chrono::steady_clock::now();
     timer0.counts_given = 0;
@@ -162,17 +158,6 @@ void WriteTimerMode(std::uint32_t value) {
       std::thread(TimerThread).detach();
     }
   }
-}
-
-plain_register* FindPlainRegister(std::uint32_t address, bool add) {
-  for (int i = 0; i < num_plain_registers; i++) {
-    if (plain_registers[i].address == address) return &plain_registers[i];
-  }
-  if (!add || num_plain_registers == MAX_PLAIN_REGISTERS) return nullptr;
-  plain_register* r = &plain_registers[num_plain_registers++];
-  r->address = address;
-  r->value = 0;
-  return r;
 }
 
 void LogWrite(int width, std::uint32_t address, std::uint64_t value) {
@@ -189,16 +174,14 @@ std::uint64_t ReadRegister(std::uint32_t address) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
   TimerCatchUp();
   switch (address) {
-    case T0_COUNT: return timer0.count;
-    case T0_MODE: return timer0.mode;
-    case T0_COMP: return timer0.comp;
-    case T0_HOLD: return timer0.hold;
-    default: {
+    case HW_T_COUNT: return timer0.count;
+    case HW_T_MODE: return timer0.mode;
+    case HW_T_COMP: return timer0.comp;
+    case HW_T_HOLD: return timer0.hold;
+    default:
       if (Sim_DmaOwns(address)) return Sim_DmaRead(address);
       if (Sim_GsOwns(address)) return Sim_GsRead(address);
-      plain_register* r = FindPlainRegister(address, false);
-      return r ? r->value : 0;
-    }
+      Sim_HardwareFault("read of unknown register address 0x%08x", address);
   }
 }
 
@@ -206,24 +189,23 @@ void WriteRegister(int width, std::uint32_t address, std::uint64_t value) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
   LogWrite(width, address, value);
   switch (address) {
-    case T0_COUNT:
+    case HW_T_COUNT:
       TimerCatchUp();
       timer0.count = static_cast<std::uint32_t>(value) & 0xFFFF;
       break;
-    case T0_MODE: WriteTimerMode(static_cast<std::uint32_t>(value)); break;
-    case T0_COMP:
+    case HW_T_MODE: WriteTimerMode(static_cast<std::uint32_t>(value)); break;
+    case HW_T_COMP:
       TimerCatchUp();
       timer0.comp = static_cast<std::uint32_t>(value) & 0xFFFF;
       break;
-    case T0_HOLD: timer0.hold = static_cast<std::uint32_t>(value) & 0xFFFF; break;
+    case HW_T_HOLD: timer0.hold = static_cast<std::uint32_t>(value) & 0xFFFF; break;
     default: {
       if (Sim_DmaOwns(address)) {
         Sim_DmaWrite(address, value);
       } else if (Sim_GsOwns(address)) {
         Sim_GsWrite(address, value);
       } else {
-        plain_register* r = FindPlainRegister(address, true);
-        if (r) r->value = value;
+        Sim_HardwareFault("write to unknown register address 0x%08x", address);
       }
       break;
     }

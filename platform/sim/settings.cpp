@@ -1,4 +1,5 @@
-// Settings of a run in the stand-in, read once from the environment.
+// Settings of a run in the stand-in, read once from the environment when the
+// program starts.
 #include "platform/sim/settings.h"
 
 #include <algorithm>
@@ -6,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "platform/sim/registers.h"
 
 namespace {
 
@@ -21,13 +24,29 @@ struct sim_settings {
 sim_settings settings;
 std::atomic<int> frames_shown{0};
 
+}  // namespace
+
+// A count that cannot be read must not turn into "no limit" and a run that never ends.
+int Sim_ParseFrameLimit(const char* text) {
+  if (!text) return 0;
+  long long value = 0;
+  bool digits = *text != 0;
+  for (const char* p = text; *p && digits; p++) {
+    digits = *p >= '0' && *p <= '9';
+    if (digits && value <= 0x7FFFFFFF) value = value * 10 + (*p - '0');
+  }
+  if (!digits || value < 1 || value > 0x7FFFFFFF)
+    Sim_HardwareFault("KELVO_FRAMES must be a whole number of frames from 1 to 2147483647, not \"%s\"", text);
+  return static_cast<int>(value);
+}
+
+namespace {
+
 sim_settings& Settings() {
   if (!settings.loaded) {
     settings.loaded = true;
     settings.timer_mode = sim_timer_mode::real_time;
-    const char* frames = std::getenv("KELVO_FRAMES");
-    settings.frame_limit = frames ? std::atoi(frames) : 0;
-    if (settings.frame_limit < 0) settings.frame_limit = 0;
+    settings.frame_limit = Sim_ParseFrameLimit(std::getenv("KELVO_FRAMES"));
     const char* snapshots = std::getenv("KELVO_SNAPSHOT_FRAMES");
     for (const char* p = snapshots; p && *p;) {
       char* end;
@@ -46,6 +65,9 @@ sim_settings& Settings() {
   }
   return settings;
 }
+
+// Read at start, so that a bad setting stops the run before the engine starts.
+[[maybe_unused]] const bool settings_read_at_start = (Settings(), true);
 
 }  // namespace
 

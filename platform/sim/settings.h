@@ -1,7 +1,8 @@
 // Settings of a whole run in the stand-in, never of the engine: how the clock
 // runs, when the run ends and which frames are kept as pictures. Programs take
-// them from the environment (KELVO_FRAMES: frames to show before the run ends, 0
-// for no limit; KELVO_SNAPSHOT_FRAMES: the numbers of the shown frames to save,
+// them from the environment (KELVO_FRAMES: frames to show before the run ends, a
+// whole number from 1 up, no limit when it is not set; anything else stops the
+// run with a "Sim:" fault; KELVO_SNAPSHOT_FRAMES: the numbers of the shown frames to save,
 // separated by commas, counting from 1; KELVO_SNAPSHOT_DIR: the folder they go
 // to, "." by default; KELVO_INPUT: a file of scripted pad, keyboard and mouse
 // events, input_script.h); tests set them directly.
@@ -19,6 +20,9 @@ void Sim_SetTimerMode(sim_timer_mode mode);
 sim_timer_mode Sim_TimerMode();
 
 void Sim_SetFrameLimit(int frames);
+// A KELVO_FRAMES value: 0 (no limit) for none, else the count; anything but a
+// whole number from 1 to 2147483647 stops the run.
+int Sim_ParseFrameLimit(const char* text);
 int Sim_FrameLimit();
 // The display model counts every frame it shows: the GS model calls this when a
 // host-to-local image transfer completes (snapshot.h), once per frame presented.

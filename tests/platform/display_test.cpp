@@ -18,6 +18,7 @@
 #include "platform/sim/dma.h"
 #include "platform/sim/gif.h"
 #include "platform/sim/gs.h"
+#include "platform/sim/kernel.h"
 #include "platform/sim/registers.h"
 #include "platform/sim/settings.h"
 #include "platform/sim/snapshot.h"
@@ -318,6 +319,7 @@ TEST(DisplayStandInDeathTest, UsesTheConsoleCouldNotSurviveStopTheRun) {
   EXPECT_EXIT(
       {
         TestDisplay_Start(vid_build_pal);
+        FlushCache(FLUSH_DATA_CACHE);
         Hw_Write32(D2_QWC, 1);
         Hw_Write32(D2_MADR, DMA_BusAddress(reinterpret_cast<byte*>(data) + 4));
         Hw_Write32(D2_CHCR, 0x101);
@@ -328,9 +330,98 @@ TEST(DisplayStandInDeathTest, UsesTheConsoleCouldNotSurviveStopTheRun) {
   EXPECT_EXIT(
       {
         TestDisplay_Start(vid_build_pal);
+        FlushCache(FLUSH_DATA_CACHE);
         Hw_Write32(D2_QWC, 2);
         Hw_Write32(D2_MADR, DMA_BusAddress(data));
         Hw_Write32(D2_CHCR, 0x101);
       },
       ::testing::ExitedWithCode(3), ::testing::HasSubstr("Sim: GS: image data with no transfer active"));
+}
+
+// Every word the driver hands the GIF for a build, image data aside, against
+// values worked out by hand from the GS's register layouts:
+//   PACKED tag, n loops of one A+D descriptor, end of packet:
+//     NLOOP n | EOP bit 15 | NREG 1 in bits 60-63 = 0x1000000000008000 | n; high word 0xE.
+//   FRAME_1: FBW 640 / 64 = 10 in bits 16-21 = 0xA0000.  SCISSOR_1: 639 = 0x27F in
+//     bits 16-26, lines - 1 in bits 48-58 (479 = 0x1DF, 223 = 0xDF).
+//   The start-up clear: PRIM 0x86, RGBAQ 0x64646464, XYZ2 (0, 0) and
+//     (641 x 16 = 0x2810, (H + 1) x 16) with Y in bits 16-31.
+//   The upload: BITBLTBUF DBW 10 in bits 48-53, TRXPOS 0, TRXREG 640 = 0x280 and H
+//     in bits 32-43, TRXDIR 0; then IMAGE tags: FLG 2 in bits 58-59 (0x0800...)
+//     | EOP | NLOOP = the chunk (9632 = 0x25A0, 11264 = 0x2C00, 3072 = 0xC00,
+//     16384 = 0x4000).
+TEST(DisplayPackets, EveryBuildSendsTheWordsWorkedOutByHand) {
+  struct golden {
+    const display_build* build;
+    std::uint64_t scissor, corner, trxreg;
+    std::vector<std::uint64_t> image_tags;
+  };
+  const golden builds[] = {
+      {&vid_build_pal, 0x01DF0000027F0000, 0x10A02810, 0x0000010900000280,
+       {0x080000000000A5A0, 0x080000000000C000, 0x080000000000C000}},
+      {&vid_build_vga, 0x01DF0000027F0000, 0x1E102810, 0x000001E000000280,
+       {0x080000000000AC00, 0x080000000000C000, 0x080000000000C000, 0x080000000000C000, 0x080000000000C000}},
+      {&vid_build_ntsc, 0x00DF0000027F0000, 0x0E102810, 0x000000E000000280,
+       {0x0800000000008C00, 0x080000000000C000, 0x080000000000C000}},
+  };
+  for (const golden& g : builds) {
+    std::vector<std::uint64_t> expected = {
+        // VID_SetDisplayMode
+        0x1000000000008003, 0xE,
+        0x00000000000A0000, 0x4C,
+        0x0000000000000000, 0x18,
+        g.scissor, 0x40,
+        // VID_FillRect(0, 0, 640, H)
+        0x1000000000008004, 0xE,
+        0x0000000000000086, 0x00,
+        0x0000000064646464, 0x01,
+        0x0000000000000000, 0x05,
+        g.corner, 0x05,
+        // VID_PresentFrame
+        0x1000000000008004, 0xE,
+        0x000A000000000000, 0x50,
+        0x0000000000000000, 0x51,
+        g.trxreg, 0x52,
+        0x0000000000000000, 0x53,
+    };
+    for (std::uint64_t tag : g.image_tags) {
+      expected.push_back(tag);
+      expected.push_back(0);
+    }
+    Sim_GifCapture(true);
+    TestDisplay_Start(*g.build);
+    VID_PresentFrame();
+    std::vector<std::uint64_t> sent = Sim_GifCaptured();
+    Sim_GifCapture(false);
+    ASSERT_EQ(sent.size(), expected.size()) << g.build->frame_height;
+    for (std::size_t i = 0; i < sent.size(); i++)
+      EXPECT_EQ(sent[i], expected[i]) << "build of " << g.build->frame_height << " lines, word " << i;
+  }
+}
+
+TEST(DisplayMode, ResetWritesEveryRegisterInOrder) {
+  TestMemory_Start(8 << 20);
+  Sim_ClearCallLog();
+  Sim_LogRegisterWrites(true);
+  VID_ResetDmaController();
+  Sim_LogRegisterWrites(false);
+  // The stand-in starts with a channel flag raised (0x4): the first D_STAT write
+  // clears it, the second writes back what is left of the flags.
+  EXPECT_EQ(Sim_CallLog(), (std::vector<std::string>{
+                               "write32 D2_SADR 0x0",
+                               "write32 D2_CHCR 0x0",
+                               "write32 D2_TADR 0x0",
+                               "write32 D2_MADR 0x0",
+                               "write32 D2_ASR1 0x0",
+                               "write32 D2_ASR0 0x0",
+                               "write32 D_STAT 0xff1f",
+                               "write32 D_STAT 0x0",
+                               "write32 D_CTRL 0x0",
+                               "write32 D_PCR 0x0",
+                               "write32 D_SQWC 0x0",
+                               "write32 D_RBOR 0x0",
+                               "write32 D_RBSR 0x0",
+                               "write32 D_CTRL 0x1",
+                           }));
+  EXPECT_EQ(Hw_Read32(D_STAT) & 0xFF1F, 0u);
 }

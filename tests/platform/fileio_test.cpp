@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/sim/iop.h"
@@ -88,6 +89,44 @@ TEST_F(SimFiles, MassFolderComesFromTheRun) {
   EXPECT_EQ(std::string(Sim_MassFolder()), folder);
   Sim_SetMassFolder(".");
   EXPECT_EQ(std::string(Sim_MassFolder()), ".");
+}
+
+// A run without its game folder says where "mass:" points, once, on standard error.
+TEST_F(SimFiles, AMissingOrEmptyMassFolderIsNamed) {
+  struct mass_case {
+    std::string folder;
+    std::string said;
+  };
+  std::filesystem::create_directory(HostPath("empty"));
+  const mass_case cases[] = {
+      {HostPath("nowhere"), "Sim: \"mass:\" is the folder " + HostPath("nowhere") +
+                                ", which does not exist (KELVO_MASS chooses it)\n"},
+      {HostPath("empty"), "Sim: \"mass:\" is the folder " + HostPath("empty") +
+                              ", which is empty (KELVO_MASS chooses it)\n"},
+      {folder, ""},
+  };
+  WriteHostFile("a", "a");
+  for (const mass_case& c : cases) {
+    Sim_SetMassFolder(c.folder.c_str());
+    ::testing::internal::CaptureStderr();
+    fioClose(fioOpen("mass:a", FIO_O_RDONLY));
+    fioClose(fioOpen("mass:a", FIO_O_RDONLY));
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.substr(0, said.find("Sim: \"mass:a\"")), c.said) << c.folder;
+  }
+}
+
+TEST_F(SimFiles, AMissingFolderUnderMassIsNamedOnce) {
+  ASSERT_EQ(::chdir(folder.c_str()), 0);
+  Sim_SetMassFolder(".");
+  WriteHostFile("a", "a");
+  ::testing::internal::CaptureStderr();
+  EXPECT_LT(fioOpen("mass:ov1/pak0.pak", FIO_O_RDONLY), 0);
+  EXPECT_LT(fioOpen("mass:ov1/gfx.wad", FIO_O_RDONLY), 0);
+  EXPECT_LT(fioOpen("mass:missing", FIO_O_RDONLY), 0);  // the folder is there: nothing to say
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "Sim: \"mass:ov1/pak0.pak\" cannot open: the folder " + folder +
+                      "/ov1 does not exist (\"mass:\" is the folder " + folder + "; KELVO_MASS chooses it)\n");
 }
 
 TEST_F(SimFiles, TooManyOpenFilesFail) {

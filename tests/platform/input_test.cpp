@@ -311,6 +311,11 @@ TEST_F(InputDriver, AnUnusableScriptFileEndsTheRun) {
   Sim_ResetInputScript();
   EXPECT_EXIT(Input_PollDevices(), ::testing::ExitedWithCode(3),
               ::testing::HasSubstr("Sim: input script: cannot read " + HostPath("missing.txt")));
+  // A folder reads as nothing at all: it is refused too, not taken as an empty script.
+  Sim_SetInputScriptPath(folder);
+  Sim_ResetInputScript();
+  EXPECT_EXIT(Input_PollDevices(), ::testing::ExitedWithCode(3),
+              ::testing::HasSubstr("Sim: input script: cannot read " + folder + " (it is a folder)\n"));
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ std::string ClientTest::Parse(const TestServerMessage& message) {
   network_message.length = message.buffer.length;
   testing::internal::CaptureStdout();
   const int failed = TestClient_ParseGuarded();
-  const std::string printed = testing::internal::GetCapturedStdout();
+  aborted = failed;
+  printed = testing::internal::GetCapturedStdout();
   return failed ? printed : "";
 }
 

@@ -39,6 +39,7 @@ class ClientTest : public NetTest {
   void Connect();
   // Puts the message into the network message and parses it. Returns "" when it
   // parsed to the end, else what the host printed for the failure that ended it.
+  // Everything it printed is kept in `printed`.
   std::string Parse(const TestServerMessage& message);
   // The next message the server side received, or an empty list.
   std::vector<unsigned char> ServerReceive();
@@ -47,6 +48,8 @@ class ClientTest : public NetTest {
   void StartLevel(int maxclients);
 
   ksocket* server = nullptr;
+  std::string printed;
+  int aborted = 0;  // the last Parse ended in a failure call
   unsigned char colour_map[64 * 256];
 };
 

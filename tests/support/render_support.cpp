@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "render/default_texture.h"
 #include "render/edge_scan.h"
+#include "render/rasterizer.h"
 #include "render/world_traversal.h"
 #include "render/model.h"
 #include "render/rasterizer.h"
@@ -35,6 +36,7 @@ std::string game_folder;
 void TestRender_Observe() {
   TestRenderFrame& f = last_frame;
   const view_rectangle& v = r_view.view_rect;
+  const int flush = f.flushes;
   if (f.flushes++ == 0) {
     f.surfaces.assign(surfaces, next_surface);
     f.edges.assign(edge_array, next_edge);
@@ -43,7 +45,7 @@ void TestRender_Observe() {
   for (edge_surface* s = &surfaces[1]; s < next_surface; s++) {
     for (span* sp = s->spans; sp; sp = sp->next) {
       const int number = static_cast<int>(s - surfaces);
-      f.spans.push_back({number, sp->u, sp->v, sp->count});
+      f.spans.push_back({number, sp->u, sp->v, sp->count, flush});
       if (sp->count <= 0 || sp->u < v.x || sp->u + sp->count > v.x + v.width || sp->v < v.y ||
           sp->v >= v.y + v.height) {
         f.faults.push_back("span of surface " + std::to_string(number) + " at (" + std::to_string(sp->u) + ", " +
@@ -154,6 +156,24 @@ int TestRender_SurfaceAt(int x, int y) {
   return 0;
 }
 
+void TestRender_ExpectInvariants(const TestRenderFrame& f) {
+  EXPECT_TRUE(f.faults.empty()) << f.faults.front();
+  ASSERT_FALSE(f.coverage.empty());
+  int wrong = 0;
+  for (int c : f.coverage) wrong += c != 1;
+  EXPECT_EQ(wrong, 0) << "view pixels not covered exactly once";
+  if (underwater_warp) return;  // the depth buffer is the frame's, the spans the warp view's
+  int depth_faults = 0;
+  for (const TestRenderSpan& s : f.spans) {
+    const bool background = s.surface == 1;
+    for (int i = 0; i < s.count; i++) {
+      const int d = TestRender_Depth(s.u + i, s.v);
+      depth_faults += background ? d != BACKGROUND_DEPTH : d <= BACKGROUND_DEPTH;
+    }
+  }
+  EXPECT_EQ(depth_faults, 0) << "pixels at the background depth that are not background, or the reverse";
+}
+
 void TestRender_BeginEdgePass() {
   static edge_record bench_edges[DEFAULT_EDGE_CAPACITY];
   static edge_surface bench_surfaces[DEFAULT_SURFACE_CAPACITY + 1];
@@ -170,6 +190,12 @@ void TestRender_BeginEdgePass() {
   model_origin = view_origin;
   currententity = &client_entities[0];
   vertex_base = cl.world_model->vertices;
+}
+
+const TestRenderFrame& TestRender_Scan() {
+  last_frame = TestRenderFrame{};
+  R_ScanActiveEdges();
+  return last_frame;
 }
 
 std::vector<edge_record*> TestRender_NewEdges(int line) {

@@ -21,6 +21,7 @@ struct model;
 struct TestRenderSpan {
   int surface;  // record number (1 is the background)
   int u, v, count;
+  int flush;  // which hand-over to the rasterizer drew it (0 first)
 };
 
 struct TestRenderFrame {
@@ -65,10 +66,17 @@ std::vector<int> TestRender_SurfacesWithSpans();
 // last frame, or 0.
 int TestRender_SurfaceAt(int x, int y);
 
+// The frame's invariants, as failures of the current test: no span outside the
+// view, every view pixel covered exactly once, and a pixel at the background's
+// depth exactly where the background was drawn.
+void TestRender_ExpectInvariants(const TestRenderFrame& f);
+
 // The first half of a frame by hand, for driving the edge emitter directly: the
 // view set-up and visible leaves, the bench's own edge and surface arrays (the
 // default sizes), R_StartEdgeFrame, and the world as the current entity.
 void TestRender_BeginEdgePass();
+// The second half by hand: R_ScanActiveEdges, watched like a frame.
+const TestRenderFrame& TestRender_Scan();
 // Edge records filed under a scan line (new_edges), in list order.
 std::vector<edge_record*> TestRender_NewEdges(int line);
 

@@ -26,7 +26,10 @@ TEST(SampleProgram, LoadsAndPutsAClientAtThePlayerStart) {
   const auto start = Kit_SamplePlayerStart();
   EXPECT_STREQ(PR_GetString(player->v.class_name), "player");
   EXPECT_EQ(player->v.origin.x, start[0]);
-  EXPECT_EQ(player->v.origin.z, start[2] + 1);
+  // Put 1 unit above the start, then dropped by physics onto the floor below
+  // (stopping 1/32 unit short of it).
+  EXPECT_LT(player->v.origin.z, start[2] + 1);
+  EXPECT_FLOAT_EQ(player->v.origin.z, 24.03125f);
   EXPECT_EQ(player->v.health, 100.0f);
   EXPECT_EQ(player->v.view_offset.z, 22.0f);
   EXPECT_STREQ(PR_GetString(player->v.weapon_model), KIT_SAMPLE_WEAPON_MODEL);

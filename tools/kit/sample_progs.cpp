@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/kit/progs_assembler.h"
+#include "tools/kit/sample_movers.h"
 #include "tools/kit/world_sample.h"
 
 kit_bytes Kit_SampleProgs() {
@@ -138,16 +139,8 @@ kit_bytes Kit_SampleProgs() {
   p.EmitCall(remove, {{self}});
   p.EndFunction();
 
-  // The door and the platform: solid brush submodels that move as pushers.
-  for (const char* name : {KIT_DOOR_CLASS, KIT_PLATFORM_CLASS}) {
-    p.BeginFunction(name);
-    const int model = p.Local(KIT_TYPE_STRING);
-    p.Emit(KOP_LOAD_S, self, p.FieldGlobal("model"), model);
-    p.EmitStoreField(self, "solid", p.Float(4));
-    p.EmitStoreField(self, "move_type", p.Float(7));
-    p.EmitCall(set_model, {{self}, {model}});
-    p.EndFunction();
-  }
+  // The door, the platform and the monster.
+  Kit_SampleAddMovers(p, KIT_DOOR_CLASS, KIT_PLATFORM_CLASS, KIT_SAMPLE_PLAYER_MODEL);
 
   // A new client: health, a walking solid box at the player start, eyes above it.
   p.BeginFunction("put_client_in_server");

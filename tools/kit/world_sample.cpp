@@ -6,6 +6,7 @@
 
 #include "tools/kit/bsp_build.h"
 #include "tools/kit/bsp_textures.h"
+#include "tools/kit/sample_movers.h"
 #include "tools/kit/sample_progs.h"
 
 namespace {
@@ -132,6 +133,7 @@ kit_world_desc Kit_SampleLevelDescription() {
   d.entities.push_back({{"classname", KIT_SAMPLE_PLAYER_START_CLASS}, {"origin", Vector(PLAYER_START)}, {"angle", "0"}});
   d.entities.push_back({{"classname", KIT_DOOR_CLASS}, {"model", "*1"}, {"angle", "-1"}});
   d.entities.push_back({{"classname", KIT_PLATFORM_CLASS}, {"model", "*2"}, {"height", "128"}});
+  d.entities.push_back({{"classname", KIT_SAMPLE_MONSTER_CLASS}, {"origin", Vector(KIT_SAMPLE_MONSTER_SPOT)}});
   d.entities.push_back({{"classname", KIT_SAMPLE_ARMOR_CLASS}, {"origin", Vector(KIT_SAMPLE_ARMOR_SPOT)}});
   d.entities.push_back({{"classname", KIT_SAMPLE_SHELLS_CLASS}, {"origin", Vector(KIT_SAMPLE_SHELLS_SPOT)}});
   d.entities.push_back({{"classname", KIT_SAMPLE_TELEPORT_CLASS}, {"origin", Vector(KIT_SAMPLE_TELEPORT_SPOT)},

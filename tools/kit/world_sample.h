@@ -32,6 +32,9 @@ constexpr kit_vec3 KIT_SAMPLE_ARMOR_SPOT = {400, 256, 8};
 constexpr kit_vec3 KIT_SAMPLE_SHELLS_SPOT = {400, 128, 8};
 constexpr kit_vec3 KIT_SAMPLE_TELEPORT_SPOT = {1200, 256, 64};
 constexpr kit_vec3 KIT_SAMPLE_DESTINATION_SPOT = {1080, 1220, 90};
+// The walking monster starts on the ledge in room B's north wall, which it cannot
+// walk off.
+constexpr kit_vec3 KIT_SAMPLE_MONSTER_SPOT = {900, 544, 121};
 
 kit_world_desc Kit_SampleLevelDescription();
 // The built level (the builder must succeed for the fixed description).

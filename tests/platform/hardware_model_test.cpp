@@ -1,0 +1,188 @@
+// The stand-in's hardware models refuse what the console would not carry out as
+// the engine means it: each fault stops the run with its "Sim:" message instead
+// of being accepted or hanging the driver's wait loop. So does a run setting the
+// stand-in cannot follow.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/ps2/display.h"
+#include "platform/sim/dma.h"
+#include "platform/sim/gif.h"
+#include "platform/sim/gs.h"
+#include "platform/sim/kernel.h"
+#include "platform/sim/registers.h"
+#include "platform/sim/settings.h"
+#include "tests/support/display_support.h"
+#include "tests/support/fatal.h"
+
+namespace {
+
+alignas(16) std::uint64_t packet[16];
+
+// Starts a transfer of `qwords` quadwords of `packet` on the GIF channel, with
+// the data cache written back first unless told otherwise.
+void Send(int qwords, bool flush = true) {
+  if (flush) FlushCache(FLUSH_DATA_CACHE);
+  Hw_Write32(D2_QWC, static_cast<std::uint32_t>(qwords));
+  Hw_Write32(D2_MADR, DMA_BusAddress(packet));
+  Hw_Write32(D2_CHCR, 0x101);
+}
+
+// A PACKED tag with one A+D descriptor, then the register writes.
+int PackAd(std::initializer_list<std::pair<int, std::uint64_t>> writes, int eop = 1) {
+  packet[0] = GIF_TagLow(writes.size(), static_cast<std::uint64_t>(eop), 0, 0, GIF_FLG_PACKED, 1);
+  packet[1] = GIF_REG_AD;
+  int n = 1;
+  for (const auto& [reg, value] : writes) {
+    packet[2 * n] = value;
+    packet[2 * n + 1] = static_cast<std::uint64_t>(reg);
+    n++;
+  }
+  return n;
+}
+
+#define EXPECT_SIM_FAULT(statement, message) \
+  EXPECT_EXIT_PRINTING(statement, 3, std::string("Sim: ") + (message) + "\n")
+
+}  // namespace
+
+TEST(HardwareModel, AWholePacketAfterAFlushIsCarriedOut) {
+  TestDisplay_Start(vid_build_ntsc);
+  int before = Sim_DmaTransferCount();
+  Send(PackAd({{GS_PRIM, 0x86}, {GS_RGBAQ, 0x01020304}, {GS_XYZ2, 0}, {GS_XYZ2, 16 | 16 << 16}}));
+  EXPECT_EQ(Sim_DmaTransferCount(), before + 1);
+  EXPECT_EQ(Hw_Read32(D2_CHCR) & CHCR_STR, 0u);
+  EXPECT_EQ(Hw_Read32(D_STAT) & D_STAT_CIS2, D_STAT_CIS2);
+  EXPECT_EQ(TestDisplay_GsPixel(0, 0), 0x01020304u);
+  EXPECT_EQ(TestDisplay_GsPixel(1, 0), 0x64646464u);
+}
+
+TEST(HardwareModelDeathTest, DmaFaultsStopTheRun) {
+  // DMA disabled: the console would leave the transfer pending and the driver's
+  // wait would never end.
+  EXPECT_SIM_FAULT(
+      {
+        TestDisplay_Start(vid_build_pal);
+        Hw_Write32(D_CTRL, 0);
+        Send(PackAd({{GS_RGBAQ, 0}}));
+      },
+      "DMA: a transfer was started on the GIF channel while DMA is disabled (D_CTRL 0x0)");
+  // The data cache not written back: the DMA would read stale memory.
+  EXPECT_SIM_FAULT(
+      {
+        TestDisplay_Start(vid_build_pal);
+        Send(PackAd({{GS_RGBAQ, 0}}), false);
+      },
+      "DMA: a transfer was started with no data-cache flush since the last one");
+  // One flush covers one transfer.
+  EXPECT_SIM_FAULT(
+      {
+        TestDisplay_Start(vid_build_pal);
+        Send(PackAd({{GS_RGBAQ, 0}}));
+        Hw_Write32(D2_QWC, 2);
+        Hw_Write32(D2_CHCR, 0x101);
+      },
+      "DMA: a transfer was started with no data-cache flush since the last one");
+}
+
+TEST(HardwareModelDeathTest, AControllerLeftAsFoundStopsTheFirstTransfer) {
+  // Only DMAE set on what an earlier program left: the ring buffer stays on.
+  EXPECT_SIM_FAULT(
+      {
+        Hw_Write32(D_CTRL, Hw_Read32(D_CTRL) | D_CTRL_DMAE);
+        Send(PackAd({{GS_RGBAQ, 0}}));
+      },
+      "DMA: D_CTRL 0x3 turns on the ring buffer, memory FIFO or stall control, which are not modelled");
+  // D_CTRL cleared but priority control left on without the GIF channel.
+  EXPECT_SIM_FAULT(
+      {
+        Hw_Write32(D_CTRL, D_CTRL_DMAE);
+        Send(PackAd({{GS_RGBAQ, 0}}));
+      },
+      "DMA: D_PCR 0x80010000 holds the GIF channel back");
+}
+
+TEST(HardwareModelDeathTest, PacketsMustEnd) {
+  // A PACKED tag without end-of-packet.
+  EXPECT_SIM_FAULT(
+      {
+        TestDisplay_Start(vid_build_pal);
+        Send(PackAd({{GS_RGBAQ, 0}}, 0));
+      },
+      "GIF: the transfer ended after a tag without end-of-packet");
+  // An IMAGE tag without it: the tag alone is fine, the packet is open once its
+  // data has come.
+  EXPECT_EXIT_PRINTING(
+      {
+        TestDisplay_Start(vid_build_pal);
+        Send(PackAd({{GS_BITBLTBUF, std::uint64_t{10} << 48}, {GS_TRXPOS, 0}, {GS_TRXREG, 4 | std::uint64_t{1} << 32},
+                     {GS_TRXDIR, 0}}));
+        packet[0] = GIF_TagLow(1, 0, 0, 0, GIF_FLG_IMAGE, 0);
+        packet[1] = 0;
+        Send(1);
+        std::printf("tag taken\n");
+        Send(1);
+      },
+      3, "tag taken\nSim: GIF: the transfer ended after a tag without end-of-packet\n");
+}
+
+TEST(HardwareModelDeathTest, OnlyTheEnginesPrimitiveIsDrawn) {
+  struct prim_case {
+    std::uint64_t prim;
+    bool through_tag;  // PRIM given by the tag's PRE and PRIM fields instead of A+D
+    const char* shown;
+  };
+  const prim_case cases[] = {
+      {0x06, false, "0x6"},      // AA1 missing
+      {0x96, false, "0x96"},     // textured
+      {0x286, false, "0x286"},   // second context
+      {0x886, false, "0x886"},   // a bit past the fields
+      {0x87, false, "0x87"},     // not a sprite
+      {0x46, true, "0x46"},      // blended, through the tag
+  };
+  for (const prim_case& c : cases) {
+    EXPECT_SIM_FAULT(
+        {
+          TestDisplay_Start(vid_build_pal);
+          if (c.through_tag) {
+            PackAd({{GS_RGBAQ, 0}});
+            packet[0] = GIF_TagLow(1, 1, 1, c.prim, GIF_FLG_PACKED, 1);
+            Send(2);
+          } else {
+            Send(PackAd({{GS_PRIM, c.prim}}));
+          }
+        },
+        std::string("GS: PRIM ") + c.shown + " is not a value the engine may use (a sprite with AA1)");
+  }
+}
+
+TEST(HardwareModelDeathTest, UnknownRegistersStopTheRun) {
+  EXPECT_SIM_FAULT(Hw_Write32(0x1000A060, 0), "write to unknown register address 0x1000a060");
+  EXPECT_SIM_FAULT(Hw_Write64(GS_CSR + 0x10, 0), "write to unknown register address 0x12001010");
+  EXPECT_SIM_FAULT(Hw_Read32(0x10003000), "read of unknown register address 0x10003000");
+  // A GS general register the model does not know (XYZF2), through A+D.
+  EXPECT_SIM_FAULT(
+      {
+        TestDisplay_Start(vid_build_pal);
+        Send(PackAd({{0x04, 0}}));
+      },
+      "GS: register 0x4 is not modelled");
+}
+
+TEST(HardwareModelDeathTest, UnknownCacheOperationsStopTheRun) {
+  EXPECT_SIM_FAULT(FlushCache(1), "FlushCache: operation 1 is not modelled");
+}
+
+TEST(RunSettingsDeathTest, AFrameLimitIsAPositiveWholeNumber) {
+  EXPECT_EQ(Sim_ParseFrameLimit(nullptr), 0);  // not set: no limit
+  EXPECT_EQ(Sim_ParseFrameLimit("1"), 1);
+  EXPECT_EQ(Sim_ParseFrameLimit("300"), 300);
+  EXPECT_EQ(Sim_ParseFrameLimit("2147483647"), 2147483647);
+  for (const char* bad : {"", "abc", "0", "-5", "+5", " 5", "5 ", "3.5", "2147483648", "99999999999999999999"}) {
+    EXPECT_SIM_FAULT(Sim_ParseFrameLimit(bad), std::string("KELVO_FRAMES must be a whole number of frames from 1 to "
+                                                           "2147483647, not \"") + bad + "\"");
+  }
+}

@@ -1,0 +1,214 @@
+// The rasterizer: mip levels, single-pixel spans, depths (the background's, and a
+// surface nearer than one unit), the underwater warp, and texel coordinates
+// checked against a small ray caster over the same room.
+#include "render/rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "core/cvar.h"
+#include "render/edge_scan.h"
+#include "render/model.h"
+#include "render/renderer.h"
+#include "tests/support/render_support.h"
+#include "tools/kit/bsp_textures.h"
+
+namespace {
+
+TEST(Rasterizer, MipLevelsFollowTheThresholdsCapAndScale) {
+  TestRender_Start();
+  struct {
+    const char* mipcap;
+    const char* mipscale;
+    float scale;
+    int level;
+  } cases[] = {
+      {"0", "1", 1.0f, 0}, {"0", "1", 0.5f, 1}, {"0", "1", 0.4f, 1}, {"0", "1", 0.3f, 2},
+      {"0", "1", 0.1f, 3}, {"2", "1", 0.5f, 2}, {"2", "1", 1.0f, 2}, {"7", "1", 1.0f, 3},
+      {"-3", "1", 1.0f, 0}, {"0", "2", 1.0f, 1}, {"0", "2", 2.0f, 0},
+  };
+  for (const auto& c : cases) {
+    Cvar_Set("d_mipcap", c.mipcap);
+    Cvar_Set("d_mipscale", c.mipscale);
+    D_PrepareFrame();
+    EXPECT_EQ(D_MipLevelForScale(c.scale), c.level) << c.mipcap << " " << c.mipscale << " " << c.scale;
+  }
+}
+
+// A 16 x 16 block whose texel (s, t) is s + 16 t, seen face-on at z = 1:
+// s/z and t/z are chosen so that the span starts at texel (3, 5).
+TEST(Rasterizer, AOnePixelSpanDrawsOneTexel) {
+  TestRender_Start();
+  byte block[256];
+  for (int i = 0; i < 256; i++) block[i] = static_cast<byte>(i);
+  byte frame[64 * 4];
+  std::fill(std::begin(frame), std::end(frame), 0xEE);
+  frame_buffer = frame;
+  frame_row_bytes = 64;
+  texture_block = block;
+  texture_width = 16;
+  zi_origin = 1;
+  zi_step_u = zi_step_v = 0;
+  // z = 65536 / 1/z: s and t in 16.16 are 65536 x s/z and t/z.
+  s_over_z_step_u = s_over_z_step_v = t_over_z_step_u = t_over_z_step_v = 0.1f;
+  s_over_z_origin = 3.5f - 0.1f * 10 - 0.1f * 2;  // at (u 10, v 2)
+  t_over_z_origin = 5.25f - 0.1f * 10 - 0.1f * 2;
+  s_adjust = t_adjust = 0;
+  s_extent = t_extent = (16 << 16) - 1;
+  span sp{10, 2, 1, nullptr};
+  D_DrawTexturedSpans(&sp);
+  EXPECT_EQ(frame[2 * 64 + 10], 3 + 16 * 5);
+  EXPECT_EQ(frame[2 * 64 + 9], 0xEE);
+  EXPECT_EQ(frame[2 * 64 + 11], 0xEE);
+}
+
+TEST(Rasterizer, DepthsOfTheBackgroundAndOfASurfaceNearerThanOneUnit) {
+  TestRender_Start();
+  span sp{5, 3, 4, nullptr};
+  zi_origin = -0.9f;
+  zi_step_u = zi_step_v = 0;
+  D_WriteSpanDepths(&sp);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(TestRender_Depth(5 + i, 3), -29492);
+  EXPECT_EQ(TestRender_Depth(4, 3), 0);
+  EXPECT_EQ(TestRender_Depth(9, 3), 0);
+
+  // 1/z of 2 to 3: past the range of 1/z x 2^31; saturated, not wrapped.
+  zi_origin = 2.0f - 5 * 0.25f;
+  zi_step_u = 0.25f;
+  D_WriteSpanDepths(&sp);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(TestRender_Depth(5 + i, 3), INT_MAX >> 16);
+  // A surface crossing one unit: the near end saturates, the far end keeps its value.
+  zi_origin = 0.5f - 5 * 0.25f;
+  D_WriteSpanDepths(&sp);
+  EXPECT_EQ(TestRender_Depth(5, 3), 16384);
+  EXPECT_EQ(TestRender_Depth(6, 3), 24576);
+  EXPECT_EQ(TestRender_Depth(7, 3), INT_MAX >> 16);
+  EXPECT_EQ(TestRender_Depth(8, 3), INT_MAX >> 16);
+}
+
+TEST(Rasterizer, UnderwaterTheWarpViewIsSpreadOverTheScreenWithAWobble) {
+  TestRender_Start();
+  kit_world_desc d;
+  kit_world_box pool = TestRender_Room(0, 0, 0, 256, 256, 96, KIT_TEX_WATER);
+  pool.contents = KIT_CONTENTS_WATER;
+  d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128), pool};
+  TestRender_LoadWorld(TestRender_BuildWorld(d));
+  TestRender_SetView({128, 40, 48}, {10, 60, 0});
+  std::fill(vid.frame_buffer, vid.frame_buffer + vid.row_bytes * vid.height, 0xFE);
+  const TestRenderFrame& f = TestRender_Frame();
+  TestRender_ExpectInvariants(f);
+  // The 480-line frame: 640 x 480 scaled to 320 x 240, then to 266 x 200; the view
+  // inside it is 264 wide (a multiple of 8), one pixel in.
+  EXPECT_EQ(underwater_warp, 1);
+  EXPECT_EQ(r_view.view_rect.width, 264);
+  EXPECT_EQ(r_view.view_rect.height, 200);
+  EXPECT_EQ(r_view.view_rect.x, 1);
+  EXPECT_EQ(f.coverage.size(), static_cast<std::size_t>(264 * 200));
+  int untouched = 0;
+  for (int i = 0; i < vid.row_bytes * vid.height; i++) untouched += vid.frame_buffer[i] == 0xFE;
+  EXPECT_EQ(untouched, 0) << "the warp fills the whole screen rectangle";
+}
+
+TEST(Rasterizer, TheWarpReadsEachPixelFromItsWobbledPlace) {
+  TestRender_Start(vid_build_pal);
+  underwater_warp = 1;
+  // The 265-line frame: 640 x 265 scaled to 320 x 132.
+  R_ApplyViewChange({0, 0, 320, 132, nullptr}, 0, vid.aspect);
+  EXPECT_EQ(r_view.view_rect.width, 320);
+  EXPECT_EQ(r_view.view_rect.height, 132);
+  static byte warp[WARP_BUFFER_WIDTH * WARP_BUFFER_HEIGHT];
+  for (int y = 0; y < WARP_BUFFER_HEIGHT; y++)
+    for (int x = 0; x < WARP_BUFFER_WIDTH; x++) warp[y * WARP_BUFFER_WIDTH + x] = static_cast<byte>(x * 7 + y * 13);
+  frame_buffer = warp;
+  cl.time = 0.35;  // the wobble table starts at entry 7
+  D_UnderwaterWarp();
+  // The screen's rectangle: the whole frame, its height rounded down to even.
+  const int W = 640, H = 264, w = 320, h = 132;
+  const int32_t* k = warp_offsets + 7;
+  for (int i = 0; i < H; i += 3)
+    for (int j = 0; j < W; j += 5) {
+      const int row = static_cast<int>(static_cast<float>(i + k[j]) * (static_cast<float>(h) / H) * h / (h + 6.0f));
+      const int column =
+          static_cast<int>(static_cast<float>(j + k[i]) * (static_cast<float>(w) / W) * w / (w + 6.0f));
+      ASSERT_EQ(TestRender_Pixel(j, i), warp[row * WARP_BUFFER_WIDTH + column]) << j << "," << i;
+    }
+}
+
+// The ray caster: the first wall of the box (lo, hi) that the ray from the eye
+// through frame pixel (x, y) hits.
+struct Hit {
+  int axis;
+  float bound;
+  double point[3];
+  bool near_corner;
+};
+
+Hit CastRay(int x, int y, const double lo[3], const double hi[3]) {
+  double dir[3];
+  const double dx = (x - static_cast<double>(x_centre)) / x_scale;
+  const double dy = (static_cast<double>(y_centre) - y) / y_scale;
+  for (int i = 0; i < 3; i++) dir[i] = view_forward[i] + dx * view_right[i] + dy * view_up[i];
+  Hit h{};
+  double best = 1e30;
+  for (int a = 0; a < 3; a++) {
+    if (dir[a] == 0) continue;
+    const double bound = dir[a] > 0 ? hi[a] : lo[a];
+    const double t = (bound - view_origin[a]) / dir[a];
+    if (t > 0 && t < best) {
+      best = t;
+      h.axis = a;
+      h.bound = static_cast<float>(bound);
+    }
+  }
+  h.near_corner = false;
+  for (int a = 0; a < 3; a++) {
+    h.point[a] = view_origin[a] + best * dir[a];
+    if (a != h.axis && (h.point[a] - lo[a] < 1 || hi[a] - h.point[a] < 1)) h.near_corner = true;
+  }
+  return h;
+}
+
+TEST(Rasterizer, TexelCoordinatesAgreeWithARayCaster) {
+  TestRender_Start();
+  kit_world_desc d;
+  d.textures = {Kit_MakeTexture("coords", 16, 16, [](int x, int y, int) { return x + 16 * y; })};
+  d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128, "coords")};
+  model* world = TestRender_LoadWorld(TestRender_BuildWorld(d));
+  // Full bright through a colour map whose every row is the identity, at mip 0.
+  static byte identity[64 * 256];
+  for (int i = 0; i < 64 * 256; i++) identity[i] = static_cast<byte>(i & 255);
+  vid.colour_map = identity;
+  Cvar_Set("r_fullbright", "1");
+  Cvar_Set("d_mipscale", "0");
+  TestRender_SetView({40, 60, 50}, {15, 35, 0});
+  TestRender_ExpectInvariants(TestRender_Frame());
+
+  const double lo[3] = {0, 0, 0}, hi[3] = {256, 256, 128};
+  int checked = 0, off = 0;
+  for (int y = 0; y < vid.height; y += 4)
+    for (int x = 0; x < vid.width; x += 4) {
+      const Hit h = CastRay(x, y, lo, hi);
+      if (h.near_corner) continue;
+      const surface* face = nullptr;
+      for (int i = 0; i < world->surface_count && !face; i++)
+        if (world->surfaces[i].plane->type == h.axis && world->surfaces[i].plane->distance == h.bound)
+          face = &world->surfaces[i];
+      ASSERT_NE(face, nullptr);
+      const float* sa = face->mapping->axes[0];
+      const float* ta = face->mapping->axes[1];
+      const double s = h.point[0] * sa[0] + h.point[1] * sa[1] + h.point[2] * sa[2] + sa[3];
+      const double t = h.point[0] * ta[0] + h.point[1] * ta[1] + h.point[2] * ta[2] + ta[3];
+      const int texel = TestRender_Pixel(x, y);
+      const int ds = ((texel & 15) - static_cast<int>(std::floor(s)) % 16 + 32) % 16;
+      const int dt = ((texel >> 4) - static_cast<int>(std::floor(t)) % 16 + 32) % 16;
+      checked++;
+      if (!(ds <= 1 || ds >= 15) || !(dt <= 1 || dt >= 15)) off++;
+    }
+  EXPECT_GT(checked, 10000);
+  EXPECT_EQ(off, 0) << "texels more than one texel from the ray caster's";
+}
+
+}  // namespace

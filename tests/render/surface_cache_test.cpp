@@ -1,0 +1,255 @@
+// The surface cache: its sizes, the rover's wrap and thrash, leftovers, the fatal
+// checks, texture animation, and when a face's block is rebuilt (styles, dynamic
+// lights) and what full brightness builds.
+#include "render/surface_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/cvar.h"
+#include "render/light.h"
+#include "render/model.h"
+#include "render/rasterizer.h"
+#include "render/renderer.h"
+#include "tests/support/fatal.h"
+#include "tests/support/render_support.h"
+#include "tools/kit/bsp_textures.h"
+
+namespace {
+
+TEST(SurfaceCache, SizesForTheFramesAndTheCommandLine) {
+  TestRender_Start();
+  EXPECT_EQ(D_CacheSizeForResolution(320, 200), 614400);
+  EXPECT_EQ(D_CacheSizeForResolution(640, 265), 931200);
+  EXPECT_EQ(D_CacheSizeForResolution(640, 480), 1344000);
+  EXPECT_EQ(D_CacheSizeForResolution(640, 224), 852480);
+}
+
+TEST(SurfaceCache, TheCommandLineSizeWins) {
+  TestRender_Start(vid_build_vga, {"-surfcachesize", "2048"});
+  EXPECT_EQ(D_CacheSizeForResolution(320, 200), 2097152);
+  EXPECT_EQ(D_CacheSizeForResolution(640, 480), 2097152);
+}
+
+TEST(SurfaceCache, ANegativeCommandLineSizeIsIgnored) {
+  TestRender_Start(vid_build_vga, {"-surfcachesize", "-5"});
+  EXPECT_EQ(D_CacheSizeForResolution(640, 480), 1344000);
+}
+
+TEST(SurfaceCache, ACommandLineSizePastTheIntRangeIsIgnored) {
+  TestRender_Start(vid_build_vga, {"-surfcachesize", "99999999999"});
+  EXPECT_EQ(D_CacheSizeForResolution(640, 480), 1344000);
+}
+
+// A cache of its own: `usable` bytes and the guard.
+std::vector<byte> SmallCache(int usable) {
+  std::vector<byte> area(static_cast<std::size_t>(usable + SURFACE_CACHE_GUARD));
+  testing::internal::CaptureStdout();
+  D_SetupSurfaceCache(area.data(), usable + SURFACE_CACHE_GUARD);
+  testing::internal::GetCapturedStdout();
+  return area;
+}
+
+int BlockSize(int texels) {
+  return (SURFACE_BLOCK_HEADER + texels + SURFACE_CACHE_ALIGN - 1) & ~(SURFACE_CACHE_ALIGN - 1);
+}
+
+// Room for four blocks of 1024 texels and a free piece too small for a fifth, so
+// that the rover is left on that piece and the fifth allocation wraps.
+std::vector<byte> FourBlockCache() { return SmallCache(4 * BlockSize(1024) + 512); }
+
+TEST(SurfaceCache, AWrapThenThrashWhenTheFrameComesRoundAgain) {
+  TestRender_Start();
+  std::vector<byte> area = FourBlockCache();
+  for (int i = 0; i < 4; i++) D_SCAlloc(32, 1024);
+  // A frame starts with the rover on the free piece at the end.
+  surface_cache_initial_rover = surface_cache_rover;
+  surface_cache_wrapped = 0;
+  surface_cache_thrash = 0;
+  D_SCAlloc(32, 1024);  // does not fit before the end: back to the start
+  EXPECT_EQ(surface_cache_wrapped, 1);
+  EXPECT_EQ(surface_cache_thrash, 0);
+  D_SCAlloc(32, 1024);
+  D_SCAlloc(32, 1024);
+  EXPECT_EQ(surface_cache_thrash, 0);
+  D_SCAlloc(32, 1024);  // the rover reaches the piece where the frame began
+  EXPECT_EQ(surface_cache_thrash, 1);
+}
+
+TEST(SurfaceCache, PassingTheFramesStartingRoverAfterAWrapThrashes) {
+  TestRender_Start();
+  std::vector<byte> area = FourBlockCache();
+  D_SCAlloc(32, 1024);
+  D_SCAlloc(32, 1024);
+  // A new frame starts with the rover at the third block.
+  surface_cache_initial_rover = surface_cache_rover;
+  surface_cache_wrapped = 0;
+  surface_cache_thrash = 0;
+  D_SCAlloc(32, 1024);
+  D_SCAlloc(32, 1024);
+  D_SCAlloc(32, 1024);  // wraps
+  EXPECT_EQ(surface_cache_wrapped, 1);
+  EXPECT_EQ(surface_cache_thrash, 0);
+  D_SCAlloc(32, 1024);  // ends at the block where the frame began
+  EXPECT_EQ(surface_cache_thrash, 1);
+}
+
+TEST(SurfaceCache, SmallLeftoversStayInTheBlockLargerOnesBecomeFreeBlocks) {
+  TestRender_Start();
+  const int size = BlockSize(1000);
+  {
+    std::vector<byte> area = SmallCache(size + 256);
+    surface_cache_block* b = D_SCAlloc(20, 1000);
+    EXPECT_EQ(b->size, size + 256);
+    EXPECT_EQ(b->next, nullptr);
+    EXPECT_EQ(surface_cache_rover, nullptr);
+    EXPECT_EQ(b->height, (size + 256 - SURFACE_BLOCK_HEADER) / 20);
+  }
+  {
+    std::vector<byte> area = SmallCache(size + 256 + SURFACE_CACHE_ALIGN);
+    surface_cache_block* b = D_SCAlloc(20, 1000);
+    EXPECT_EQ(b->size, size);
+    ASSERT_NE(b->next, nullptr);
+    EXPECT_EQ(b->next->size, 256 + SURFACE_CACHE_ALIGN);
+    EXPECT_EQ(b->next->width, 0);
+    EXPECT_EQ(surface_cache_rover, b->next);
+  }
+}
+
+TEST(SurfaceCache, EvictionClearsTheOwnersSlot) {
+  TestRender_Start();
+  std::vector<byte> area = SmallCache(2 * BlockSize(256));
+  surface_cache_block* slot_a = nullptr;
+  surface_cache_block* slot_b = nullptr;
+  slot_a = D_SCAlloc(16, 256);
+  slot_a->owner = &slot_a;
+  slot_b = D_SCAlloc(16, 256);
+  slot_b->owner = &slot_b;
+  D_SCAlloc(16, 256);  // wraps over the first block
+  EXPECT_EQ(slot_a, nullptr);
+  EXPECT_NE(slot_b, nullptr);
+  D_EmptySurfaceCache();
+  EXPECT_EQ(slot_b, nullptr);
+}
+
+TEST(SurfaceCache, FatalChecks) {
+  TestRender_Start();
+  std::vector<byte> area = SmallCache(4096);
+  EXPECT_SYS_ERROR(D_SCAlloc(300, 1000), "D_SCAlloc: bad cache width 300\n");
+  EXPECT_SYS_ERROR(D_SCAlloc(16, 0), "D_SCAlloc: bad cache size 0\n");
+  EXPECT_SYS_ERROR(D_SCAlloc(16, 65537), "D_SCAlloc: bad cache size 65537\n");
+  EXPECT_SYS_ERROR(D_SCAlloc(256, 65536), "D_SCAlloc: " + std::to_string(BlockSize(65536)) + " > cache size");
+  area[4096 + 2] = 9;
+  EXPECT_SYS_ERROR(D_SCAlloc(16, 16), "D_CheckCacheGuard: failed");
+}
+
+TEST(TextureAnimation, FramesLastTwoTenthsAndBrushEntitiesShowTheirAlternate) {
+  TestRender_Start();
+  kit_world_desc d;
+  d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128, KIT_TEX_PANEL0)};
+  model* world = TestRender_LoadWorld(TestRender_BuildWorld(d));
+  texture* first = world->surfaces[0].mapping->texture;
+  ASSERT_EQ(first->name[0], '+');
+  render_entity e{};
+  currententity = &e;
+  struct {
+    double time;
+    char frame;
+  } cases[] = {{0.0, '0'}, {0.15, '0'}, {0.25, '1'}, {0.35, '1'}, {0.45, '0'}};
+  for (const auto& c : cases) {
+    cl.time = c.time;
+    EXPECT_EQ(R_TextureAnimation(first)->name[1], c.frame) << c.time;
+  }
+  // Without an alternate chain a brush entity's frame 1 shows the primary one.
+  e.frame = 1;
+  cl.time = 0.25;
+  EXPECT_EQ(R_TextureAnimation(first)->name[1], '1');
+
+  texture broken = *first;
+  broken.cycle_start = 50;
+  broken.next_frame = nullptr;
+  broken.alternate = nullptr;
+  EXPECT_SYS_ERROR(R_TextureAnimation(&broken), "R_TextureAnimation: broken cycle");
+  broken.next_frame = &broken;
+  EXPECT_SYS_ERROR(R_TextureAnimation(&broken), "R_TextureAnimation: infinite cycle");
+}
+
+struct LitRoom {
+  model* world;
+  surface* wall;
+};
+
+LitRoom StartLitRoom() {
+  TestRender_Start();
+  kit_world_desc d;
+  d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128)};
+  d.lights = {kit_point_light{{128, 128, 64}, 300, 0}};
+  LitRoom r;
+  r.world = TestRender_LoadWorld(TestRender_BuildWorld(d));
+  r.wall = nullptr;
+  for (int i = 0; i < r.world->surface_count; i++)
+    if (r.world->surfaces[i].plane->type == 0 && r.world->surfaces[i].plane->distance == 256)
+      r.wall = &r.world->surfaces[i];
+  currententity = &client_entities[0];
+  frame_count = 10;
+  return r;
+}
+
+TEST(SurfaceBlocks, ADynamicallyLitFaceIsRebuiltOnceMoreAfterTheLightLeaves) {
+  LitRoom r = StartLitRoom();
+  ASSERT_NE(r.wall, nullptr);
+  const int before = cache_blocks_built;
+  D_FetchSurfaceBlock(r.wall, 1);
+  D_FetchSurfaceBlock(r.wall, 1);
+  EXPECT_EQ(cache_blocks_built, before + 1) << "an unchanged face reuses its block";
+
+  struct {
+    bool lit;
+    int built;
+  } frames[] = {{true, 1}, {true, 1}, {false, 1}, {false, 0}};
+  for (const auto& f : frames) {
+    frame_count++;
+    if (f.lit) {
+      r.wall->light_frame = frame_count;
+      r.wall->light_bits = 1;
+      client_dynamic_lights[0].origin = {250, 128, 64};
+      client_dynamic_lights[0].radius = 200;
+    }
+    const int start = cache_blocks_built;
+    D_FetchSurfaceBlock(r.wall, 1);
+    EXPECT_EQ(cache_blocks_built - start, f.built) << frame_count;
+  }
+}
+
+TEST(SurfaceBlocks, AStyleChangeRebuildsOnlyFacesUsingIt) {
+  LitRoom r = StartLitRoom();
+  ASSERT_EQ(r.wall->styles[0], 0);
+  ASSERT_EQ(r.wall->styles[1], 255);
+  D_FetchSurfaceBlock(r.wall, 0);
+  const int start = cache_blocks_built;
+  light_style_values[1] = 500;
+  D_FetchSurfaceBlock(r.wall, 0);
+  EXPECT_EQ(cache_blocks_built, start);
+  light_style_values[0] = 300;
+  D_FetchSurfaceBlock(r.wall, 0);
+  EXPECT_EQ(cache_blocks_built, start + 1);
+}
+
+TEST(SurfaceBlocks, FullBrightBuildsEveryTexelAtRowZero) {
+  LitRoom r = StartLitRoom();
+  Cvar_Set("r_fullbright", "1");
+  surface_cache_block* b = D_FetchSurfaceBlock(r.wall, 2);
+  const texture* t = b->texture;
+  const byte* source = Texture_Pixels(const_cast<texture*>(t), 2);
+  const int tw = static_cast<int>(t->width >> 2), th = static_cast<int>(t->height >> 2);
+  const int s0 = ((r.wall->texture_mins[0] >> 2) % tw + tw) % tw;
+  const int t0 = ((r.wall->texture_mins[1] >> 2) % th + th) % th;
+  for (int y = 0; y < b->height && y < (r.wall->extents[1] >> 2); y++)
+    for (int x = 0; x < b->width; x++)
+      ASSERT_EQ(Surface_BlockPixels(b)[y * b->width + x],
+                vid.colour_map[source[((t0 + y) % th) * tw + (s0 + x) % tw]])
+          << x << "," << y;
+}
+
+}  // namespace
