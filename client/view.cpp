@@ -99,7 +99,7 @@ float View_CalculateBob() {
   // A period of 0, or all of it spent rising, has no cycle to follow.
   const double period = cl_bobcycle.value;
   const double rise = cl_bobup.value;
-  if (period <= 0 || rise <= 0 || rise >= 1) return 0;
+  if (period == 0 || rise == 1) return 0;
 
   double cycle = cl.time - SaturateToInt(cl.time / period) * period;
   cycle /= period;

@@ -119,7 +119,7 @@ TEST_F(ScreenTest, ScreenshotOfABlackFrameTakesTheNextFreeName) {
 
 TEST_F(ScreenTest, ScreenshotWithEveryNameTakenWritesNothing) {
   for (int i = 0; i < 100; i++) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof(name), "kelvo%02i.pcx", i);
     TestFiles_WriteBytes(game + name, "x");
   }

@@ -226,6 +226,33 @@ TEST_F(StatusBarTest, DeadPlayerSeesTheScorePanelInsteadOfTheBar) {
   ExpectSameRegion(CopyFrame(), actual, ScreenX(0), ScreenY(0), 8, 4);
 }
 
+TEST_F(StatusBarTest, IntermissionShowsTheTimeAndTheCounts) {
+  cl.completed_time = 125;  // 2:05
+  cl.stats[STAT_SECRETS] = 3;
+  cl.stats[STAT_TOTALSECRETS] = 7;
+  cl.stats[STAT_MONSTERS] = 12;
+  cl.stats[STAT_TOTALMONSTERS] = 40;
+  StatusBar_DrawIntermission();
+  const frame_copy actual = CopyFrame();
+  EXPECT_EQ(screen_copy_everything, 1);
+
+  // Each number in colour 0, right-aligned in three fields from x 160 or 240.
+  pic* const* digits = statusbar_pics.numbers[0];
+  struct place {
+    int x, y, digit;
+  };
+  const place places[] = {{208, 64, 2},  {246, 64, 0},  {266, 64, 5},  {208, 104, 3},
+                          {288, 104, 7}, {184, 144, 1}, {208, 144, 2}, {264, 144, 4}, {288, 144, 0}};
+  TestDraw_FillFrame(BACKGROUND);
+  Draw_Pic(64, 24, Draw_CachePic("gfx/complete.lmp"));
+  Draw_TransPic(0, 56, Draw_CachePic("gfx/inter.lmp"));
+  for (const place& p : places) Draw_TransPic(p.x, p.y, digits[p.digit]);
+  Draw_TransPic(234, 64, statusbar_pics.colon);
+  Draw_TransPic(232, 104, statusbar_pics.slash);
+  Draw_TransPic(232, 144, statusbar_pics.slash);
+  ExpectSameRegion(CopyFrame(), actual, 0, 0, vid.width, vid.height);
+}
+
 // The expansion's team face reads the player's slot from the view entity; a slot
 // outside the scoreboard draws nothing.
 TEST(StatusBarVandu, TeamFaceChecksThePlayerSlot) {

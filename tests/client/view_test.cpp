@@ -58,15 +58,17 @@ TEST_F(ViewTest, BobStaysWithinItsRangeAndIsZeroStandingStill) {
 TEST_F(ViewTest, BobWithoutACycleIsNoBob) {
   cl.velocity[0] = 300;
   cl.time = 12.34;
-  for (const char* line : {"cl_bobcycle 0\n", "cl_bobcycle -1\n"}) {
-    Run("cl_bobup 0.5\n");
+  Run("cl_bobcycle 0\n");
+  EXPECT_EQ(View_CalculateBob(), 0.0f);
+  Run("cl_bobcycle 0.6\n");
+  Run("cl_bobup 1\n");
+  EXPECT_EQ(View_CalculateBob(), 0.0f);
+  // Other odd values still bob within the range.
+  for (const char* line : {"cl_bobup 0\n", "cl_bobup 2\n", "cl_bobcycle -1\n"}) {
     Run(line);
-    EXPECT_EQ(View_CalculateBob(), 0.0f) << line;
-  }
-  for (const char* line : {"cl_bobup 1\n", "cl_bobup 0\n", "cl_bobup 2\n"}) {
-    Run("cl_bobcycle 0.6\n");
-    Run(line);
-    EXPECT_EQ(View_CalculateBob(), 0.0f) << line;
+    const float bob = View_CalculateBob();
+    EXPECT_GE(bob, VIEW_BOB_MIN) << line;
+    EXPECT_LE(bob, VIEW_BOB_MAX) << line;
   }
 }
 
