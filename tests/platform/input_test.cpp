@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/client.h"
 #include "client/client_input.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
@@ -221,6 +222,38 @@ TEST_F(InputDriver, MissingDriversAreReportedAndPollingGoesOn) {
   Key_SetBinding(K_MOUSE1, "+k");
   Script("frame 1 key press 0x28\nframe 1 mouse buttons 1\nframe 1 pad 0 press cross\n");
   EXPECT_EQ(TestInput_Frame(), "+k 13\n");  // the pad only
+}
+
+TEST_F(InputDriver, StickMoveTurnsLooksAndMovesByTheButtons) {
+  Cvar_RegisterVariable(&sensitivity);
+  static console_variable m_side{"m_side", "0.8"}, m_yaw{"m_yaw", "0.022"}, m_pitch{"m_pitch", "0.022"},
+      m_forward{"m_forward", "1"}, lookstrafe{"lookstrafe", "0"};
+  for (console_variable* v : {&m_side, &m_yaw, &m_pitch, &m_forward, &lookstrafe}) Cvar_RegisterVariable(v);
+  struct Case {
+    int strafe, mlook;
+    float side, yaw, pitch, forward;
+  };
+  // Right stick at 140 (x = 18 x 3), left stick at 0 (y = -122 x 3).
+  const Case cases[] = {
+      {0, 0, 0, -0.022f * 54, 0, 366},
+      {1, 0, 0.8f * 54, 0, 0, 366},
+      {0, 1, 0, -0.022f * 54, -70, 0},  // looking up stops at -70
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.strafe) + std::to_string(c.mlook));
+    button_strafe.state = c.strafe ? BUTTON_HELD : 0;
+    button_mlook.state = c.mlook ? BUTTON_HELD : 0;
+    cl.view_angles[0] = -65;
+    cl.view_angles[1] = 0;
+    Sim_SetPadStick(0, sim_stick::right_x, 140);
+    Sim_SetPadStick(0, sim_stick::left_y, 0);
+    move_command command{};
+    Input_StickMove(&command);
+    EXPECT_FLOAT_EQ(command.side_move, c.side);
+    EXPECT_FLOAT_EQ(cl.view_angles[1], c.yaw);
+    EXPECT_FLOAT_EQ(cl.view_angles[0], c.mlook ? c.pitch : -65);
+    EXPECT_FLOAT_EQ(command.forward_move, c.forward);
+  }
 }
 
 TEST_F(InputDriver, SticksHaveADeadZoneAndFollowSensitivity) {
