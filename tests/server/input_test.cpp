@@ -334,7 +334,7 @@ TEST(ClientInput, MalformedMessagesEndCleanly) {
   for (const auto& c : cases) {
     network_message.data = storage;
     network_message.capacity = sizeof(storage);
-    std::memcpy(storage, c.bytes.data(), c.bytes.size());
+    if (!c.bytes.empty()) std::memcpy(storage, c.bytes.data(), c.bytes.size());
     network_message.length = static_cast<int>(c.bytes.size());
     MSG_StartReading();
     EXPECT_EQ(SV_ReadClientCommands(), c.result) << c.what;
