@@ -45,6 +45,7 @@
 #include "client/statusbar.h"
 #include "client/view.h"
 #include "client/client_main.h"
+#include "client/menu.h"
 
 host_state_record host_globals;
 int& host_initialized = host_globals.initialized;
@@ -225,7 +226,7 @@ void Host_Init(const host_parameters* parameters) {
   W_LoadWadFile("gfx.wad");
   Key_Init();
   Con_Init();
-  // MENUS: Menu_RegisterCommands.
+  Menu_RegisterCommands();
   PR_Init();
   Mod_Startup();
   NET_Init();
