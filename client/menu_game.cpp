@@ -82,7 +82,7 @@ static void Menu_ReadSaveSlot(int slot) {
   std::snprintf(menu_slot_texts[slot], MENU_SLOT_TEXT_SIZE, "--- UNUSED SLOT ---");
   menu_slot_loadable[slot] = 0;
 
-  char path[MAX_OSPATH + 16];
+  char path[MAX_OSPATH + 32];  // the folder, "/s", the number and ".sav"
   std::snprintf(path, sizeof(path), "%s/s%i.sav", com_gamedir, slot);
   std::FILE* file = Sys_OpenStream(path, "r");
   if (!file) return;
