@@ -144,3 +144,9 @@ constexpr int MSG_INIT = 3;       // the signon buffer
 
 // The banner of the server information.
 constexpr float SERVER_VERSION = 1.09f;
+
+// Bits of an entity's effects, sent in its updates.
+constexpr int EF_BRIGHTFIELD = 1;
+constexpr int EF_MUZZLEFLASH = 2;
+constexpr int EF_BRIGHTLIGHT = 4;
+constexpr int EF_DIMLIGHT = 8;

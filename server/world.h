@@ -9,6 +9,7 @@
 #include "core/defs.h"
 #include "core/link.h"
 #include "core/maths.h"
+#include "server/protocol.h"
 
 struct edict;
 struct clip_hull;
@@ -51,9 +52,6 @@ constexpr int FL_ONGROUND = 0x200;
 constexpr int FL_PARTIALGROUND = 0x400;
 constexpr int FL_WATERJUMP = 0x800;
 constexpr int FL_JUMPRELEASED = 0x1000;
-
-// Bits of the entity field effects.
-constexpr int EF_MUZZLEFLASH = 0x2;
 
 // The area tree: a fixed pool of nodes, depth 4 (31 nodes used).
 constexpr int AREA_DEPTH = 4;
