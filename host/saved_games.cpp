@@ -140,6 +140,9 @@ int Host_ReadBlock(char (&text)[SAVEGAME_BLOCK_SIZE]) {
 // Every block: the globals first, then entity 0 onward.
 void Host_ReadBlocks() {
   static char text[SAVEGAME_BLOCK_SIZE];
+  // The map's spawn linked its entities; the file decides which stay in the world,
+  // so none keeps a link it no longer owns (a free one, or one past the last block).
+  for (int i = 0; i < sv.num_edicts; ++i) SV_UnlinkEdict(EDICT_NUM(i));
   int entity = -1;
   int highest = 0;
   while (Host_ReadBlock(text)) {

@@ -16,8 +16,13 @@
 #include "server/server_input.h"
 #include "tests/support/host_support.h"
 
+static std::string game_mass_folder;
+
+std::string TestGame_File(const std::string& name) { return game_mass_folder + "/ov1/" + name; }
+
 std::string TestGame_Start(const std::vector<std::string>& arguments) {
   const std::string mass = TestHost_MakeSampleGame();
+  game_mass_folder = mass;
   TestHost_Init(mass, arguments);
   Cbuf_AddText("map start\n");
   for (int i = 0; i < 60 && cl_session.signon < CLIENT_SIGNONS; i++) Host_ProfiledFrame(0.1f);
@@ -32,7 +37,10 @@ void TestGame_Frames(int count) {
 std::string TestGame_Run(const std::string& text, int frames) {
   testing::internal::CaptureStdout();
   Cbuf_AddText(text.c_str());
-  TestGame_Frames(frames);
+  if (frames)
+    TestGame_Frames(frames);
+  else
+    Cbuf_ExecuteBuffered();
   return testing::internal::GetCapturedStdout();
 }
 

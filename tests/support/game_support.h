@@ -12,10 +12,13 @@
 // arguments, then "map start" and frames until the local client has signed on.
 // Returns the mass folder.
 std::string TestGame_Start(const std::vector<std::string>& arguments = {});
+// The host's path of a file in the game directory of the last TestGame_Start.
+std::string TestGame_File(const std::string& name);
 // Host frames of 0.1 s each.
 void TestGame_Frames(int count);
 // Queues the text and runs frames (so that relayed commands reach the server and
-// its prints come back); returns what was printed meanwhile on standard output.
+// its prints come back), or with no frames only the command buffer; returns what
+// was printed meanwhile on standard output.
 std::string TestGame_Run(const std::string& text, int frames = 3);
 // Runs the line as typed at the console, at once (no frame).
 void TestGame_Local(const std::string& line);
