@@ -407,7 +407,7 @@ int CL_ParseServerInfo() {
   client_entities[0].model = cl.world_model;
   R_PrepareNewMap();
   Hunk_Check();
-  // HOST COMMANDS: the host's noclip pitch flag is cleared.
+  host_globals.noclip = 0;
   return 1;
 }
 

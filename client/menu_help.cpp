@@ -1,14 +1,14 @@
 // The help pages, paged by the arrow keys, and the quit confirmation: a joke in a
 // text box over the menu (or the game) it was opened from, leaving the program
-// through "quit" on 'y'.
+// through the host's "quit" on 'y'.
 #include "client/menu_help.h"
 
 #include <cstdlib>
 #include <string_view>
 
 #include "client/menu.h"
-#include "core/cmd.h"
 #include "core/text.h"
+#include "host/host_commands.h"
 #include "render/draw.h"
 
 int32_t menu_help_page;
@@ -99,7 +99,7 @@ void Menu_KeyQuit(key_number key) {
     case 'y':
       // From the console destination "quit" leaves the program at once.
       key_dest = key_console;
-      Cmd_ExecuteLine("quit", COMMAND_FROM_LOCAL);
+      Host_Quit_f();
       return;
     case 'N':
     case 'n':

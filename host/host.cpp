@@ -37,6 +37,7 @@
 #include "render/surface_cache.h"
 #include "server/progs.h"
 #include "server/server.h"
+#include "host/host_commands.h"
 #include "host/host_server.h"
 #include "core/msg.h"
 #include "client/chase.h"
@@ -90,7 +91,7 @@ static bool Host_HasArgument(const host_parameters* parameters, const char* text
 }
 
 void Host_InitVariables() {
-  // HOST COMMANDS: Host_InitCommands goes first once the host commands exist.
+  Host_InitCommands();
   for (console_variable* variable : host_variables) Cvar_RegisterVariable(variable);
   Host_SetClientLimit();
   host_globals.host_time = 1.0;
@@ -271,8 +272,9 @@ void Host_Init(const host_parameters* parameters) {
 
 bool Host_UpdateFrameTime(float time) {
   host_globals.real_time += static_cast<double>(time);
-  // DEMOS: a time demo runs a frame on every call.
-  if (host_globals.real_time - host_globals.old_real_time < HOST_MIN_FRAME_TIME) return false;
+  // A time demo runs a frame on every call.
+  if (!cl_session.time_demo && host_globals.real_time - host_globals.old_real_time < HOST_MIN_FRAME_TIME)
+    return false;
 
   host_globals.frame_time = host_globals.real_time - host_globals.old_real_time;
   host_globals.old_real_time = host_globals.real_time;

@@ -33,6 +33,7 @@
 #include "render/draw.h"
 #include "server/server.h"
 #include "tests/support/display_support.h"
+#include "tests/support/fatal.h"
 #include "tests/support/files_support.h"
 #include "tests/support/host_support.h"
 #include "tools/kit/picture.h"
@@ -40,20 +41,6 @@
 namespace {
 
 constexpr int AREA_LEFT = (VID_WIDTH - MENU_AREA_WIDTH) / 2;  // 160 on every build
-
-int quit_runs;
-key_destination quit_destination;
-void CountQuit() {
-  quit_runs++;
-  quit_destination = key_dest;
-}
-
-// The host's "quit" stands in for the real one, which would end the test.
-void WatchQuit() {
-  host_initialized = 0;
-  Cmd_AddCommand("quit", CountQuit);
-  host_initialized = 1;
-}
 
 class MenuTest : public ::testing::Test {
  protected:
@@ -659,7 +646,6 @@ TEST_F(MenuTest, HelpPagesWrap) {
 }
 
 TEST_F(MenuTest, QuitFromTheOptionsDrawsThemAndReturnsToThem) {
-  WatchQuit();
   Menu_Options_f();
   Cbuf_AddText("menu_quit\nmenu_quit\n");
   Cbuf_ExecuteBuffered();
@@ -680,16 +666,17 @@ TEST_F(MenuTest, QuitFromTheOptionsDrawsThemAndReturnsToThem) {
   Menu_Quit_f();
   Menu_HandleKey('x');
   EXPECT_EQ(menu_current, menu_quit) << "other keys do nothing";
-  Menu_HandleKey('Y');
-  EXPECT_EQ(quit_runs, 1);
-  EXPECT_EQ(quit_destination, key_console) << "quit from the console destination leaves at once";
+  // The host's "quit" from the console destination leaves the program.
+  EXPECT_EXIT_PRINTING(Menu_HandleKey('Y'), 0, "");
 }
 
 TEST_F(MenuTest, QuitFromTheGameDrawsOnlyTheBoxAndEscapeReturns) {
-  WatchQuit();
   key_dest = key_game;
   menu_current = menu_none;
-  Menu_Quit_f();
+  Cbuf_AddText("quit\n");  // with a client and outside the console: the question first
+  Cbuf_ExecuteBuffered();
+  EXPECT_EQ(menu_current, menu_quit);
+  EXPECT_EQ(key_dest, key_menu);
   EXPECT_EQ(menu_quit_from_menu, 0);
   EXPECT_GE(menu_quit_message, 0);
   EXPECT_LT(menu_quit_message, MENU_QUIT_MESSAGES);
@@ -706,8 +693,12 @@ TEST_F(MenuTest, QuitFromTheGameDrawsOnlyTheBoxAndEscapeReturns) {
   EXPECT_EQ(menu_current, menu_none);
 
   Menu_Quit_f();
-  Menu_HandleKey('y');
-  EXPECT_EQ(quit_runs, 1);
+  EXPECT_EXIT_PRINTING(Menu_HandleKey('y'), 0, "");
+}
+
+TEST_F(MenuTest, QuitFromTheConsoleLeavesAtOnce) {
+  key_dest = key_console;
+  EXPECT_EXIT_PRINTING(Cmd_ExecuteLine("quit", COMMAND_FROM_LOCAL), 0, "");
 }
 
 }  // namespace
