@@ -42,7 +42,7 @@ constexpr int COLOUR_MAP_ROWS = 64;
 constexpr int TOP_RANGE = 16;     // translation entries 16-31: the top colour
 constexpr int BOTTOM_RANGE = 96;  // entries 96-111: the bottom colour
 
-static float CL_ShowNet() { return Cvar_GetValue("cl_shownet"); }
+static float CL_ShowNet() { return cl_shownet.value; }
 
 static void CL_ShowCommand(const char* name) {
   if (CL_ShowNet() == 2) Con_PrintFormatted("%3i:%s\n", message_read_position - 1, name);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client/chase.h"
+#include "client/client_main.h"
 #include "client/screen.h"
 #include "core/cmd.h"
 #include "core/msg.h"
@@ -190,7 +191,7 @@ void View_DriftPitch() {
   }
 
   if (cl.drift_stopped) {
-    if (std::fabs(cl.current_move.forward_move) < Cvar_GetValue("cl_forwardspeed"))
+    if (std::fabs(cl.current_move.forward_move) < cl_forwardspeed.value)
       cl.drift_move_time = 0;
     else
       cl.drift_move_time += frame_time;
@@ -239,7 +240,7 @@ void View_CalculateIntermissionView() {
 
 // The weapon's height correction at the view sizes that show its lower edge.
 static float View_WeaponLift() {
-  const float size = Cvar_GetValue("viewsize");
+  const float size = scr_viewsize.value;
   if (size == 110) return 1;
   if (size == 100) return 2;
   if (size == 90) return 1;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "client/screen.h"
 #include "client/statusbar.h"
 #include "client/view.h"
+#include "core/cvar.h"
 #include "core/keys.h"
 #include "core/msg.h"
 #include "core/sizebuf.h"
@@ -28,6 +30,7 @@
 #include "server/server.h"
 #include "tests/support/display_support.h"
 #include "tests/support/host_support.h"
+#include "tools/kit/sample_progs.h"
 
 namespace {
 
@@ -66,6 +69,9 @@ class ClientFrameTest : public ::testing::Test {
     cl.stats[STAT_SHELLS] = 25;
     cl.items = 1 | 0x100 | 0x2000;  // shotgun, shells, armour 1
     cl.stats[STAT_ACTIVEWEAPON] = 1;
+    for (int i = 1; i < MAX_MODELS && sv.model_precache[i]; i++)
+      if (!std::strcmp(sv.model_precache[i], KIT_SAMPLE_WEAPON_MODEL)) cl.stats[STAT_WEAPON] = i;
+    ASSERT_NE(cl.stats[STAT_WEAPON], 0);
     host_globals.frame_time = FRAME_SECONDS;
     for (int frame = 0; frame < 3; frame++) Frame();
   }
@@ -125,6 +131,16 @@ TEST_F(ClientFrameTest, ShowsTheStatusBarUnderTheView) {
       ASSERT_EQ(TestDraw_Pixel(strip + x, top + y), Draw_PicPixels(bar)[y * Draw_PicWidth(bar) + x]) << x << "," << y;
   // The view sits above both bars.
   EXPECT_LE(screen_view_rectangle.y + screen_view_rectangle.height, vid.height - 2 * STATUSBAR_LINES);
+}
+
+TEST_F(ClientFrameTest, TheChaseCameraLooksFromBehindAtTheAimedPoint) {
+  const vector3 eyes = r_view.origin;  // the last frame's, from the player's eyes
+  Cvar_Set("chase_active", "1");
+  SnapshotFrame("chase");
+  // Yaw 0: the camera is 100 units back along x and 16 up, off the eyes' line.
+  EXPECT_NEAR(r_view.origin.x, eyes.x - 100, 0.5);
+  EXPECT_NEAR(r_view.origin.y, eyes.y, 0.5);
+  EXPECT_NEAR(r_view.origin.z, eyes.z + 16, 0.5);
 }
 
 TEST_F(ClientFrameTest, DamageFlashesTheScreenRedAndFades) {

@@ -252,31 +252,37 @@ TEST_F(ScreenTest, LoadingFreezesTheScreenForAtMostSixtySeconds) {
   SCR_RedrawScreen();  // not signed on: the console covers the screen, no 3D view
   cl_session.state = CONNECTION_CONNECTED;
   cl_session.signon = SIGNONS;
-  host_globals.real_time = 100;
   const int shown = Sim_FramesShown();
   SCR_BeginLoadingScreen();
   EXPECT_EQ(Sim_FramesShown(), shown + 1);  // the loading picture
   EXPECT_EQ(screen_loading_disabled, 1);
   EXPECT_EQ(screen_loading_picture, 0);
 
-  // Prints and frames show nothing while the level loads.
-  Con_PrintFormatted("loading...\n");
-  host_globals.real_time = 160;
-  SCR_RedrawScreen();
-  EXPECT_EQ(Sim_FramesShown(), shown + 1);
-
+  // A load that never ends: host frames of half a second each show nothing for
+  // sixty seconds, prints included.
+  cl_session.state = CONNECTION_DISCONNECTED;
+  cl_session.signon = 0;
   testing::internal::CaptureStdout();
-  host_globals.real_time = 160.5;
-  SCR_RedrawScreen();
+  for (int frame = 0; frame < 120; frame++) {
+    Host_ProfiledFrame(0.5f);
+    if (frame == 10) Con_PrintFormatted("loading...\n");
+  }
+  EXPECT_EQ(Sim_FramesShown(), shown + 1);
+  EXPECT_EQ(screen_loading_disabled, 1);
+
+  Host_ProfiledFrame(0.5f);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("load failed.\n"), std::string::npos);
   EXPECT_EQ(screen_loading_disabled, 0);
-  EXPECT_EQ(Sim_FramesShown(), shown + 2);
+  // The failure's print shows itself (no sign-on), then the frame goes on.
+  EXPECT_EQ(Sim_FramesShown(), shown + 3);
 
   // The end of a load lifts the freeze at once.
+  cl_session.state = CONNECTION_CONNECTED;
+  cl_session.signon = SIGNONS;
   SCR_BeginLoadingScreen();
   SCR_EndLoadingScreen();
   SCR_RedrawScreen();
-  EXPECT_EQ(Sim_FramesShown(), shown + 4);
+  EXPECT_EQ(Sim_FramesShown(), shown + 5);
 }
 
 TEST_F(ScreenTest, TheModalQuestionOnADedicatedServerIsYes) {
