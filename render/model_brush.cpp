@@ -184,6 +184,10 @@ void Mod_ReadTextureLump() {
       Sys_Error("Texture %s is not 16 aligned", name);
     if (width == 0 || height == 0)
       Mod_FileError("texture %s has no pixels", name);
+    // A side longer than the whole lump cannot fit; refused first, so that the
+    // products below stay far inside 64 bits.
+    if (width > static_cast<uint32_t>(length) || height > static_cast<uint32_t>(length))
+      Mod_FileError("texture %s runs past the texture lump", name);
     const int64_t size = static_cast<int64_t>(width) * height / 64 * 85;
     if (offset + static_cast<int64_t>(BSP_MIPTEX_SIZE) + size > length)
       Mod_FileError("texture %s runs past the texture lump", name);
