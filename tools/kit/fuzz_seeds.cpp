@@ -201,6 +201,27 @@ kit_bytes ServerSignonMessage() {
   return out;
 }
 
+// A client's message as the server reads it: a move (time, angles, the three
+// moves, buttons and impulse), a command line, a keep-alive and the end.
+kit_bytes ClientMessage() {
+  constexpr int CLC_NOP = 1, CLC_MOVE = 3, CLC_COMMAND = 4;
+  kit_bytes out;
+  Kit_PutByte(out, CLC_MOVE);
+  Kit_PutFloat(out, 1.5f);
+  Kit_PutByte(out, 0);
+  Kit_PutByte(out, 64);
+  Kit_PutByte(out, 0);
+  Kit_PutShort(out, 200);
+  Kit_PutShort(out, -350);
+  Kit_PutShort(out, 0);
+  Kit_PutByte(out, 3);
+  Kit_PutByte(out, 10);
+  Kit_PutByte(out, CLC_COMMAND);
+  PutString(out, "say hello");
+  Kit_PutByte(out, CLC_NOP);
+  return out;
+}
+
 void Add(std::vector<kit_fuzz_seed>& seeds, const char* target, const char* name, kit_bytes data) {
   if (data.size() <= SEED_SIZE_LIMIT) seeds.push_back({target, name, std::move(data)});
 }
@@ -242,6 +263,7 @@ std::vector<kit_fuzz_seed> Kit_FuzzSeeds() {
 
   Add(seeds, "server_message", "signon.msg", ServerSignonMessage());
   Add(seeds, "server_message", "nops.msg", kit_bytes{1, 1, 1});
+  Add(seeds, "client_message", "move.msg", ClientMessage());
 
   Add(seeds, "recording", "session.vcr", RecordingSession());
   Add(seeds, "recording", "header.vcr", RecordingHeader({"-playback", "-dedicated", "4"}));
