@@ -1,9 +1,9 @@
 // A scripted run of the stand-in through the menus: the engine started over the
-// sample game runs host frames while an input script presses the pad's buttons;
-// the menu opens from the console, goes through the single-player, load,
-// options and key-binding pages, steps the screen size, binds a key and opens
-// the quit confirmation. Each page's frame is kept as a snapshot in the build
-// folder's "artefacts" for a person to look at.
+// sample game runs host frames while an input script presses the pad's buttons.
+// The menu opens from the console, starts a new game, saves it to a slot, loads
+// it back, steps the screen size, binds a key and quits through the
+// confirmation. Each page's frame is kept as a snapshot in the build folder's
+// "artefacts" for a person to look at.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,14 +12,18 @@
 #include <vector>
 
 #include "client/client.h"
+#include "client/client_main.h"
 #include "client/menu.h"
 #include "client/menu_game.h"
 #include "client/menu_options.h"
 #include "core/cvar.h"
+#include "core/files.h"
 #include "core/keys.h"
 #include "host/host.h"
 #include "platform/sim/input_script.h"
 #include "platform/sim/settings.h"
+#include "server/server.h"
+#include "tests/support/files_support.h"
 #include "tests/support/host_support.h"
 
 namespace {
@@ -51,6 +55,10 @@ class MenuRunTest : public ::testing::Test {
     Host_ProfiledFrame(FRAME_SECONDS);
   }
 
+  void Frames(int count) {
+    for (int i = 0; i < count; i++) Host_ProfiledFrame(FRAME_SECONDS);
+  }
+
   void Presses(std::initializer_list<const char*> buttons) {
     for (const char* button : buttons) Press(button);
   }
@@ -73,7 +81,7 @@ class MenuRunTest : public ::testing::Test {
   std::string shots;
 };
 
-TEST_F(MenuRunTest, ThePadWorksTheMenus) {
+TEST_F(MenuRunTest, ThePadPlaysThroughTheMenus) {
   // Triangle is ESCAPE: from the console of a disconnected start it brings the
   // main menu.
   Press("triangle");
@@ -81,24 +89,47 @@ TEST_F(MenuRunTest, ThePadWorksTheMenus) {
   ASSERT_EQ(menu_current, menu_main);
   Snapshot("main");
 
+  // Single player, new game: the sample level starts and the client signs on.
   Press("cross");
   ASSERT_EQ(menu_current, menu_single_player);
   Snapshot("single-player");
-  Presses({"down", "cross"});
+  Press("cross");
+  EXPECT_EQ(key_dest, key_game);
+  Frames(30);
+  ASSERT_EQ(sv.active, 1);
+  ASSERT_EQ(cl_session.signon, CLIENT_SIGNONS);
+
+  // Saved to slot 0 through the save menu.
+  Presses({"triangle", "cross", "up", "cross"});
+  ASSERT_EQ(menu_current, menu_save);
+  Snapshot("save");
+  Press("cross");
+  EXPECT_EQ(key_dest, key_game);
+  Frames(2);
+  ASSERT_TRUE(TestFiles_Exists(std::string(com_gamedir) + "/s0.sav"));
+
+  // Loaded back through the load menu, which now shows the slot's comment.
+  Presses({"triangle", "cross", "up", "cross"});
   ASSERT_EQ(menu_current, menu_load);
+  EXPECT_EQ(menu_slot_loadable[0], 1);
+  EXPECT_NE(std::string(menu_slot_texts[0]).find("The sample level"), std::string::npos) << menu_slot_texts[0];
   Snapshot("load");
-  Presses({"triangle", "triangle"});
-  ASSERT_EQ(menu_current, menu_main);
+  Press("cross");
+  EXPECT_EQ(key_dest, key_game);
+  Frames(30);
+  ASSERT_EQ(sv.active, 1);
+  EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
+  Snapshot("loaded-game");
 
   // Options: the screen size one step smaller.
-  Presses({"down", "down", "cross"});
+  Presses({"triangle", "down", "down", "cross"});
   ASSERT_EQ(menu_current, menu_options);
   const float size = Cvar_GetValue("viewsize");
   Presses({"down", "down", "down", "left"});
   EXPECT_EQ(Cvar_GetValue("viewsize"), size - 10);
   Snapshot("options");
 
-  // Key bindings: "+attack" gets the square button's key ('/') as well.
+  // Key bindings: "+attack" gets the square button's key ('/').
   Presses({"up", "up", "up", "cross"});
   ASSERT_EQ(menu_current, menu_keys);
   Press("cross");
@@ -106,19 +137,20 @@ TEST_F(MenuRunTest, ThePadWorksTheMenus) {
   Snapshot("keys-capturing");
   Press("square");
   EXPECT_EQ(menu_keys_capturing, 0);
-  Host_ProfiledFrame(FRAME_SECONDS);  // the queued "bind" runs
+  Frames(1);  // the queued "bind" runs
   ASSERT_NE(key_state.bindings['/'], nullptr);
   EXPECT_STREQ(key_state.bindings['/'], "+attack");
   Snapshot("keys");
 
-  // The quit confirmation over the main menu; triangle says no.
+  // The quit confirmation over the main menu: triangle says no, R3 ('y') quits.
   Presses({"triangle", "triangle", "down", "down", "cross"});
   ASSERT_EQ(menu_current, menu_quit);
   Snapshot("quit");
   Press("triangle");
   EXPECT_EQ(menu_current, menu_main);
-  Press("triangle");
-  EXPECT_EQ(menu_current, menu_none);
+  Press("cross");
+  ASSERT_EQ(menu_current, menu_quit);
+  EXPECT_EXIT(Press("r3"), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
