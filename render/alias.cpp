@@ -318,10 +318,30 @@ void R_AliasProjectAllVertices(mesh_screen_vertex* screen, const mesh_st_vertex*
 // ---------------------------------------------------------------------------
 // Drawing
 
-void R_AliasEmitUnclipped(mesh_screen_vertex* screen) {
+// Whether every projected vertex lies inside the mesh rectangle (right and bottom
+// edges excluded), as the unclipped drawers need.
+static bool R_AliasVerticesInside(const mesh_screen_vertex* screen) {
+  for (int i = 0; i < mesh_vertex_count; i++) {
+    const mesh_screen_vertex& v = screen[i];
+    if (v.u < r_view.mesh_rect.x || v.u >= r_view.mesh_right || v.v < r_view.mesh_rect.y ||
+        v.v >= r_view.mesh_bottom)
+      return false;
+  }
+  return true;
+}
+
+void R_AliasEmitUnclipped(mesh_screen_vertex* screen, mesh_view_vertex* view) {
   mesh_header* header = mesh_current_header;
   mesh_vertex_count = mesh_current_info->vertex_count;
   R_AliasProjectAllVertices(screen, Mesh_At<mesh_st_vertex>(header, header->st_offset));
+  // The bounds test trusts the frame's box from the file; a vertex outside it can
+  // land off the view, and then the mesh is clipped after all.
+  if (!R_AliasVerticesInside(screen)) {
+    R_AliasBuildTransform(0);
+    triangle_set.subdivide = 0;
+    R_AliasEmitClipped(screen, view);
+    return;
+  }
   if (triangle_set.subdivide) D_PlotFinalVertices(screen, mesh_vertex_count);
   triangle_set.vertices = screen;
   triangle_set.triangles = Mesh_At<mesh_triangle>(header, header->triangles_offset);
@@ -392,7 +412,7 @@ void R_AliasDrawModel(const mesh_lighting& lighting) {
   mesh_depth_scale = e == &cl.view_model ? WEAPON_DEPTH_SCALE : static_cast<float>(MESH_DEPTH_SCALE);
 
   if (e->trivial_accept)
-    R_AliasEmitUnclipped(screen);
+    R_AliasEmitUnclipped(screen, view);
   else
     R_AliasEmitClipped(screen, view);
 }

@@ -110,4 +110,5 @@ void R_AliasTransformAndLight(mesh_screen_vertex& screen, mesh_view_vertex& view
                               const mesh_st_vertex& st);
 void R_AliasProjectAllVertices(mesh_screen_vertex* screen, const mesh_st_vertex* st);
 void R_AliasEmitClipped(mesh_screen_vertex* screen, mesh_view_vertex* view);
-void R_AliasEmitUnclipped(mesh_screen_vertex* screen);
+// Falls back to the clipped path when a vertex lands outside the mesh rectangle.
+void R_AliasEmitUnclipped(mesh_screen_vertex* screen, mesh_view_vertex* view);

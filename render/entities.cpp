@@ -70,7 +70,8 @@ void R_DrawWeaponModel() {
   if (cl.items & ITEM_INVISIBILITY) return;
   if (cl.stats[STAT_HEALTH] <= 0) return;
   render_entity* e = &cl.view_model;
-  if (!e->model) return;
+  // The server names the weapon's model; only a mesh can be drawn this way.
+  if (!e->model || e->model->kind != MODEL_MESH) return;
   currententity = e;
   R_SetEntityOrigins(e);
   int light = R_LightAtPoint(entity_origin);

@@ -2,6 +2,7 @@
 // the square plotter and the point-file command.
 #include "render/particles.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,10 @@ void R_SetupParticles() {
   if (i && i + 1 < com_argc) {
     particle_count = std::atoi(com_argv[i + 1]);
     if (particle_count < PARTICLES_MINIMUM) particle_count = PARTICLES_MINIMUM;
+    // A pool whose size in bytes would not fit the hunk's int is asked for at the
+    // largest that does; the hunk refuses it as it refuses any block too large.
+    constexpr int most = INT_MAX / static_cast<int>(sizeof(particle));
+    if (particle_count > most) particle_count = most;
   } else {
     particle_count = PARTICLES_DEFAULT;
   }

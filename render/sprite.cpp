@@ -234,16 +234,21 @@ int R_ClipSpritePolygon(int count, const clip_plane& plane) {
   dist[count] = dist[0];
   in[count] = in[0];
 
+  // A convex polygon gains at most one point per plane. Should rounding ever make
+  // more than the buffer holds, they are counted but not stored, and the caller
+  // refuses the count.
   int k = 0;
+  auto put = [&](const sprite_polygon_point& p) {
+    if (k < SPRITE_POLYGON_POINTS) out[k] = p;
+    k++;
+  };
   for (int i = 0; i < count; i++) {
-    if (dist[i] >= 0) out[k++] = in[i];
+    if (dist[i] >= 0) put(in[i]);
     if (dist[i] == 0 || dist[i + 1] == 0) continue;
     if ((dist[i] > 0) == (dist[i + 1] > 0)) continue;
     const float f = dist[i] / (dist[i] - dist[i + 1]);
-    out[k].x = in[i].x + f * (in[i + 1].x - in[i].x);
-    out[k].y = in[i].y + f * (in[i + 1].y - in[i].y);
-    out[k].z = in[i].z + f * (in[i + 1].z - in[i].z);
-    k++;
+    put({in[i].x + f * (in[i + 1].x - in[i].x), in[i].y + f * (in[i + 1].y - in[i].y),
+         in[i].z + f * (in[i + 1].z - in[i].z)});
   }
   return k;
 }

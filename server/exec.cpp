@@ -348,9 +348,10 @@ void PR_ExecuteProgram(prog_function fnum) {
       }
 
       case OP_DONE: case OP_RETURN:
-        pr.globals[OFS_RETURN + 0] = OPA[0];
-        pr.globals[OFS_RETURN + 1] = OPA[1];
-        pr.globals[OFS_RETURN + 2] = OPA[2];
+        // Words, not floats: entity and string values are bit patterns.
+        G_INT(OFS_RETURN + 0) = INT(OPA + 0);
+        G_INT(OFS_RETURN + 1) = INT(OPA + 1);
+        G_INT(OFS_RETURN + 2) = INT(OPA + 2);
         s = PR_LeaveFunction();
         if (pr.depth == exit_depth) return;
         break;
@@ -381,24 +382,20 @@ void PR_ExecuteProgram(prog_function fnum) {
   std::vsnprintf(message, sizeof(message), format, args);
   va_end(args);
 
-  // Printing the statement reads its operands again; a bad one raises this error
-  // once more, and that report must not print it a second time (it would recurse
-  // until the stack runs out).
-  static int reporting;
-  if (!reporting) {
-    reporting = 1;
-    if (pr.statements && pr.current_statement >= 0 &&
-        pr.current_statement < pr.header.statement_count)
-      PR_PrintStatement(&pr.statements[pr.current_statement]);
-    PR_StackTrace();
-  }
-  reporting = 0;
+  // The statement's print shows a bad operand as a bad value, never raising again.
+  if (pr.statements && pr.current_statement >= 0 && pr.current_statement < pr.header.statement_count)
+    PR_PrintStatement(&pr.statements[pr.current_statement]);
+  PR_StackTrace();
   Con_PrintFormatted("%s\n", message);
+  PR_AbandonRun();
+}
 
+void PR_AbandonRun() {
   // The whole machine starts again from the top: the call depth and the locals
   // that the abandoned calls had saved.
   pr.depth = 0;
   pr.locals_used = 0;
+  pr.current_function = nullptr;
   Host_Error("Program error");
 }
 

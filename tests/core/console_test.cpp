@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/client.h"
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
@@ -174,6 +175,20 @@ TEST(ConsolePrint, LongTextIsCutAndEarlyPrintsReachStandardOutputOnly) {
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(CON_PRINT_CHARS - 1, 'x'));
   EXPECT_EQ(con.column, (CON_PRINT_CHARS - 1) % con.line_width);
+}
+
+// A dedicated server has no client to show a console: prints reach standard
+// output only, and the ring stays blank.
+TEST(ConsolePrint, DedicatedServerPrintsToStandardOutputOnly) {
+  StartConsole({"kelvo", "-dedicated"});
+  cl_session.state = CONNECTION_DEDICATED;  // as the host's start-up sets it for "-dedicated"
+  const std::string blank = Line();
+  testing::internal::CaptureStdout();
+  Con_PrintFormatted("served\n");
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "served\n");
+  EXPECT_EQ(Line(), blank);
+  EXPECT_EQ(Line(1), blank);
 }
 
 TEST(ConsoleCommands, ClearAndNotifyTime) {

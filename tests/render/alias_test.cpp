@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/cvar.h"
 #include "render/model.h"
 #include "render/model_mesh.h"
 #include "render/rasterizer.h"
+#include "platform/ps2/display.h"
 #include "render/renderer.h"
 #include "tests/support/fatal.h"
 #include "tests/support/render_entities_support.h"
@@ -223,7 +226,7 @@ TEST(MeshWeapon, DepthValuesAreThreeTimesAnEntitysAtTheSameDistance) {
   EXPECT_EQ(cl.view_model.trivial_accept, MESH_TRIVIAL_CLIP);
 }
 
-TEST(MeshWeapon, NotDrawnAboveNinetyDegreesOrWhenDead) {
+TEST(MeshWeapon, NotDrawnWhenDeadAboveNinetyDegreesOrNotAMesh) {
   MeshBench bench(8);
   TestRender_PlaceWeapon(bench.cube);
   for (int i = 0; i < 3; i++) cl.view_model.origin[i] = r_view.origin[i] + (i == 0 ? 100 : 0);
@@ -235,6 +238,17 @@ TEST(MeshWeapon, NotDrawnAboveNinetyDegreesOrWhenDead) {
   cl.stats[STAT_HEALTH] = 100;
   TestRender_Frame();
   EXPECT_GT(TestRender_Depth(x, y), wall);
+
+  // Not with a field of view above 90 degrees.
+  fov_over_90 = 1;
+  TestRender_Frame();
+  EXPECT_EQ(TestRender_Depth(x, y), wall);
+  fov_over_90 = 0;
+
+  // A weapon model that is not a mesh (the server names it) is left out.
+  cl.view_model.model = cl.world_model;
+  TestRender_Frame();
+  EXPECT_EQ(TestRender_Depth(x, y), wall);
 }
 
 TEST(MeshDraw, AnEntityWithoutAColourMapIsFatal) {
@@ -243,6 +257,37 @@ TEST(MeshDraw, AnEntityWithoutAColourMapIsFatal) {
   TestRender_PlaceEntity(e, bench.cube, {200, 256, 128});
   e.colormap = nullptr;
   EXPECT_SYS_ERROR(TestRender_Frame(), "R_AliasDrawModel: !currententity->colormap");
+}
+
+// A file whose frame box is far smaller than its vertices: the bounds test accepts
+// the mesh whole, but it is clipped to the view all the same.
+TEST(MeshDraw, VerticesOutsideTheFramesBoxAreStillClippedToTheView) {
+  const std::string game = TestRender_Start();
+  kit_world_desc d;
+  d.boxes = {TestRender_Room(0, 0, 0, 1024, 512, 256)};
+  TestRender_LoadWorld(TestRender_BuildWorld(d));
+  kit_mesh mesh = TestRender_CubeMesh(60, 251);
+  for (kit_mesh_frame& f : mesh.frames)
+    for (kit_mesh_pose& pose : f.poses) {
+      pose.bbox_min.v[0] = pose.bbox_min.v[1] = pose.bbox_min.v[2] = 126;
+      pose.bbox_max.v[0] = pose.bbox_max.v[1] = pose.bbox_max.v[2] = 129;
+    }
+  model* cube = TestRender_LoadMesh(game, mesh, "progs/liar.mdl");
+  // A view of the upper 380 rows; the rows under it must stay as they are.
+  view_status_lines = 100;
+  TestRender_SetView({64, 256, 128}, {0, 0, 0});
+  TestRender_Frame();
+  ASSERT_EQ(r_view.bottom, 380);
+  for (int y = 380; y < vid.height; y++) std::memset(vid.frame_buffer + y * vid.row_bytes, 77, vid.width);
+  render_entity e;
+  TestRender_PlaceEntity(e, cube, {64 + 100, 256, 128});
+  TestRender_Frame();
+  EXPECT_NE(e.trivial_accept, MESH_TRIVIAL_CLIP);
+  int changed = 0;
+  for (int y = 380; y < vid.height; y++)
+    for (int x = 0; x < vid.width; x++) changed += TestRender_Pixel(x, y) != 77;
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(TestRender_Pixel(r_view.right / 2, r_view.bottom / 2), 251);
 }
 
 // A far mesh is drawn by subdivision, a near one by edge walking; both cover the

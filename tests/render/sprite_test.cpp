@@ -157,6 +157,27 @@ TEST(SpriteFrames, AnOrientationTypeOutsideTheFiveIsFatal) {
   EXPECT_SYS_ERROR(TestRender_Frame(), "R_DrawSprite: Bad sprite type 5");
 }
 
+TEST(SpriteClip, AQuadrilateralGainsAtMostOnePointAPlaneAndOverflowIsCountedNotStored) {
+  clip_plane plane{};
+  plane.normal = {1, 0, 0};
+  plane.distance = 0;
+  // A square across the plane: 4 points become 4 (two kept, two made).
+  sprite_polygon_current = 0;
+  const sprite_polygon_point square[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  for (int i = 0; i < 4; i++) sprite_polygon[0][i] = square[i];
+  EXPECT_EQ(R_ClipSpritePolygon(4, plane), 4);
+  EXPECT_EQ(sprite_polygon_current, 1);
+  for (int i = 0; i < 4; i++) EXPECT_GE(sprite_polygon[1][i].x, 0.0f);
+
+  // A zigzag of 19 points crossing the plane at every edge would make 28: the
+  // count says so (the caller's "too many points"), the buffer holds 20.
+  sprite_polygon_current = 0;
+  for (int i = 0; i < 19; i++) sprite_polygon[0][i] = {(i % 2) ? 1.0f : -1.0f, static_cast<float>(i), 0};
+  sprite_polygon[1][SPRITE_POLYGON_POINTS] = {42, 42, 42};
+  EXPECT_GE(R_ClipSpritePolygon(19, plane), SPRITE_POLYGON_POINTS);
+  EXPECT_EQ(sprite_polygon[1][SPRITE_POLYGON_POINTS].x, 42);  // the spare slot untouched
+}
+
 // ---------------------------------------------------------------------------
 // Spans on a frame of their own
 

@@ -395,6 +395,34 @@ TEST(TriangleClip, ATriangleCrossingLeftAndTopEndsInsideTheMeshRectangle) {
   EXPECT_GT(written, 100);
 }
 
+// Two vertices beyond the left edge and one beyond the right share no bit: the
+// triangle crosses the whole rectangle and is drawn across it.
+TEST(TriangleClip, BeyondLeftAndRightWithNoCommonBitIsClippedNotSkipped) {
+  SetUpClip();
+  r_view.mesh_rect = {20, 0, 40, H, nullptr};
+  r_view.mesh_right = 60;
+  r_view.mesh_bottom = H;
+  mesh_screen_vertex v[3] = {Vertex(5, 10), Vertex(10, 50), Vertex(80, 30)};
+  if (Facing(v[0], v[1], v[2]) >= 0) std::swap(v[1], v[2]);
+  for (auto& vertex : v) vertex.flags = vertex.u < 20 ? MESH_CLIP_LEFT : MESH_CLIP_RIGHT;
+  ASSERT_EQ(v[0].flags & v[1].flags & v[2].flags, 0);
+  triangle_set.vertices = v;
+  triangle_set.triangle_count = 1;
+  mesh_triangle triangle{1, {0, 1, 2}};
+  R_AliasClipAndDrawTriangle(triangle);
+  int left_column = 0, right_column = 0, outside = 0;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      if (!frame[y * W + x]) continue;
+      left_column += x == 20;
+      right_column += x == 59;
+      outside += x < 20 || x >= 60;
+    }
+  EXPECT_GT(left_column, 10);
+  EXPECT_GT(right_column, 5);
+  EXPECT_EQ(outside, 0);
+}
+
 TEST(TriangleClip, AllFivePlanesNeverNeedMoreThanEightVertices) {
   SetUpClip();
   r_view.mesh_rect = {20, 20, 40, 20, nullptr};

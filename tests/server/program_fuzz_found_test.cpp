@@ -56,7 +56,7 @@ TEST(ProgramFuzzFoundDeathTest, ErrorBuiltinsRunByTheEngineNameThemselves) {
     const char* report;
   };
   for (const entry_case& c : {entry_case{"error", "======SERVER ERROR in error:\n"},
-                              entry_case{"objerror", "======OBJECT ERROR in objerror:\n"}}) {
+                              entry_case{"objerror", "======OBJECT ERROR in object_error:\n"}}) {
     EXPECT_EXIT_PRINTING(
         {
           StartErrorEntries();

@@ -201,24 +201,19 @@ kit_bytes ServerSignonMessage() {
   return out;
 }
 
-// A client's message as the server reads it: a move (time, angles, the three
-// moves, buttons and impulse), a command line, a keep-alive and the end.
-kit_bytes ClientMessage() {
-  constexpr int CLC_NOP = 1, CLC_MOVE = 3, CLC_COMMAND = 4;
+// What a signed-on client sends in a frame: a move (time, angles, speeds, buttons,
+// impulse), a command line and the keep-alive.
+kit_bytes ClientMoveMessage() {
   kit_bytes out;
-  Kit_PutByte(out, CLC_MOVE);
-  Kit_PutFloat(out, 1.5f);
-  Kit_PutByte(out, 0);
-  Kit_PutByte(out, 64);
-  Kit_PutByte(out, 0);
-  Kit_PutShort(out, 200);
-  Kit_PutShort(out, -350);
-  Kit_PutShort(out, 0);
   Kit_PutByte(out, 3);
-  Kit_PutByte(out, 10);
-  Kit_PutByte(out, CLC_COMMAND);
+  Kit_PutFloat(out, 1.5f);
+  for (int b : {0, 64, 0}) Kit_PutByte(out, b);
+  for (int speed : {200, -100, 0}) Kit_PutShort(out, speed);
+  Kit_PutByte(out, 1);
+  Kit_PutByte(out, 0);
+  Kit_PutByte(out, 4);
   PutString(out, "say hello");
-  Kit_PutByte(out, CLC_NOP);
+  Kit_PutByte(out, 1);
   return out;
 }
 
@@ -263,7 +258,8 @@ std::vector<kit_fuzz_seed> Kit_FuzzSeeds() {
 
   Add(seeds, "server_message", "signon.msg", ServerSignonMessage());
   Add(seeds, "server_message", "nops.msg", kit_bytes{1, 1, 1});
-  Add(seeds, "client_message", "move.msg", ClientMessage());
+  Add(seeds, "client_message", "move.msg", ClientMoveMessage());
+  Add(seeds, "client_message", "disconnect.msg", kit_bytes{2});
 
   Add(seeds, "recording", "session.vcr", RecordingSession());
   Add(seeds, "recording", "header.vcr", RecordingHeader({"-playback", "-dedicated", "4"}));
