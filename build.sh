@@ -185,6 +185,11 @@ run_callgrind() {
   callgrind_annotate "$out" 2>/dev/null |
     awk '/file:function/ { on = 1; getline; next } on && NF { print; if (++n == 15) exit }' || true
   echo "bench_$name${filter:+ ($filter)}: $(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$out") instructions (Ir)"
+  # A program may list the stages of its work in tests/bench/NAME_stages.txt.
+  local stages="$top/tests/bench/${name}_stages.txt"
+  [ -f "$stages" ] && [ -z "$filter" ] && callgrind_annotate --inclusive=yes "$out" 2>/dev/null |
+    awk -v list="$stages" -f "$top/tests/bench/stages.awk"
+  return 0
 }
 
 # Fuzzing: build/fuzz holds the clang build with libFuzzer and the sanitizers,

@@ -12,7 +12,7 @@ static const char* const safe_arguments[NUM_SAFE_ARGVS] = {
 };
 
 // The kept arguments, the seven "-safe" switches and the single-blank entry.
-static const char* argument_list[MAX_NUM_ARGVS + NUM_SAFE_ARGVS + 1];
+static const char* argument_list[MAX_ARGUMENT_LIST + 1];
 
 int com_argc;
 const char* const* com_argv = argument_list;
@@ -24,16 +24,8 @@ int com_standard_game = 1;
 int com_vandu;
 int com_sorbelin;
 
-void COM_SetupArguments(int count, const char* const* vector) {
-  bool safe = false;
-  com_argc = 0;
-  for (int i = 0; i < count && com_argc < MAX_NUM_ARGVS; i++) {
-    argument_list[com_argc++] = vector[i];
-    if (vector[i] && !COM_CompareString(vector[i], "-safe")) safe = true;
-  }
-  if (safe) {
-    for (int i = 0; i < NUM_SAFE_ARGVS; i++) argument_list[com_argc++] = safe_arguments[i];
-  }
+// The single-blank entry after the list, and the game-variant flags it sets.
+static void COM_FinishArguments() {
   argument_list[com_argc] = " ";
   com_argv = argument_list;
 
@@ -45,6 +37,25 @@ void COM_SetupArguments(int count, const char* const* vector) {
     com_sorbelin = 1;
     com_standard_game = 0;
   }
+}
+
+void COM_SetupArguments(int count, const char* const* vector) {
+  bool safe = false;
+  com_argc = 0;
+  for (int i = 0; i < count && com_argc < MAX_NUM_ARGVS; i++) {
+    argument_list[com_argc++] = vector[i];
+    if (vector[i] && !COM_CompareString(vector[i], "-safe")) safe = true;
+  }
+  if (safe) {
+    for (int i = 0; i < NUM_SAFE_ARGVS; i++) argument_list[com_argc++] = safe_arguments[i];
+  }
+  COM_FinishArguments();
+}
+
+void COM_ReplaceArguments(int count, const char* const* vector) {
+  com_argc = 0;
+  for (int i = 0; i < count && com_argc < MAX_ARGUMENT_LIST; i++) argument_list[com_argc++] = vector[i];
+  COM_FinishArguments();
 }
 
 int COM_FindParm(const char* text) {

@@ -32,14 +32,6 @@ static char* cmd_argv[MAX_ARGS];
 static const char* cmd_args;
 static const char empty_string[] = "";
 
-char* Cmd_DuplicateString(const char* text)
-{
-  int length = static_cast<int>(std::strlen(text));
-  char* copy = static_cast<char*>(Z_Malloc(length + 1));
-  std::memcpy(copy, text, length + 1);
-  return copy;
-}
-
 //
 // Registry
 //
@@ -138,7 +130,7 @@ void Cmd_Tokenize(const char* line)
 
     // Tokens past the limit are read and dropped.
     if (cmd_argc < MAX_ARGS)
-      cmd_argv[cmd_argc++] = Cmd_DuplicateString(com_token);
+      cmd_argv[cmd_argc++] = Z_CopyString(com_token);
   }
 }
 
@@ -146,17 +138,19 @@ void Cmd_Tokenize(const char* line)
 // Execution
 //
 
-// Queues an alias's text to run next, unless expansions are already nested too
-// deeply: then the whole runaway expansion is thrown away.
-static void Cmd_ExpandAlias(const command_alias* alias)
+// Queues an alias's or a script's text to run next, unless expansions are already
+// nested too deeply: then the whole runaway expansion is thrown away. Aliases and
+// scripts share the one count, so a script that execs itself, or two that exec
+// each other, end as a runaway alias does.
+static void Cmd_Expand(const char* name, const char* text)
 {
   if (Cbuf_ExpansionDepth() >= MAX_ALIAS_DEPTH) {
-    Con_PrintFormatted("Alias \"%s\" nested more than %i deep, expansion dropped\n",
-                       alias->name, MAX_ALIAS_DEPTH);
+    Con_PrintFormatted("\"%s\" nested more than %i deep, expansion dropped\n", name,
+                       MAX_ALIAS_DEPTH);
     Cbuf_DropExpansions();
     return;
   }
-  Cbuf_PrependExpansion(alias->value);
+  Cbuf_PrependExpansion(text);
 }
 
 void Cmd_ExecuteLine(const char* line, int source)
@@ -175,7 +169,7 @@ void Cmd_ExecuteLine(const char* line, int source)
 
   for (command_alias* alias = alias_list; alias; alias = alias->next) {
     if (!COM_CompareStringNoCase(cmd_argv[0], alias->name)) {
-      Cmd_ExpandAlias(alias);
+      Cmd_Expand(alias->name, alias->value);
       return;
     }
   }
@@ -255,7 +249,7 @@ void Cmd_Exec_f()
   }
   Con_PrintFormatted("execing %s\n", cmd_argv[1]);
 
-  Cbuf_PrependText(text);
+  Cmd_Expand(cmd_argv[1], text);
   Hunk_FreeToLowMark(mark);
 }
 
@@ -308,7 +302,7 @@ void Cmd_Alias_f()
   value[length++] = '\n';
   value[length] = 0;
 
-  alias->value = Cmd_DuplicateString(value);
+  alias->value = Z_CopyString(value);
 }
 
 // "cmd" and the host's player commands: the text goes to the server in the

@@ -45,7 +45,6 @@ const char* Cmd_ArgsText();
 
 // "cmd", and the relay the host's player commands use to reach the server.
 void Cmd_RelayToServer();
-char* Cmd_DuplicateString(const char* text);
 
 // Handlers, exposed for the tests.
 void Cmd_StuffCmds_f();

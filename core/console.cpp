@@ -14,6 +14,7 @@
 #include "core/maths.h"
 #include "core/text.h"
 #include "host/host.h"
+#include "net/net.h"
 #include "platform/ps2/display.h"
 #include "platform/ps2/sound.h"
 #include "platform/ps2/sys.h"
@@ -28,9 +29,6 @@ static double Con_RealTime() { return host_globals.real_time; }
 // The display's width in pixels; 0 until the display has started, which keeps
 // the text at its width of 38.
 static int Con_DisplayWidth() { return vid.width; }
-
-// Whether a client exists: a dedicated server prints to standard output only.
-static bool Con_HaveClient() { return cl_session.state != CONNECTION_DEDICATED; }
 
 void Con_Init() {
   con.debug_log = COM_FindParm("-condebug") != 0;
@@ -161,7 +159,8 @@ void Con_DebugLog(const char* file, const char* format, ...) {
 static void Con_PrintText(const char* text) {
   Sys_PrintFormatted("%s", text);
   if (con.debug_log) Con_DebugLog("condebug.log", "%s", text);
-  if (!con.initialized || !Con_HaveClient()) return;
+  // A dedicated server has no console to show: its prints go to standard output only.
+  if (!con.initialized || !NET_HaveClient()) return;
   Con_AppendText(text);
   // SCREEN: once the screen exists, redraw it here unless the client has signed on
   // or loading has suspended updates, guarded by con.in_refresh.

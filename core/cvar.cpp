@@ -52,14 +52,6 @@ const char* Cvar_CompleteName(const char* partial)
   return nullptr;
 }
 
-static char* Cvar_CopyText(const char* text)
-{
-  int length = static_cast<int>(std::strlen(text));
-  char* copy = static_cast<char*>(Z_Malloc(length + 1));
-  std::memcpy(copy, text, length + 1);
-  return copy;
-}
-
 void Cvar_RegisterVariable(console_variable* variable)
 {
   if (Cvar_Find(variable->name)) {
@@ -71,7 +63,7 @@ void Cvar_RegisterVariable(console_variable* variable)
     return;
   }
 
-  variable->text = Cvar_CopyText(variable->text);
+  variable->text = Z_CopyString(variable->text);
   variable->value = COM_ParseFloat(variable->text);
   variable->next = cvar_list;
   cvar_list = variable;
@@ -89,7 +81,7 @@ void Cvar_Set(const char* name, const char* text)
 
   // Copy before freeing: the new text may be the variable's own.
   char* old = const_cast<char*>(variable->text);
-  variable->text = Cvar_CopyText(text);
+  variable->text = Z_CopyString(text);
   Z_Free(old);
   variable->value = COM_ParseFloat(variable->text);
 

@@ -15,7 +15,7 @@
 #include "core/text.h"
 #include "core/zone.h"
 #include "platform/ps2/sys.h"
-#include "render/draw.h"
+#include "render/loading_disc.h"
 
 search_path* com_searchpaths;
 char com_gamedir[MAX_OSPATH];
@@ -141,7 +141,8 @@ pack* COM_OpenPack(const char* path) {
     files[i].length = COM_ReadLittleLong(entry + PACK_NAME_LENGTH + 4);
     if (files[i].position < 0 || files[i].length < 0 ||
         static_cast<std::int64_t>(files[i].position) + files[i].length > file_length)
-      Sys_Error("COM_OpenPack: %s in %s lies outside the file", files[i].name, path);
+      Sys_Error("COM_OpenPack: %s in %s lies outside the file",
+                COM_PrintableName(files[i].name, PACK_NAME_LENGTH, i), path);
   }
 
   auto* archive = static_cast<pack*>(Hunk_Alloc(static_cast<int>(sizeof(pack)), "pack"));
@@ -184,10 +185,13 @@ void COM_FileSystemInit(const char* base_directory, const char* cache_directory)
     base[base_length - 1] = 0;
 
   const char* cache_switch = ArgumentAfter("-cachedir");
-  if (cache_switch)
-    CopyPath(com_cachedir, cache_switch[0] == '-' ? "" : cache_switch);
-  else
-    CopyPath(com_cachedir, cache_directory ? cache_directory : "");
+  const char* cache = cache_switch ? (cache_switch[0] == '-' ? "" : cache_switch)
+                                   : (cache_directory ? cache_directory : "");
+  if (std::strlen(cache) >= static_cast<std::size_t>(MAX_OSPATH)) {
+    Con_PrintFormatted("Cache directory too long: %s\n", cache);
+    cache = "";  // a cut name would point somewhere else
+  }
+  CopyPath(com_cachedir, cache);
 
   // The base game always lives on the mass-storage device.
   COM_AddGameDir("mass:/ov1");

@@ -89,6 +89,8 @@ void Hunk_FreeToHighMark(int mark) {
 }
 
 void* Hunk_AllocTemporary(int size) {
+  // The rounding below must not pass the int limit.
+  if (size < 0 || size > INT32_MAX - 15) Sys_Error("Hunk_AllocTemporary: bad size: %i", size);
   Hunk_DropTemporary();
   memory_state.temporary_mark = Hunk_GetHighMark();
   void* buffer = Hunk_HighAllocName((size + 15) & ~15, "temp");

@@ -151,15 +151,10 @@ void Key_Init() {
 // ---------------------------------------------------------------------------
 // Console line editing
 
-// The name that the text completes: a command's, an alias's or a variable's.
+// The name that the text completes: a command's, else a variable's.
 static const char* Key_CompleteName(const char* partial) {
   const char* name = Cmd_CompleteName(partial);
   if (name) return name;
-  int length = COM_StringLength(partial);
-  if (length) {
-    for (const command_alias* alias = alias_list; alias; alias = alias->next)
-      if (!COM_CompareStringN(partial, alias->name, length)) return alias->name;
-  }
   return Cvar_CompleteName(partial);
 }
 

@@ -18,8 +18,7 @@ char message_string[MESSAGE_STRING_SIZE];
 
 // The little-endian bytes of the low count bytes of value.
 void WriteLittle(sizebuf* buffer, std::uint32_t value, int count) {
-  byte* space = SZ_GetSpace(buffer, count);
-  for (int i = 0; i < count; i++) space[i] = static_cast<byte>(value >> (8 * i));
+  COM_PutLittle(SZ_GetSpace(buffer, count), value, count);
 }
 
 // Takes count little-endian bytes from the network message into value; false,
@@ -29,11 +28,8 @@ bool ReadLittle(int count, std::uint32_t* value) {
     message_bad_read = 1;
     return false;
   }
-  const byte* bytes = network_message.data + message_read_position;
-  std::uint32_t v = 0;
-  for (int i = 0; i < count; i++) v |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+  *value = static_cast<std::uint32_t>(COM_GetLittle(network_message.data + message_read_position, count));
   message_read_position += count;
-  *value = v;
   return true;
 }
 
@@ -51,10 +47,7 @@ void MSG_WriteShort(sizebuf* buffer, int value) { WriteLittle(buffer, static_cas
 void MSG_WriteLong(sizebuf* buffer, int value) { WriteLittle(buffer, static_cast<std::uint32_t>(value), 4); }
 
 void MSG_WriteFloat(sizebuf* buffer, float value) {
-  int bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  bits = COM_LittleLong(bits);
-  std::memcpy(SZ_GetSpace(buffer, 4), &bits, sizeof bits);
+  WriteLittle(buffer, std::bit_cast<std::uint32_t>(value), 4);
 }
 
 void MSG_WriteString(sizebuf* buffer, const char* text) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "core/defs.h"
 #include "core/sizebuf.h"
@@ -60,18 +62,32 @@ extern int (*COM_BigLong)(int value);
 extern float (*COM_LittleFloat)(float value);
 extern float (*COM_BigFloat)(float value);
 
-// Little-endian values read byte by byte from a file image, so they may sit at any
-// address.
-inline int32_t COM_ReadLittleLong(const byte* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+// The engine's one little-endian pair: the value of count bytes (1 to 8) stored
+// least significant first at any address, and its writer. Files, recordings and
+// the wire all go through these.
+inline uint64_t COM_GetLittle(const byte* p, int count) {
+  uint64_t value = 0;
+  for (int i = 0; i < count; i++) value |= static_cast<uint64_t>(p[i]) << (8 * i);
+  return value;
 }
-inline uint32_t COM_ReadLittleUnsigned(const byte* p) { return static_cast<uint32_t>(COM_ReadLittleLong(p)); }
-inline int COM_ReadLittleShort(const byte* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+inline void COM_PutLittle(byte* p, uint64_t value, int count) {
+  for (int i = 0; i < count; i++) p[i] = static_cast<byte>(value >> (8 * i));
 }
-inline int COM_ReadLittleUnsignedShort(const byte* p) { return p[0] | (p[1] << 8); }
+
+// Little-endian values read from a file image, by their types.
+inline int32_t COM_ReadLittleLong(const byte* p) { return static_cast<int32_t>(COM_GetLittle(p, 4)); }
+inline uint32_t COM_ReadLittleUnsigned(const byte* p) { return static_cast<uint32_t>(COM_GetLittle(p, 4)); }
+inline int COM_ReadLittleShort(const byte* p) { return static_cast<int16_t>(COM_GetLittle(p, 2)); }
+inline int COM_ReadLittleUnsignedShort(const byte* p) { return static_cast<int>(COM_GetLittle(p, 2)); }
 inline float COM_ReadLittleFloat(const byte* p) { return std::bit_cast<float>(COM_ReadLittleUnsigned(p)); }
+
+// A 32-bit word already in the machine's order (a converted picture header), at
+// any address.
+inline int32_t COM_ReadHostLong(const byte* p) {
+  int32_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
 
 // Reads the bytes 1, 0 as one 16-bit value: 1 means a little-endian machine, whose
 // little forms are the keep forms and big forms the swap forms; else the reverse.

@@ -70,6 +70,24 @@ const char* COM_Format(const char* format, ...) {
   return com_format_buffer;
 }
 
+const char* COM_PrintableName(const char* name, int length, int entry) {
+  static char printable[MAX_PRINTABLE_NAME];
+  if (length > (MAX_PRINTABLE_NAME - 1) / 4) length = (MAX_PRINTABLE_NAME - 1) / 4;
+  int out = 0;
+  for (int i = 0; i < length && name[i]; i++) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 32 || c >= 127 || c == '\\') {
+      std::snprintf(printable + out, 5, "\\x%02x", c);
+      out += 4;
+    } else {
+      printable[out++] = static_cast<char>(c);
+    }
+  }
+  if (!out) std::snprintf(printable, sizeof printable, "#%i", entry);
+  else printable[out] = 0;
+  return printable;
+}
+
 static int COM_HexDigit(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

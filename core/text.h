@@ -22,6 +22,13 @@ const char* COM_ParseToken(const char* text);
 // result is valid until the next call.
 const char* COM_Format(const char* format, ...) KELVO_PRINTF(1, 2);
 
+// A name taken from a file's directory (an archive entry), fit to print in a
+// message: bytes outside the printable range and '\\' become "\\xNN", and an empty
+// name becomes "#" and the entry's number. The result lives in one static buffer
+// until the next call.
+constexpr int MAX_PRINTABLE_NAME = 4 * 64 + 1;  // a 64-byte name, every byte escaped
+const char* COM_PrintableName(const char* name, int length, int entry);
+
 // "-" sign, then "0x" hexadecimal, a quoted character ('A) or decimal digits.
 // Integers wrap on overflow; a float takes the same forms, computed in double.
 int COM_ParseInt(const char* text);

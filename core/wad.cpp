@@ -8,22 +8,12 @@
 #include "core/files.h"
 #include "core/hunk.h"
 #include "core/msg.h"
+#include "core/text.h"
 #include "platform/ps2/sys.h"
 
 byte* wad_base;
 int wad_numlumps;
 wad_lump* wad_lumps;
-
-namespace {
-
-// Reads a 32-bit word stored in host order at any address.
-std::int32_t ReadHostLong(const byte* p) {
-  std::int32_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-}  // namespace
 
 void W_NormaliseName(const char* name, char* out) {
   int i = 0;
@@ -78,18 +68,21 @@ void W_LoadWadFile(const char* path) {
 
     if (lump.position < 0 || lump.size < 0 ||
         static_cast<std::int64_t>(lump.position) + lump.size > file_length)
-      Sys_Error("W_LoadWadFile: lump %s of %s lies outside the file", stored_name, path);
+      Sys_Error("W_LoadWadFile: lump %s of %s lies outside the file",
+                COM_PrintableName(stored_name, WAD_NAME_LENGTH, i), path);
     if (lump.type != TYP_PICTURE)
       continue;
     if (lump.size < PICTURE_HEADER_SIZE)
-      Sys_Error("W_LoadWadFile: picture %s of %s has a bad size", stored_name, path);
+      Sys_Error("W_LoadWadFile: picture %s of %s has a bad size",
+                COM_PrintableName(stored_name, WAD_NAME_LENGTH, i), path);
     byte* picture = data + lump.position;
     W_SwapPictureHeader(picture);
-    const std::int32_t width = ReadHostLong(picture);
-    const std::int32_t height = ReadHostLong(picture + 4);
+    const std::int32_t width = COM_ReadHostLong(picture);
+    const std::int32_t height = COM_ReadHostLong(picture + 4);
     if (width < 0 || height < 0 ||
         static_cast<std::int64_t>(width) * height > lump.size - PICTURE_HEADER_SIZE)
-      Sys_Error("W_LoadWadFile: picture %s of %s has a bad size", stored_name, path);
+      Sys_Error("W_LoadWadFile: picture %s of %s has a bad size",
+                COM_PrintableName(stored_name, WAD_NAME_LENGTH, i), path);
   }
 
   wad_base = data;

@@ -46,8 +46,16 @@ void* Z_Malloc(int size) {
   return buffer;
 }
 
+char* Z_CopyString(const char* text) {
+  const int length = static_cast<int>(std::strlen(text));
+  char* copy = static_cast<char*>(Z_Malloc(length + 1));
+  std::memcpy(copy, text, static_cast<std::size_t>(length) + 1);
+  return copy;
+}
+
 void* Z_TagMalloc(int size, int tag) {
   if (!tag) Sys_Error("Z_TagMalloc: tried to use a 0 tag");
+  if (size < 0) return nullptr;  // no block has a negative size (Z_Malloc then fails)
   memory_zone* zone = memory_state.zone;
 
   // Header and trailer word, then 8-byte granularity (counted wide: a size near

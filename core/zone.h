@@ -36,5 +36,7 @@ void* Z_Malloc(int size);
 // Block with the given non-zero tag, or null when nothing fits.
 void* Z_TagMalloc(int size, int tag);
 void Z_Free(void* pointer);
+// A zone copy of the text with its NUL (Z_Malloc's rules).
+char* Z_CopyString(const char* text);
 // Checks the block list of the main zone; any inconsistency is fatal.
 void Z_CheckHeap();

@@ -21,6 +21,7 @@
 #include "core/keys.h"
 #include "core/maths.h"
 #include "core/memory.h"
+#include "core/msg.h"
 #include "core/text.h"
 #include "core/wad.h"
 #include "net/net.h"
@@ -128,17 +129,14 @@ void Host_SetClientLimit() {
 
 static void Host_PutLong(int handle, int32_t value) {
   byte bytes[4];
-  const uint32_t u = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; i++) bytes[i] = static_cast<byte>(u >> (8 * i));
+  COM_PutLittle(bytes, static_cast<uint32_t>(value), 4);
   Sys_WriteHandle(handle, bytes, 4);
 }
 
 static int32_t Host_GetLong(int handle) {
   byte bytes[4];
   if (Sys_ReadHandle(handle, bytes, 4) != 4) Sys_Error("Truncated vcr file\n");
-  uint32_t u = 0;
-  for (int i = 0; i < 4; i++) u |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-  return static_cast<int32_t>(u);
+  return COM_ReadLittleLong(bytes);
 }
 
 static void Host_StartPlayback(host_parameters* parameters) {
@@ -167,7 +165,8 @@ static void Host_StartPlayback(host_parameters* parameters) {
     list[i] = text;
   }
 
-  COM_SetupArguments(count + 1, list);
+  // As recorded: the list already holds what "-safe" added to it then.
+  COM_ReplaceArguments(count + 1, list);
   parameters->argument_count = com_argc;
   parameters->arguments = com_argv;
   net_state.vcr_file = handle;
@@ -175,6 +174,10 @@ static void Host_StartPlayback(host_parameters* parameters) {
 
 static void Host_StartRecording(const host_parameters* parameters) {
   const int handle = Sys_OpenForWrite(VCR_FILE_NAME);
+  if (handle == -1) {
+    Con_PrintFormatted("Couldn't create %s: nothing is recorded\n", VCR_FILE_NAME);
+    return;
+  }
   Host_PutLong(handle, VCR_SIGNATURE);
   Host_PutLong(handle, parameters->argument_count - 1);
   for (int i = 1; i < parameters->argument_count; i++) {
@@ -307,7 +310,11 @@ static void Host_FrameSteps(float time) {
 
   double time1 = 0;
   if (host_speeds.value) time1 = static_cast<double>(Sys_ReadClock());
-  // SCREEN: SCR_RedrawScreen.
+  // SCREEN: SCR_RedrawScreen. Its 3D view goes through the view layer, which fills
+  // r_view (eye, angles, fields of view), calls R_PushDynamicLights and then
+  // R_RenderView (twice into alternate rows with "lcd_x"); the screen calls
+  // R_ApplyViewChange whenever the view size, field of view or status bar change,
+  // and VID_PresentFrame last.
   double time2 = 0;
   if (host_speeds.value) time2 = static_cast<double>(Sys_ReadClock());
 

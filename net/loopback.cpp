@@ -19,27 +19,22 @@ ksocket* loop_server;
 int loop_connect_pending;
 
 // The peer lives in the record's driver word.
-static ksocket* Loop_Peer(const ksocket* connection)
-{
+static ksocket* Loop_Peer(const ksocket* connection) {
   return reinterpret_cast<ksocket*>(static_cast<uintptr_t>(connection->driver_data));
 }
 
-static void Loop_SetPeer(ksocket* connection, ksocket* peer)
-{
+static void Loop_SetPeer(ksocket* connection, ksocket* peer) {
   connection->driver_data = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(peer));
 }
 
-static void Loop_Reset(ksocket* connection)
-{
+static void Loop_Reset(ksocket* connection) {
   connection->receive_length = 0;
   connection->send_length = 0;
   connection->can_send = 1;
 }
 
-int Loop_Init()
-{
-  if (!NET_HaveClient())
-    return -1;
+int Loop_Init() {
+  if (!NET_HaveClient()) return -1;
   return 0;
 }
 
@@ -47,22 +42,18 @@ void Loop_Listen(int on) { (void)on; }
 
 void Loop_Shutdown() {}
 
-static void Loop_CopyCut(char* destination, int size, const char* text)
-{
+static void Loop_CopyCut(char* destination, int size, const char* text) {
   COM_CopyStringBounded(destination, text, size - 1);
   destination[size - 1] = 0;
 }
 
-void Loop_FindServers(int transmit)
-{
+void Loop_FindServers(int transmit) {
   (void)transmit;
-  if (!sv.active)
-    return;
+  if (!sv.active) return;
 
   server_list_entry* entry = &net_state.server_list[0];
   const char* name = Cvar_GetString("hostname");
-  if (COM_CompareString(name, "UNNAMED") == 0)
-    name = "local";
+  if (COM_CompareString(name, "UNNAMED") == 0) name = "local";
   Loop_CopyCut(entry->name, sizeof(entry->name), name);
   Loop_CopyCut(entry->map, sizeof(entry->map), sv.name);
   Loop_CopyCut(entry->connect_name, sizeof(entry->connect_name), "local");
@@ -74,8 +65,7 @@ void Loop_FindServers(int transmit)
 
 // Takes a record for one side of the pair; null (after saying so) when the pool
 // refuses.
-static ksocket* Loop_TakeRecord(const char* address)
-{
+static ksocket* Loop_TakeRecord(const char* address) {
   ksocket* connection = NET_AllocKSocket();
   if (!connection) {
     Con_PrintFormatted("Loop_Connect: no ksocket available\n");
@@ -85,24 +75,20 @@ static ksocket* Loop_TakeRecord(const char* address)
   return connection;
 }
 
-ksocket* Loop_Connect(const char* host)
-{
-  if (COM_CompareString(host, "local") != 0)
-    return nullptr;
+ksocket* Loop_Connect(const char* host) {
+  if (COM_CompareString(host, "local") != 0) return nullptr;
 
   loop_connect_pending = 1;
 
   if (!loop_client) {
     loop_client = Loop_TakeRecord("localhost");
-    if (!loop_client)
-      return nullptr;
+    if (!loop_client) return nullptr;
   }
   Loop_Reset(loop_client);
 
   if (!loop_server) {
     loop_server = Loop_TakeRecord("LOCAL");
-    if (!loop_server)
-      return nullptr;
+    if (!loop_server) return nullptr;
   }
   Loop_Reset(loop_server);
 
@@ -111,10 +97,8 @@ ksocket* Loop_Connect(const char* host)
   return loop_client;
 }
 
-ksocket* Loop_AcceptConnection()
-{
-  if (!loop_connect_pending || !loop_client || !loop_server)
-    return nullptr;
+ksocket* Loop_AcceptConnection() {
+  if (!loop_connect_pending || !loop_client || !loop_server) return nullptr;
   loop_connect_pending = 0;
   // Anything either side sent since the connect is discarded.
   Loop_Reset(loop_client);
@@ -122,14 +106,12 @@ ksocket* Loop_AcceptConnection()
   return loop_server;
 }
 
-int Loop_GetMessage(ksocket* connection)
-{
-  if (connection->receive_length == 0)
-    return 0;
+int Loop_GetMessage(ksocket* connection) {
+  if (connection->receive_length == 0) return 0;
 
   const byte* frame = connection->receive_buffer;
   int type = frame[0];
-  int length = frame[1] + (frame[2] << 8);
+  int length = static_cast<int>(COM_GetLittle(frame + 1, 2));
 
   SZ_Clear(&network_message);
   SZ_AppendBytes(&network_message, frame + LOOP_FRAME_HEADER, length);
@@ -141,18 +123,15 @@ int Loop_GetMessage(ksocket* connection)
                  static_cast<std::size_t>(connection->receive_length));
 
   ksocket* peer = Loop_Peer(connection);
-  if (peer && type == LOOP_FRAME_RELIABLE)
-    peer->can_send = 1;
+  if (peer && type == LOOP_FRAME_RELIABLE) peer->can_send = 1;
   return type;
 }
 
 // Writes one frame at the end of the peer's buffer (the caller checked the room).
-static void Loop_WriteFrame(ksocket* peer, int type, const sizebuf* message)
-{
+static void Loop_WriteFrame(ksocket* peer, int type, const sizebuf* message) {
   byte* frame = peer->receive_buffer + peer->receive_length;
   frame[0] = static_cast<byte>(type);
-  frame[1] = static_cast<byte>(message->length & 0xff);
-  frame[2] = static_cast<byte>((message->length >> 8) & 0xff);
+  COM_PutLittle(frame + 1, static_cast<uint32_t>(message->length), 2);
   frame[3] = 0;
   if (message->length > 0)
     std::memcpy(frame + LOOP_FRAME_HEADER, message->data, static_cast<std::size_t>(message->length));
@@ -160,52 +139,40 @@ static void Loop_WriteFrame(ksocket* peer, int type, const sizebuf* message)
 }
 
 // True when a frame for the message fits behind what the peer already holds.
-static bool Loop_Fits(const ksocket* peer, const sizebuf* message)
-{
+static bool Loop_Fits(const ksocket* peer, const sizebuf* message) {
   return message->length <= NET_MAX_MESSAGE - LOOP_FRAME_HEADER - peer->receive_length;
 }
 
-int Loop_SendMessage(ksocket* connection, const sizebuf* message)
-{
+int Loop_SendMessage(ksocket* connection, const sizebuf* message) {
   ksocket* peer = Loop_Peer(connection);
-  if (!peer)
-    return -1;
-  if (!Loop_Fits(peer, message))
-    Sys_Error("Loop_SendMessage: overflow\n");
+  if (!peer) return -1;
+  if (!Loop_Fits(peer, message)) Sys_Error("Loop_SendMessage: overflow\n");
   Loop_WriteFrame(peer, LOOP_FRAME_RELIABLE, message);
   connection->can_send = 0;
   return 1;
 }
 
-int Loop_SendUnreliable(ksocket* connection, const sizebuf* message)
-{
+int Loop_SendUnreliable(ksocket* connection, const sizebuf* message) {
   ksocket* peer = Loop_Peer(connection);
-  if (!peer)
-    return -1;
-  if (!Loop_Fits(peer, message))
-    return 0;
+  if (!peer) return -1;
+  if (!Loop_Fits(peer, message)) return 0;
   Loop_WriteFrame(peer, LOOP_FRAME_UNRELIABLE, message);
   return 1;
 }
 
-int Loop_CanSend(ksocket* connection)
-{
-  if (!Loop_Peer(connection))
-    return 0;
+int Loop_CanSend(ksocket* connection) {
+  if (!Loop_Peer(connection)) return 0;
   return connection->can_send;
 }
 
-int Loop_CanSendUnreliable(ksocket* connection)
-{
+int Loop_CanSendUnreliable(ksocket* connection) {
   (void)connection;
   return 1;
 }
 
-void Loop_Close(ksocket* connection)
-{
+void Loop_Close(ksocket* connection) {
   ksocket* peer = Loop_Peer(connection);
-  if (peer)
-    Loop_SetPeer(peer, nullptr);
+  if (peer) Loop_SetPeer(peer, nullptr);
   Loop_Reset(connection);
   if (connection == loop_client)
     loop_client = nullptr;

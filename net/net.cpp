@@ -22,16 +22,26 @@
 
 // The state before start-up: the default port, local searches, no recording file,
 // and the one built-in driver.
-static network_state NET_InitialState()
-{
+static network_state NET_InitialState() {
   network_state state{};
   state.default_port = NET_DEFAULT_PORT;
   state.slist_local = 1;
   state.vcr_file = -1;
-  state.drivers[0] = {"Loopback", 0, Loop_Init, Loop_Listen, Loop_FindServers, Loop_Connect,
-                      Loop_AcceptConnection, Loop_GetMessage, Loop_SendMessage,
-                      Loop_SendUnreliable, Loop_CanSend, Loop_CanSendUnreliable, Loop_Close,
-                      Loop_Shutdown, 0};
+  state.drivers[0] = {"Loopback",
+                      0,
+                      Loop_Init,
+                      Loop_Listen,
+                      Loop_FindServers,
+                      Loop_Connect,
+                      Loop_AcceptConnection,
+                      Loop_GetMessage,
+                      Loop_SendMessage,
+                      Loop_SendUnreliable,
+                      Loop_CanSend,
+                      Loop_CanSendUnreliable,
+                      Loop_Close,
+                      Loop_Shutdown,
+                      0};
   state.driver_count = 1;
   return state;
 }
@@ -53,20 +63,18 @@ static console_variable config_modem_hangup{"_config_modem_hangup", "AT H", 1};
 static scheduled_poll slist_send_poll = {nullptr, 0.0, NET_SlistSendPoll, nullptr};
 static scheduled_poll slist_receive_poll = {nullptr, 0.0, NET_SlistReceivePoll, nullptr};
 
-int NET_IsPlayingBack()
-{
+int NET_IsPlayingBack() {
   return net_state.vcr_file != -1 && !net_state.recording;
 }
 
-int NET_HaveClient()
-{
+int NET_HaveClient() {
   // The client's connection state is 0 (no client) exactly when the host started
-  // with "-dedicated", and it never returns to 0 once it left it.
-  return cl_session.state != CONNECTION_DEDICATED;
+  // with "-dedicated", and it never returns to 0 once it left it; the switch
+  // answers before the host has set the state.
+  return cl_session.state != CONNECTION_DEDICATED && COM_FindParm("-dedicated") == 0;
 }
 
-double NET_RefreshTime()
-{
+double NET_RefreshTime() {
   net_state.time = static_cast<double>(Sys_ReadClock());
   return net_state.time;
 }
@@ -74,11 +82,9 @@ double NET_RefreshTime()
 // ---------------------------------------------------------------------------
 // The pool
 
-ksocket* NET_AllocKSocket()
-{
+ksocket* NET_AllocKSocket() {
   ksocket* connection = net_state.free_sockets;
-  if (!connection || net_state.active_connections >= svs.max_clients)
-    return nullptr;
+  if (!connection || net_state.active_connections >= svs.max_clients) return nullptr;
 
   net_state.free_sockets = connection->next;
   connection->next = net_state.active_sockets;
@@ -98,13 +104,10 @@ ksocket* NET_AllocKSocket()
   return connection;
 }
 
-void NET_FreeKSocket(ksocket* connection)
-{
+void NET_FreeKSocket(ksocket* connection) {
   ksocket** link = &net_state.active_sockets;
-  while (*link && *link != connection)
-    link = &(*link)->next;
-  if (!*link)
-    Sys_Error("NET_FreeKSocket: not active\n");
+  while (*link && *link != connection) link = &(*link)->next;
+  if (!*link) Sys_Error("NET_FreeKSocket: not active\n");
 
   *link = connection->next;
   connection->disconnected = 1;
@@ -112,33 +115,26 @@ void NET_FreeKSocket(ksocket* connection)
   net_state.free_sockets = connection;
 }
 
-uint64_t NET_ConnectionIdentifier(const ksocket* connection)
-{
-  if (!connection)
-    return 0;
+uint64_t NET_ConnectionIdentifier(const ksocket* connection) {
+  if (!connection) return 0;
   return static_cast<uint64_t>(connection - net_state.pool) + 1;
 }
 
 // ---------------------------------------------------------------------------
 // Start-up and shutdown
 
-void NET_Init()
-{
+void NET_Init() {
   if (COM_FindParm("-playback")) {
     net_state.driver_count = 1;
     net_state.drivers[0].init = VCR_Init;
   }
-  if (COM_FindParm("-record"))
-    net_state.recording = 1;
+  if (COM_FindParm("-record")) net_state.recording = 1;
 
   int port = COM_FindParm("-port");
-  if (!port)
-    port = COM_FindParm("-udpport");
-  if (!port)
-    port = COM_FindParm("-ipxport");
+  if (!port) port = COM_FindParm("-udpport");
+  if (!port) port = COM_FindParm("-ipxport");
   if (port) {
-    if (port >= com_argc - 1)
-      Sys_Error("NET_Init: you must specify a number after -port");
+    if (port >= com_argc - 1) Sys_Error("NET_Init: you must specify a number after -port");
     net_state.default_port = COM_ParseInt(com_argv[port + 1]);
   }
   net_state.host_port = net_state.default_port;
@@ -147,8 +143,8 @@ void NET_Init()
   net_state.listening = (COM_FindParm("-listen") || !have_client) ? 1 : 0;
 
   net_state.pool_size = svs.client_limit + (have_client ? 1 : 0);
-  net_state.pool = static_cast<ksocket*>(
-      Hunk_Alloc(net_state.pool_size * static_cast<int>(sizeof(ksocket)), "ksocket"));
+  net_state.pool =
+      static_cast<ksocket*>(Hunk_Alloc(net_state.pool_size * static_cast<int>(sizeof(ksocket)), "ksocket"));
   for (int i = 0; i < net_state.pool_size; i++) {
     ksocket* connection = &net_state.pool[i];
     connection->disconnected = 1;
@@ -178,17 +174,14 @@ void NET_Init()
        net_state.driver_level++) {
     network_driver* driver = &net_state.drivers[net_state.driver_level];
     int control = driver->init();
-    if (control == -1)
-      continue;
+    if (control == -1) continue;
     driver->initialized = 1;
     driver->control_socket = control;
-    if (net_state.listening)
-      driver->listen(1);
+    if (net_state.listening) driver->listen(1);
   }
 }
 
-void NET_ShutdownAll()
-{
+void NET_ShutdownAll() {
   NET_RefreshTime();
   for (ksocket* connection = net_state.active_sockets; connection;) {
     ksocket* next = connection->next;
@@ -219,16 +212,11 @@ void NET_ShutdownAll()
 // NET_AcceptConnection. A local client's own traffic would otherwise interleave
 // with the server's records, and playback, which makes no client connections,
 // could never match them.
-static bool NET_Recorded(const ksocket* connection)
-{
-  return net_state.recording && connection->server_side;
-}
+static bool NET_Recorded(const ksocket* connection) { return net_state.recording && connection->server_side; }
 
-ksocket* NET_ConnectToHost(const char* host)
-{
+ksocket* NET_ConnectToHost(const char* host) {
   NET_RefreshTime();
-  if (host && !*host)
-    host = nullptr;
+  if (host && !*host) host = nullptr;
 
   int last_driver = net_state.driver_count;
   bool found = false;
@@ -248,15 +236,12 @@ ksocket* NET_ConnectToHost(const char* host)
   }
 
   if (!found) {
-    if (host)
-      net_state.slist_silent = 1;
+    if (host) net_state.slist_silent = 1;
     NET_Slist_f();
-    while (net_state.slist_in_progress)
-      NET_RunPolls();
+    while (net_state.slist_in_progress) NET_RunPolls();
 
     if (!host) {
-      if (net_state.server_list_count != 1)
-        return nullptr;
+      if (net_state.server_list_count != 1) return nullptr;
       host = net_state.server_list[0].connect_name;
       Con_PrintFormatted("Connecting to...\n%s @ %s\n\n", net_state.server_list[0].name, host);
     }
@@ -270,11 +255,9 @@ ksocket* NET_ConnectToHost(const char* host)
 
   for (net_state.driver_level = 0; net_state.driver_level < last_driver; net_state.driver_level++) {
     network_driver* driver = &net_state.drivers[net_state.driver_level];
-    if (!driver->initialized)
-      continue;
+    if (!driver->initialized) continue;
     ksocket* connection = driver->connect(host);
-    if (connection)
-      return connection;
+    if (connection) return connection;
   }
 
   Con_PrintFormatted("\n");
@@ -284,33 +267,25 @@ ksocket* NET_ConnectToHost(const char* host)
   return nullptr;
 }
 
-ksocket* NET_AcceptConnection()
-{
+ksocket* NET_AcceptConnection() {
   NET_RefreshTime();
   for (net_state.driver_level = 0; net_state.driver_level < net_state.driver_count;
        net_state.driver_level++) {
     network_driver* driver = &net_state.drivers[net_state.driver_level];
-    if (!net_state.listening && net_state.driver_level > 0)
-      continue;
-    if (!driver->initialized)
-      continue;
+    if (!net_state.listening && net_state.driver_level > 0) continue;
+    if (!driver->initialized) continue;
     ksocket* connection = driver->accept_connection();
-    if (!connection)
-      continue;
+    if (!connection) continue;
     connection->server_side = 1;
-    if (net_state.recording)
-      VCR_RecordAccept(connection);
+    if (net_state.recording) VCR_RecordAccept(connection);
     return connection;
   }
-  if (net_state.recording)
-    VCR_RecordAccept(nullptr);
+  if (net_state.recording) VCR_RecordAccept(nullptr);
   return nullptr;
 }
 
-int NET_GetMessage(ksocket* connection)
-{
-  if (!connection)
-    return -1;
+int NET_GetMessage(ksocket* connection) {
+  if (!connection) return -1;
   if (connection->disconnected) {
     Con_PrintFormatted("NET_GetMessage: disconnected socket\n");
     return -1;
@@ -321,8 +296,7 @@ int NET_GetMessage(ksocket* connection)
 
   if (connection->driver != 0) {
     if (result == 0) {
-      if (net_state.time - connection->last_receive_time >
-          static_cast<double>(net_messagetimeout.value)) {
+      if (net_state.time - connection->last_receive_time > static_cast<double>(net_messagetimeout.value)) {
         NET_CloseKSocket(connection);
         return -1;
       }
@@ -331,15 +305,12 @@ int NET_GetMessage(ksocket* connection)
     }
   }
 
-  if (NET_Recorded(connection))
-    VCR_RecordGetMessage(connection, result);
+  if (NET_Recorded(connection)) VCR_RecordGetMessage(connection, result);
   return result;
 }
 
-static int NET_Send(ksocket* connection, const sizebuf* message, bool reliable)
-{
-  if (!connection)
-    return -1;
+static int NET_Send(ksocket* connection, const sizebuf* message, bool reliable) {
+  if (!connection) return -1;
   if (connection->disconnected) {
     Con_PrintFormatted("NET_SendMessage: disconnected socket\n");
     return -1;
@@ -347,49 +318,39 @@ static int NET_Send(ksocket* connection, const sizebuf* message, bool reliable)
 
   NET_RefreshTime();
   network_driver* driver = &net_state.drivers[connection->driver];
-  int result = reliable ? driver->send_message(connection, message)
-                        : driver->send_unreliable(connection, message);
-  if (NET_Recorded(connection))
-    VCR_RecordSend(connection, result);
+  int result =
+      reliable ? driver->send_message(connection, message) : driver->send_unreliable(connection, message);
+  if (NET_Recorded(connection)) VCR_RecordSend(connection, result);
   return result;
 }
 
-int NET_SendMessage(ksocket* connection, const sizebuf* message)
-{
+int NET_SendMessage(ksocket* connection, const sizebuf* message) {
   return NET_Send(connection, message, true);
 }
 
-int NET_SendUnreliable(ksocket* connection, const sizebuf* message)
-{
+int NET_SendUnreliable(ksocket* connection, const sizebuf* message) {
   return NET_Send(connection, message, false);
 }
 
-int NET_CanSend(ksocket* connection)
-{
-  if (!connection || connection->disconnected)
-    return 0;
+int NET_CanSend(ksocket* connection) {
+  if (!connection || connection->disconnected) return 0;
   NET_RefreshTime();
   int result = net_state.drivers[connection->driver].can_send(connection);
-  if (NET_Recorded(connection))
-    VCR_RecordCanSend(connection, result);
+  if (NET_Recorded(connection)) VCR_RecordCanSend(connection, result);
   return result;
 }
 
-void NET_CloseKSocket(ksocket* connection)
-{
-  if (!connection || connection->disconnected)
-    return;
+void NET_CloseKSocket(ksocket* connection) {
+  if (!connection || connection->disconnected) return;
   NET_RefreshTime();
   net_state.drivers[connection->driver].close(connection);
   NET_FreeKSocket(connection);
 }
 
 // Sends to the given client slots (see net.h).
-int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connections,
-                    const int32_t* active, int count)
-{
-  if (count > NET_SEND_TO_ALL_SLOTS)
-    count = NET_SEND_TO_ALL_SLOTS;
+int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connections, const int32_t* active,
+                    int count) {
+  if (count > NET_SEND_TO_ALL_SLOTS) count = NET_SEND_TO_ALL_SLOTS;
 
   bool sent[NET_SEND_TO_ALL_SLOTS] = {};
   bool confirmed[NET_SEND_TO_ALL_SLOTS] = {};
@@ -400,8 +361,7 @@ int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connect
       continue;
     }
     if (!active[i] || connections[i]->driver == 0) {
-      if (active[i])
-        NET_SendMessage(connections[i], message);
+      if (active[i]) NET_SendMessage(connections[i], message);
       sent[i] = confirmed[i] = true;
       continue;
     }
@@ -430,8 +390,7 @@ int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connect
         pending++;
       }
     }
-    if (static_cast<double>(Sys_ReadClock()) - start > seconds)
-      break;
+    if (static_cast<double>(Sys_ReadClock()) - start > seconds) break;
   }
   return pending;
 }
@@ -439,20 +398,17 @@ int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connect
 // ---------------------------------------------------------------------------
 // Polls
 
-void NET_SchedulePoll(scheduled_poll* poll, double delay)
-{
+void NET_SchedulePoll(scheduled_poll* poll, double delay) {
   poll->due_time = static_cast<double>(Sys_ReadClock()) + delay;
 
   // In front of the first record due at the same time or later.
   scheduled_poll** link = &net_state.poll_list;
-  while (*link && (*link)->due_time < poll->due_time)
-    link = &(*link)->next;
+  while (*link && (*link)->due_time < poll->due_time) link = &(*link)->next;
   poll->next = *link;
   *link = poll;
 }
 
-void NET_RunPolls()
-{
+void NET_RunPolls() {
   NET_RefreshTime();
   while (net_state.poll_list && net_state.poll_list->due_time <= net_state.time) {
     scheduled_poll* poll = net_state.poll_list;
@@ -464,15 +420,13 @@ void NET_RunPolls()
 // ---------------------------------------------------------------------------
 // The server search and its list
 
-void NET_PrintSlistHeader()
-{
+void NET_PrintSlistHeader() {
   Con_PrintFormatted("Server          Map             Users\n");
   Con_PrintFormatted("--------------- --------------- -----\n");
   net_state.slist_last_shown = 0;
 }
 
-void NET_PrintSlistEntries()
-{
+void NET_PrintSlistEntries() {
   for (int i = net_state.slist_last_shown; i < net_state.server_list_count; i++) {
     const server_list_entry* entry = &net_state.server_list[i];
     if (entry->max_users)
@@ -484,8 +438,7 @@ void NET_PrintSlistEntries()
   net_state.slist_last_shown = net_state.server_list_count;
 }
 
-void NET_PrintSlistEnd()
-{
+void NET_PrintSlistEnd() {
   if (net_state.server_list_count)
     Con_PrintFormatted("== end list ==\n\n");
   else
@@ -493,48 +446,39 @@ void NET_PrintSlistEnd()
 }
 
 // Calls find_servers on every initialised driver that takes part in the search.
-static void NET_FindServers(int transmit)
-{
+static void NET_FindServers(int transmit) {
   for (net_state.driver_level = 0; net_state.driver_level < net_state.driver_count;
        net_state.driver_level++) {
     network_driver* driver = &net_state.drivers[net_state.driver_level];
-    if (!net_state.slist_local && net_state.driver_level == 0)
-      continue;
-    if (!driver->initialized)
-      continue;
+    if (!net_state.slist_local && net_state.driver_level == 0) continue;
+    if (!driver->initialized) continue;
     driver->find_servers(transmit);
   }
 }
 
-void NET_SlistSendPoll(void* argument)
-{
+void NET_SlistSendPoll(void* argument) {
   (void)argument;
   NET_FindServers(1);
   if (static_cast<double>(Sys_ReadClock()) - net_state.slist_start_time < 0.5)
     NET_SchedulePoll(&slist_send_poll, 0.75);
 }
 
-void NET_SlistReceivePoll(void* argument)
-{
+void NET_SlistReceivePoll(void* argument) {
   (void)argument;
   NET_FindServers(0);
-  if (!net_state.slist_silent)
-    NET_PrintSlistEntries();
+  if (!net_state.slist_silent) NET_PrintSlistEntries();
   if (static_cast<double>(Sys_ReadClock()) - net_state.slist_start_time < 1.5) {
     NET_SchedulePoll(&slist_receive_poll, 0.1);
     return;
   }
-  if (!net_state.slist_silent)
-    NET_PrintSlistEnd();
+  if (!net_state.slist_silent) NET_PrintSlistEnd();
   net_state.slist_in_progress = 0;
   net_state.slist_silent = 0;
   net_state.slist_local = 1;
 }
 
-void NET_Slist_f()
-{
-  if (net_state.slist_in_progress)
-    return;
+void NET_Slist_f() {
+  if (net_state.slist_in_progress) return;
   if (!net_state.slist_silent) {
     Con_PrintFormatted("Looking for Kelvo servers...\n");
     NET_PrintSlistHeader();
@@ -549,8 +493,7 @@ void NET_Slist_f()
 // ---------------------------------------------------------------------------
 // Commands
 
-void NET_Listen_f()
-{
+void NET_Listen_f() {
   if (Cmd_ArgCount() != 2) {
     Con_PrintFormatted("\"listen\" is \"%u\"\n", net_state.listening ? 1u : 0u);
     return;
@@ -559,13 +502,11 @@ void NET_Listen_f()
   for (net_state.driver_level = 0; net_state.driver_level < net_state.driver_count;
        net_state.driver_level++) {
     network_driver* driver = &net_state.drivers[net_state.driver_level];
-    if (driver->initialized)
-      driver->listen(net_state.listening);
+    if (driver->initialized) driver->listen(net_state.listening);
   }
 }
 
-void NET_MaxPlayers_f()
-{
+void NET_MaxPlayers_f() {
   if (Cmd_ArgCount() != 2) {
     Con_PrintFormatted("\"maxplayers\" is \"%u\"\n", static_cast<unsigned>(svs.max_clients));
     return;
@@ -576,24 +517,20 @@ void NET_MaxPlayers_f()
   }
 
   int n = COM_ParseInt(Cmd_Argument(1));
-  if (n < 1)
-    n = 1;
+  if (n < 1) n = 1;
   if (n > svs.client_limit) {
     n = svs.client_limit;
     Con_PrintFormatted("\"maxplayers\" set to \"%u\"\n", static_cast<unsigned>(n));
   }
 
-  if (n == 1 && net_state.listening)
-    Cbuf_AddText("listen 0\n");
-  if (n > 1 && !net_state.listening)
-    Cbuf_AddText("listen 1\n");
+  if (n == 1 && net_state.listening) Cbuf_AddText("listen 0\n");
+  if (n > 1 && !net_state.listening) Cbuf_AddText("listen 1\n");
 
   svs.max_clients = n;
   Cvar_Set("deathmatch", n == 1 ? "0" : "1");
 }
 
-void NET_Port_f()
-{
+void NET_Port_f() {
   if (Cmd_ArgCount() != 2) {
     Con_PrintFormatted("\"port\" is \"%u\"\n", static_cast<unsigned>(net_state.host_port));
     return;

@@ -9,10 +9,10 @@
 
 struct sizebuf;
 
-constexpr int NET_MAX_MESSAGE = 8192;      // a connection's send and receive buffers
-constexpr int NET_NAME_LENGTH = 64;        // a connection's printable address
-constexpr int MAX_NET_DRIVERS = 8;         // room in the driver table
-constexpr int NET_SERVER_LIST_SIZE = 8;    // servers a search keeps
+constexpr int NET_MAX_MESSAGE = 8192;    // a connection's send and receive buffers
+constexpr int NET_NAME_LENGTH = 64;      // a connection's printable address
+constexpr int MAX_NET_DRIVERS = 8;       // room in the driver table
+constexpr int NET_SERVER_LIST_SIZE = 8;  // servers a search keeps
 constexpr int NET_DEFAULT_PORT = 26000;
 constexpr int NET_SEND_TO_ALL_SLOTS = 16;  // client slots NET_SendToAll serves
 
@@ -31,8 +31,9 @@ struct ksocket {
   int32_t receive_length;
   byte receive_buffer[NET_MAX_MESSAGE];  // frames waiting to be read, in the driver's framing
   char address_text[NET_NAME_LENGTH];    // "UNSET ADDRESS" when taken from the pool
-  int32_t server_side;  // 1 when the connection came through NET_AcceptConnection: the
-                        // recorder writes the events of such connections only
+  // 1 when the connection came through NET_AcceptConnection: the recorder writes
+  // the events of such connections only.
+  int32_t server_side;
 };
 
 // One driver; the layer dispatches every connection operation through these slots.
@@ -127,8 +128,8 @@ void NET_CloseKSocket(ksocket* connection);
 // served. An inactive slot with a connection is done at once; an active one on
 // driver 0 gets the message at once; the others are sent to when they can send
 // and then waited for until they can send again (their peer read it).
-int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connections,
-                    const int32_t* active, int count);
+int NET_SendToSlots(const sizebuf* message, int seconds, ksocket* const* connections, const int32_t* active,
+                    int count);
 // NET_SendToSlots over the first max-clients slots of the server's client array.
 int NET_SendToAll(const sizebuf* message, int seconds);
 

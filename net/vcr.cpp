@@ -19,37 +19,6 @@ constexpr int VCR_ADDRESS_SIZE = NET_NAME_LENGTH;  // the address text in an acc
 static double VCR_HostTime() { return host_globals.host_time; }
 
 // ---------------------------------------------------------------------------
-// Little-endian fields
-
-static void VCR_PutLong(byte* at, uint32_t value)
-{
-  for (int i = 0; i < 4; i++)
-    at[i] = static_cast<byte>(value >> (8 * i));
-}
-
-static void VCR_PutQuad(byte* at, uint64_t value)
-{
-  for (int i = 0; i < 8; i++)
-    at[i] = static_cast<byte>(value >> (8 * i));
-}
-
-static uint32_t VCR_GetLong(const byte* at)
-{
-  uint32_t value = 0;
-  for (int i = 0; i < 4; i++)
-    value |= static_cast<uint32_t>(at[i]) << (8 * i);
-  return value;
-}
-
-static uint64_t VCR_GetQuad(const byte* at)
-{
-  uint64_t value = 0;
-  for (int i = 0; i < 8; i++)
-    value |= static_cast<uint64_t>(at[i]) << (8 * i);
-  return value;
-}
-
-// ---------------------------------------------------------------------------
 // Recording
 
 // The largest record: a get-message head, result, length and a full message.
@@ -57,34 +26,28 @@ static byte vcr_record[VCR_HEAD_SIZE + 8 + NETWORK_MESSAGE_SIZE];
 
 // Fills the head of a record (the four bytes after the operation stay zero);
 // gives the size so far.
-static int VCR_StartRecord(int op, const ksocket* connection)
-{
+static int VCR_StartRecord(int op, const ksocket* connection) {
   std::memset(vcr_record, 0, VCR_HEAD_SIZE);
   double time = VCR_HostTime();
   uint64_t time_bits;
   static_assert(sizeof(time_bits) == sizeof(time));
   std::memcpy(&time_bits, &time, sizeof(time));
-  VCR_PutQuad(vcr_record + 0, time_bits);
-  VCR_PutLong(vcr_record + 8, static_cast<uint32_t>(op));
-  VCR_PutQuad(vcr_record + 16, NET_ConnectionIdentifier(connection));
+  COM_PutLittle(vcr_record + 0, time_bits, 8);
+  COM_PutLittle(vcr_record + 8, static_cast<uint32_t>(op), 4);
+  COM_PutLittle(vcr_record + 16, NET_ConnectionIdentifier(connection), 8);
   return VCR_HEAD_SIZE;
 }
 
-static void VCR_WriteRecord(int size)
-{
-  Sys_WriteHandle(net_state.vcr_file, vcr_record, size);
-}
+static void VCR_WriteRecord(int size) { Sys_WriteHandle(net_state.vcr_file, vcr_record, size); }
 
 // A record holding the head and one result.
-static void VCR_RecordResult(int op, const ksocket* connection, int result)
-{
+static void VCR_RecordResult(int op, const ksocket* connection, int result) {
   int size = VCR_StartRecord(op, connection);
-  VCR_PutLong(vcr_record + size, static_cast<uint32_t>(result));
+  COM_PutLittle(vcr_record + size, static_cast<uint32_t>(result), 4);
   VCR_WriteRecord(size + 4);
 }
 
-void VCR_RecordAccept(const ksocket* connection)
-{
+void VCR_RecordAccept(const ksocket* connection) {
   int size = VCR_StartRecord(VCR_OP_ACCEPT, connection);
   if (connection) {
     // The text, then zeros: whatever the buffer held past the NUL is not written.
@@ -97,13 +60,12 @@ void VCR_RecordAccept(const ksocket* connection)
   VCR_WriteRecord(size);
 }
 
-void VCR_RecordGetMessage(const ksocket* connection, int result)
-{
+void VCR_RecordGetMessage(const ksocket* connection, int result) {
   int size = VCR_StartRecord(VCR_OP_GETMESSAGE, connection);
-  VCR_PutLong(vcr_record + size, static_cast<uint32_t>(result));
+  COM_PutLittle(vcr_record + size, static_cast<uint32_t>(result), 4);
   size += 4;
   if (result == 1 || result == 2) {
-    VCR_PutLong(vcr_record + size, static_cast<uint32_t>(network_message.length));
+    COM_PutLittle(vcr_record + size, static_cast<uint32_t>(network_message.length), 4);
     size += 4;
     std::memcpy(vcr_record + size, network_message.data, static_cast<std::size_t>(network_message.length));
     size += network_message.length;
@@ -111,13 +73,11 @@ void VCR_RecordGetMessage(const ksocket* connection, int result)
   VCR_WriteRecord(size);
 }
 
-void VCR_RecordSend(const ksocket* connection, int result)
-{
+void VCR_RecordSend(const ksocket* connection, int result) {
   VCR_RecordResult(VCR_OP_SENDMESSAGE, connection, result);
 }
 
-void VCR_RecordCanSend(const ksocket* connection, int result)
-{
+void VCR_RecordCanSend(const ksocket* connection, int result) {
   VCR_RecordResult(VCR_OP_CANSEND, connection, result);
 }
 
@@ -125,46 +85,38 @@ void VCR_RecordCanSend(const ksocket* connection, int result)
 // Playback
 
 // Reads bytes that a record must hold; a file that ends inside a record is fatal.
-static void VCR_ReadBytes(void* destination, int count)
-{
+static void VCR_ReadBytes(void* destination, int count) {
   if (Sys_ReadHandle(net_state.vcr_file, destination, count) != count)
     Sys_Error("VCR: kelvo.vcr ends inside a record");
 }
 
-static int VCR_ReadLong()
-{
+static int VCR_ReadLong() {
   byte bytes[4];
   VCR_ReadBytes(bytes, 4);
-  return static_cast<int32_t>(VCR_GetLong(bytes));
+  return static_cast<int32_t>(COM_GetLittle(bytes, 4));
 }
 
-void VCR_ReadNext()
-{
+void VCR_ReadNext() {
   byte head[VCR_HEAD_SIZE];
   int count = Sys_ReadHandle(net_state.vcr_file, head, VCR_HEAD_SIZE);
-  if (count <= 0)
-    Sys_Error("=== END OF PLAYBACK===\n");
-  if (count != VCR_HEAD_SIZE)
-    Sys_Error("VCR: kelvo.vcr ends inside a record");
+  if (count <= 0) Sys_Error("=== END OF PLAYBACK===\n");
+  if (count != VCR_HEAD_SIZE) Sys_Error("VCR: kelvo.vcr ends inside a record");
 
-  uint64_t time_bits = VCR_GetQuad(head + 0);
+  uint64_t time_bits = COM_GetLittle(head + 0, 8);
   std::memcpy(&vcr_next.time, &time_bits, sizeof(vcr_next.time));
-  vcr_next.op = static_cast<int32_t>(VCR_GetLong(head + 8));
-  vcr_next.identifier = VCR_GetQuad(head + 16);
-  if (vcr_next.op < VCR_OP_ACCEPT || vcr_next.op > VCR_OP_CANSEND)
-    Sys_Error("VCR_ReadNext: bad op");
+  vcr_next.op = static_cast<int32_t>(COM_GetLittle(head + 8, 4));
+  vcr_next.identifier = COM_GetLittle(head + 16, 8);
+  if (vcr_next.op < VCR_OP_ACCEPT || vcr_next.op > VCR_OP_CANSEND) Sys_Error("VCR_ReadNext: bad op");
 }
 
 // The next record must be this call: same host time, operation and connection.
-static void VCR_Expect(int op, const ksocket* connection)
-{
+static void VCR_Expect(int op, const ksocket* connection) {
   if (vcr_next.time != VCR_HostTime() || vcr_next.op != op ||
       (connection && vcr_next.identifier != connection->driver_data))
     Sys_Error("VCR missmatch");
 }
 
-int VCR_Init()
-{
+int VCR_Init() {
   network_driver* driver = &net_state.drivers[0];
   driver->find_servers = VCR_FindServers;
   driver->connect = VCR_Connect;
@@ -181,14 +133,12 @@ int VCR_Init()
 
 void VCR_FindServers(int transmit) { (void)transmit; }
 
-ksocket* VCR_Connect(const char* host)
-{
+ksocket* VCR_Connect(const char* host) {
   (void)host;
   return nullptr;
 }
 
-ksocket* VCR_AcceptConnection()
-{
+ksocket* VCR_AcceptConnection() {
   VCR_Expect(VCR_OP_ACCEPT, nullptr);
   if (vcr_next.identifier == 0) {
     VCR_ReadNext();
@@ -196,8 +146,7 @@ ksocket* VCR_AcceptConnection()
   }
 
   ksocket* connection = NET_AllocKSocket();
-  if (!connection)
-    Sys_Error("VCR_AcceptConnection: no free ksocket for a recorded connection");
+  if (!connection) Sys_Error("VCR_AcceptConnection: no free ksocket for a recorded connection");
   connection->driver_data = vcr_next.identifier;
   VCR_ReadBytes(connection->address_text, VCR_ADDRESS_SIZE);
   connection->address_text[VCR_ADDRESS_SIZE - 1] = 0;
@@ -205,12 +154,10 @@ ksocket* VCR_AcceptConnection()
   return connection;
 }
 
-int VCR_GetMessage(ksocket* connection)
-{
+int VCR_GetMessage(ksocket* connection) {
   VCR_Expect(VCR_OP_GETMESSAGE, connection);
   int result = VCR_ReadLong();
-  if (result < -1 || result > 2)
-    Sys_Error("VCR_GetMessage: bad result %i in kelvo.vcr", result);
+  if (result < -1 || result > 2) Sys_Error("VCR_GetMessage: bad result %i in kelvo.vcr", result);
   if (result == 1 || result == 2) {
     int length = VCR_ReadLong();
     if (length < 0 || length > network_message.capacity)
@@ -222,8 +169,7 @@ int VCR_GetMessage(ksocket* connection)
   return result;
 }
 
-int VCR_SendMessage(ksocket* connection, const sizebuf* message)
-{
+int VCR_SendMessage(ksocket* connection, const sizebuf* message) {
   (void)message;
   VCR_Expect(VCR_OP_SENDMESSAGE, connection);
   int result = VCR_ReadLong();
@@ -231,8 +177,7 @@ int VCR_SendMessage(ksocket* connection, const sizebuf* message)
   return result;
 }
 
-int VCR_CanSend(ksocket* connection)
-{
+int VCR_CanSend(ksocket* connection) {
   VCR_Expect(VCR_OP_CANSEND, connection);
   int result = VCR_ReadLong();
   VCR_ReadNext();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/args.h"
 #include "net/net.h"
 
 struct sizebuf;
@@ -16,8 +17,9 @@ constexpr const char* VCR_FILE_NAME = "kelvo.vcr";
 // one), then n arguments, each a 32-bit length (NUL included) and its bytes.
 constexpr int32_t VCR_SIGNATURE = 0x56435231;
 // A header may hold at most this many arguments: with the program's name they fill
-// the argument list (MAX_NUM_ARGVS, core/args.h).
-constexpr int VCR_MAX_ARGUMENTS = 49;
+// the longest argument list a recording run can have, "-safe" switches included
+// (MAX_ARGUMENT_LIST, core/args.h).
+constexpr int VCR_MAX_ARGUMENTS = MAX_ARGUMENT_LIST - 1;
 // An argument's recorded length, NUL included, is 1 to this many bytes (the
 // command line's limit).
 constexpr int VCR_MAX_ARGUMENT_LENGTH = 1024;
@@ -25,10 +27,10 @@ constexpr int VCR_MAX_ARGUMENT_LENGTH = 1024;
 // Every record starts with this head: time (IEEE double), operation (int32), four
 // zero bytes, connection identifier (64 bits), all little-endian.
 constexpr int VCR_HEAD_SIZE = 24;
-constexpr int VCR_OP_ACCEPT = 1;      // + the address text (64 bytes) when the identifier is not 0
-constexpr int VCR_OP_GETMESSAGE = 2;  // + result; for 1 or 2 also the length and the bytes
-constexpr int VCR_OP_SENDMESSAGE = 3; // + result
-constexpr int VCR_OP_CANSEND = 4;     // + result
+constexpr int VCR_OP_ACCEPT = 1;       // + the address text (64 bytes) when the identifier is not 0
+constexpr int VCR_OP_GETMESSAGE = 2;   // + result; for 1 or 2 also the length and the bytes
+constexpr int VCR_OP_SENDMESSAGE = 3;  // + result
+constexpr int VCR_OP_CANSEND = 4;      // + result
 
 struct vcr_head {
   double time;

@@ -1,6 +1,6 @@
 // 2D drawing into the 8-bit engine frame: glyphs, text, pictures (opaque,
 // transparent, remapped), the console background with its version stamp, the back
-// tile, solid fills, dimming, the picture table of the cache and the loading disc.
+// tile, solid fills, dimming and the picture table of the cache.
 #include "render/draw.h"
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/files.h"
+#include "core/msg.h"
 #include "core/wad.h"
 #include "platform/ps2/display.h"
 #include "platform/ps2/sound.h"
@@ -28,12 +29,6 @@ constexpr int STAMP_COLOUR_SHIFT = 0x60;
 constexpr int DIM_KEEP_EVEN = 0;   // the column (mod 4) that keeps its colour on even rows
 constexpr int DIM_KEEP_ODD = 2;    // ... and on odd rows
 
-std::int32_t ReadHostLong(const byte* p) {
-  std::int32_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
 byte* Bytes(pic* picture) { return reinterpret_cast<byte*>(picture); }
 const byte* Bytes(const pic* picture) { return reinterpret_cast<const byte*>(picture); }
 
@@ -46,10 +41,17 @@ bool FitsFrame(int x, int y, const pic* picture) {
   return right <= static_cast<std::uint64_t>(vid.width) && bottom <= static_cast<std::uint64_t>(vid.height);
 }
 
+// A picture the drawing code keeps: it must be a picture lump, whose size the
+// archive's loader has checked against its width and height.
+pic* Draw_SetupPicture(const char* name) {
+  if (W_GetLumpinfo(name)->type != TYP_PICTURE) Sys_Error("Draw_Setup: %s is not a picture", name);
+  return Draw_WadPicture(name);
+}
+
 }  // namespace
 
-int Draw_PicWidth(const pic* picture) { return ReadHostLong(Bytes(picture)); }
-int Draw_PicHeight(const pic* picture) { return ReadHostLong(Bytes(picture) + 4); }
+int Draw_PicWidth(const pic* picture) { return COM_ReadHostLong(Bytes(picture)); }
+int Draw_PicHeight(const pic* picture) { return COM_ReadHostLong(Bytes(picture) + 4); }
 byte* Draw_PicPixels(pic* picture) { return Bytes(picture) + DRAW_PIC_HEADER_SIZE; }
 const byte* Draw_PicPixels(const pic* picture) { return Bytes(picture) + DRAW_PIC_HEADER_SIZE; }
 
@@ -57,8 +59,8 @@ void Draw_Setup() {
   // The font is a raw lump; it must hold all 256 glyphs.
   if (W_GetLumpinfo("conchars")->size < DRAW_FONT_SIZE) Sys_Error("Draw_Setup: conchars is too small");
   draw_font = W_LumpDataByName("conchars");
-  draw_disc = Draw_WadPicture("disc");
-  draw_backtile_pic = Draw_WadPicture("backtile");
+  draw_disc = Draw_SetupPicture("disc");
+  draw_backtile_pic = Draw_SetupPicture("backtile");
   draw_backtile.width = Draw_PicWidth(draw_backtile_pic);
   draw_backtile.height = Draw_PicHeight(draw_backtile_pic);
   draw_backtile.pixels = Draw_PicPixels(draw_backtile_pic);
@@ -236,14 +238,4 @@ void Draw_DimScreen() {
       if ((x & 3) != keep) row[x] = 0;
   }
   Sound_ExtraUpdate();
-}
-
-void Draw_LoadingDiscOn() {
-  if (!draw_disc) return;
-  VID_DrawDirectRect(vid.width - DRAW_DISC_SIZE, 0, Draw_PicPixels(draw_disc), DRAW_DISC_SIZE, DRAW_DISC_SIZE);
-}
-
-void Draw_LoadingDiscOff() {
-  if (!draw_disc) return;
-  VID_RestoreDirectRect(vid.width - DRAW_DISC_SIZE, 0, DRAW_DISC_SIZE, DRAW_DISC_SIZE);
 }

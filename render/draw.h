@@ -1,7 +1,7 @@
 // 2D drawing: text and pictures written as palette indices straight into the
 // 8-bit engine frame (or its console view), the console background, the back
-// tile, solid fills, dimming and the loading disc. Pictures come from the picture
-// archive, or from loose files through the cache.
+// tile, solid fills and dimming (the loading disc is render/loading_disc.h).
+// Pictures come from the picture archive, or from loose files through the cache.
 #pragma once
 
 #include "core/cache.h"
@@ -60,5 +60,3 @@ void Draw_ConsoleBackground(int lines);
 void Draw_BackTileRect(int x, int y, int width, int height);
 void Draw_SolidRect(int x, int y, int width, int height, int colour);
 void Draw_DimScreen();
-void Draw_LoadingDiscOn();
-void Draw_LoadingDiscOff();

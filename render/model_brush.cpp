@@ -184,6 +184,10 @@ void Mod_ReadTextureLump() {
       Sys_Error("Texture %s is not 16 aligned", name);
     if (width == 0 || height == 0)
       Mod_FileError("texture %s has no pixels", name);
+    // Neither side can be longer than the lump has bytes: this also keeps the
+    // product below from overflowing.
+    if (width > static_cast<uint32_t>(length) || height > static_cast<uint32_t>(length))
+      Mod_FileError("texture %s runs past the texture lump", name);
     const int64_t size = static_cast<int64_t>(width) * height / 64 * 85;
     if (offset + static_cast<int64_t>(BSP_MIPTEX_SIZE) + size > length)
       Mod_FileError("texture %s runs past the texture lump", name);
@@ -531,6 +535,44 @@ void Mod_ReadNodeLump() {
     Mod_LinkParents(out, count);
 }
 
+// The collision walk follows clip-node children until it reaches contents: a node
+// that names itself or one above it would keep it going for ever. A depth-first
+// walk from every node finds such a child while its target is still on the walk.
+// (Clip nodes may be shared between trees; only a cycle is refused.)
+void Mod_CheckClipNodesAcyclic(const clip_node* nodes, int count) {
+  struct walk_step {
+    int32_t node;
+    int32_t next_child;
+  };
+  constexpr byte UNSEEN = 0, ON_WALK = 1, DONE = 2;
+  const int mark = Hunk_GetLowMark();
+  byte* state = HunkArray<byte>(count);
+  walk_step* walk = HunkArray<walk_step>(count);
+  for (int start = 0; start < count; start++) {
+    if (state[start] != UNSEEN)
+      continue;
+    int depth = 0;
+    walk[depth++] = {start, 0};
+    state[start] = ON_WALK;
+    while (depth) {
+      walk_step& step = walk[depth - 1];
+      if (step.next_child == 2) {
+        state[step.node] = DONE;
+        depth--;
+        continue;
+      }
+      const int child = nodes[step.node].children[step.next_child++];
+      if (child < 0 || state[child] == DONE)
+        continue;
+      if (state[child] == ON_WALK)
+        Mod_FileError("clip node %i names clip node %i, which leads back to it", step.node, child);
+      state[child] = ON_WALK;
+      walk[depth++] = {child, 0};
+    }
+  }
+  Hunk_FreeToLowMark(mark);
+}
+
 void Mod_ReadClipNodeLump() {
   const int count = LumpCount(LUMP_CLIPNODES, BSP_CLIPNODE_SIZE);
   const byte* in = LumpBase(LUMP_CLIPNODES);
@@ -546,6 +588,7 @@ void Mod_ReadClipNodeLump() {
         Mod_FileError("clip node %i names clip node %i of %i", i, out[i].children[j], count);
     }
   }
+  Mod_CheckClipNodesAcyclic(out, count);
   loadmodel->clip_node_count = count;
   loadmodel->clip_nodes = out;
 

@@ -10,6 +10,7 @@
 #include "platform/ps2/sys.h"
 #include "render/model.h"
 #include "render/model_file.h"
+#include "render/rasterizer.h"
 
 namespace {
 
@@ -28,8 +29,14 @@ mesh_packed_vertex BoxVertex(const mesh_packed_vertex& v) { return {{v.v[0], v.v
 // One skin image; returns with the cursor after it.
 void Mod_LoadAliasSkin(model_file_cursor& cursor, int32_t* destination, int pixel_count, mesh_header* header) {
   const byte* in = Mod_Take(cursor, pixel_count);
-  byte* out = Mod_HunkBlock<byte>(pixel_count);
-  std::memcpy(out, in, static_cast<std::size_t>(pixel_count));
+  if (r_pixbytes != 1 && r_pixbytes != 2)
+    Sys_Error("Mod_LoadAliasSkin: driver set invalid r_pixbytes: %d\n", r_pixbytes);
+  byte* out = Mod_HunkBlock<byte>(static_cast<int64_t>(pixel_count) * r_pixbytes);
+  if (r_pixbytes == 1) {
+    std::memcpy(out, in, static_cast<std::size_t>(pixel_count));
+  } else {
+    for (int i = 0; i < pixel_count; i++) std::memcpy(out + 2 * i, &palette_16bit_table[in[i]], 2);
+  }
   *destination = OffsetFrom(header, out);
 }
 

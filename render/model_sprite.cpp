@@ -8,6 +8,7 @@
 #include "platform/ps2/sys.h"
 #include "render/model.h"
 #include "render/model_file.h"
+#include "render/rasterizer.h"
 
 namespace {
 
@@ -22,15 +23,22 @@ sprite_frame* Mod_LoadSpriteFrame(model_file_cursor& cursor) {
     Mod_FileError("a frame of %ix%i", width, height);
   const int64_t pixel_count = static_cast<int64_t>(width) * height;
   const byte* pixels = Mod_Take(cursor, pixel_count);
+  if (r_pixbytes != 1 && r_pixbytes != 2)
+    Sys_Error("Mod_LoadSpriteFrame: driver set invalid r_pixbytes: %d\n", r_pixbytes);
 
-  sprite_frame* frame = Mod_HunkBlock<sprite_frame>(sizeof(sprite_frame) + pixel_count);
+  sprite_frame* frame = Mod_HunkBlock<sprite_frame>(sizeof(sprite_frame) + pixel_count * r_pixbytes);
   frame->width = width;
   frame->height = height;
   frame->up = static_cast<float>(origin_y);
   frame->down = static_cast<float>(static_cast<int64_t>(origin_y) - height);
   frame->left = static_cast<float>(origin_x);
   frame->right = static_cast<float>(static_cast<int64_t>(origin_x) + width);
-  std::memcpy(Sprite_FramePixels(frame), pixels, static_cast<std::size_t>(pixel_count));
+  byte* out = Sprite_FramePixels(frame);
+  if (r_pixbytes == 1) {
+    std::memcpy(out, pixels, static_cast<std::size_t>(pixel_count));
+  } else {
+    for (int64_t i = 0; i < pixel_count; i++) std::memcpy(out + 2 * i, &palette_16bit_table[pixels[i]], 2);
+  }
   return frame;
 }
 

@@ -2,10 +2,12 @@
 // underwater warp.
 #include "render/rasterizer.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 
 #include "client/client.h"
+#include "render/alias.h"
 #include "render/edge_emit.h"
 #include "render/edge_scan.h"
 #include "render/model_brush.h"
@@ -45,6 +47,7 @@ int32_t s_adjust, t_adjust;
 int32_t s_extent, t_extent;
 
 int32_t r_pixbytes = 1;
+uint16_t palette_16bit_table[256];
 
 namespace {
 
@@ -53,7 +56,17 @@ constexpr float MIP_BASE_THRESHOLDS[MIP_THRESHOLD_COUNT] = {1.0f, 0.4f, 0.2f};
 // A 16.16 texture coordinate at a span point: the perspective value plus the
 // adjustment, clamped into [low, high].
 inline int32_t D_TextureCoord(float over_z, float z, int32_t adjust, int32_t low, int32_t high) {
-  const int64_t c = static_cast<int64_t>(adjust) + SaturateToInt(static_cast<double>(over_z * z));
+  // SaturateToInt's answer, taken straight from the float: this runs once per
+  // eight pixels.
+  const float f = over_z * z;
+  int32_t whole;
+  if (f >= 2147483648.0f)
+    whole = INT32_MAX;
+  else if (f > -2147483648.0f)
+    whole = static_cast<int32_t>(f);
+  else
+    whole = f != f ? 0 : INT32_MIN;
+  const int64_t c = static_cast<int64_t>(adjust) + whole;
   if (c > high) return high;
   if (c < low) return low;
   return static_cast<int32_t>(c);
@@ -135,13 +148,26 @@ void D_DrawPerspectiveSpans(span* list) {
   }
 }
 
+// One run of textured pixels. Coordinates are never negative here, so the texel
+// index is formed in unsigned arithmetic; a whole run of eight is unrolled.
 inline void D_TexturedRun(byte* dest, int n, int32_t s, int32_t t, int32_t s_step, int32_t t_step) {
   const byte* block = texture_block;
-  const int width = texture_width;
+  const uint32_t width = static_cast<uint32_t>(texture_width);
+  uint32_t us = static_cast<uint32_t>(s), ut = static_cast<uint32_t>(t);
+  const uint32_t ss = static_cast<uint32_t>(s_step), ts = static_cast<uint32_t>(t_step);
+  if (n == TEXTURED_RUN) {
+#pragma GCC unroll 8
+    for (int i = 0; i < TEXTURED_RUN; i++) {
+      dest[i] = block[(us >> 16) + (ut >> 16) * width];
+      us += ss;
+      ut += ts;
+    }
+    return;
+  }
   for (int i = 0; i < n; i++) {
-    dest[i] = block[(s >> 16) + (t >> 16) * width];
-    s += s_step;
-    t += t_step;
+    dest[i] = block[(us >> 16) + (ut >> 16) * width];
+    us += ss;
+    ut += ts;
   }
 }
 
@@ -160,13 +186,31 @@ inline void D_TurbulentPixels(byte* dest, int n, int32_t s, int32_t t, int32_t s
 }
 
 // Writes the depths of pixels whose 16.16 values run from value by step; the
-// start is known to stay in range for the whole span.
+// values are known to stay in range for the whole span. Entries go in pairs as
+// 32-bit words once the first is word-aligned.
 inline void D_WriteDepthRun(int16_t* depth, int count, int32_t value, int32_t step) {
   uint32_t v = static_cast<uint32_t>(value);
-  for (int i = 0; i < count; i++) {
-    depth[i] = static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
-    v += static_cast<uint32_t>(step);
+  const uint32_t st = static_cast<uint32_t>(step);
+  if (count > 0 && (reinterpret_cast<uintptr_t>(depth) & 2)) {
+    *depth++ = static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
+    v += st;
+    count--;
   }
+  for (; count >= 2; count -= 2, depth += 2) {
+    const uint32_t first = v >> 16;
+    v += st;
+    const uint32_t second = v >> 16;
+    v += st;
+    // The first entry goes to the lower address.
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint32_t word = (first & 0xFFFF) | (second << 16);
+      std::memcpy(depth, &word, sizeof word);
+    } else {
+      const uint16_t pair[2] = {static_cast<uint16_t>(first), static_cast<uint16_t>(second)};
+      std::memcpy(depth, pair, sizeof pair);
+    }
+  }
+  if (count) *depth = static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
 }
 
 }  // namespace
@@ -179,7 +223,7 @@ void D_InitRasterizer() {
   Cvar_RegisterVariable(&d_mipcap);
   Cvar_RegisterVariable(&d_mipscale);
   r_pixbytes = 1;
-  // RENDERER: the mesh renderer's mesh_subdivide_far becomes 1 here.
+  mesh_subdivide_far = 1;
   mesh_scale = 1.0f;
 }
 

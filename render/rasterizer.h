@@ -57,6 +57,9 @@ extern int32_t s_adjust, t_adjust;
 extern int32_t s_extent, t_extent;
 
 extern int32_t r_pixbytes;
+// The 16-bit colour of each palette index, for the paths that draw two bytes a
+// pixel; this engine draws one byte a pixel and never fills it.
+extern uint16_t palette_16bit_table[256];
 
 void D_InitRasterizer();
 void D_PrepareFrame();

@@ -6,16 +6,20 @@
 #include <cstddef>
 
 #include "client/client.h"
+#include "core/cmd.h"
 #include "core/hunk.h"
 #include "platform/ps2/display.h"
 #include "platform/ps2/sound.h"
 #include "platform/ps2/sys.h"
 #include "render/edge_emit.h"
 #include "render/edge_scan.h"
+#include "render/entities.h"
 #include "render/light.h"
 #include "render/model.h"
+#include "render/particles.h"
 #include "render/rasterizer.h"
 #include "render/sky.h"
+#include "render/statistics.h"
 #include "render/surface_cache.h"
 #include "render/world_traversal.h"
 #include "server/server.h"
@@ -120,8 +124,8 @@ void R_BuildTurbulenceTable() {
 void R_Startup() {
   startup_stack_mark = static_cast<char*>(__builtin_frame_address(0));
   R_BuildTurbulenceTable();
-  // RENDERER: "timerefresh" (R_BenchmarkRefresh_f) and "pointfile"
-  // (R_LoadPointFile_f) are registered here, before the variables.
+  Cmd_AddCommand("timerefresh", R_BenchmarkRefresh_f);
+  Cmd_AddCommand("pointfile", R_LoadPointFile_f);
   console_variable* variables[] = {
       &r_draworder,    &r_speeds,          &r_timegraph,      &r_graphheight,   &r_drawflat,
       &r_ambient,      &r_clearcolor,      &r_waterwarp,      &r_fullbright,    &r_drawentities,
@@ -135,7 +139,7 @@ void R_Startup() {
   r_view.y_origin = 0.5f;
   view_clip_planes[CLIP_LEFT].left_edge = 1;
   view_clip_planes[CLIP_RIGHT].right_edge = 1;
-  // RENDERER: R_SetupParticles comes here, before the rasterizer.
+  R_SetupParticles();
   D_InitRasterizer();
 }
 
@@ -144,7 +148,7 @@ void R_PrepareNewMap() {
   if (!world) Sys_Error("R_PrepareNewMap: NULL worldmodel");
   for (int i = 0; i <= world->leaf_count; i++) world->leaves[i].efrags = nullptr;
   view_leaf = nullptr;
-  // RENDERER: R_ResetParticles.
+  R_ResetParticles();
 
   surface_capacity = R_ArrayCapacity(r_maxsurfs, DEFAULT_SURFACE_CAPACITY, MAX_SURFACE_CAPACITY);
   if (surface_capacity > DEFAULT_SURFACE_CAPACITY) {
@@ -166,7 +170,7 @@ void R_PrepareNewMap() {
   else
     hunk_edges = nullptr;
 
-  // RENDERER: the statistics' surface_usage_max and edge_usage_max become 0.
+  R_ResetUsageMaxima();
   previous_underwater_warp = 0;
   view_changed = 0;
 }
@@ -323,7 +327,7 @@ void R_PrepareViewFrame() {
     Cvar_Set("r_ambient", "0");
     Cvar_Set("r_drawflat", "0");
   }
-  // RENDERER: the surface and edge usage lines ("r_numsurfs", "r_numedges").
+  R_ReportUsage();
   r_view.ambient_light = SaturateToInt(static_cast<double>(r_ambient.value));
   if (r_view.ambient_light < 0) r_view.ambient_light = 0;
   if (!sv.active) r_draworder.value = 0;
@@ -414,11 +418,15 @@ void R_RunEdgePass() {
     Sys_SurfaceArrayPlaced();
   }
   R_StartEdgeFrame();
+  R_MarkDetailTime(DETAIL_WORLD_START);
   R_DrawWorld();
+  R_MarkDetailTime(DETAIL_WORLD_END);
   D_EnableZWrites();
   R_DrawBrushEntities();
+  R_MarkDetailTime(DETAIL_BRUSH_END);
   if (r_dspeeds.value == 0) Sound_ExtraUpdate();
   R_ScanActiveEdges();
+  R_MarkDetailTime(DETAIL_SCAN_END);
 }
 
 void R_RenderViewWorker() {
@@ -438,15 +446,18 @@ void R_RenderViewWorker() {
   R_RunEdgePass();
   if (r_dspeeds.value == 0) Sound_ExtraUpdate();
 
-  // RENDERER: R_DrawVisibleEntities (sprites and meshes), R_DrawWeaponModel and
-  // R_UpdateAndDrawParticles, in that order, with the "r_dspeeds" clock readings.
+  R_DrawVisibleEntities();
+  R_MarkDetailTime(DETAIL_ENTITIES_END);
+  R_DrawWeaponModel();
+  R_MarkDetailTime(DETAIL_WEAPON_END);
+  R_UpdateAndDrawParticles();
+  R_MarkDetailTime(DETAIL_PARTICLES_END);
 
   if (underwater_warp) D_UnderwaterWarp();
 
   // VIEW: View_SetContentsColour (view_leaf->contents) once the view layer exists.
 
-  // RENDERER: the reports in their order: time graph, mesh count, "r_speeds" line,
-  // "r_dspeeds" line, surface shortage, edge shortage.
+  R_ReportFrame();
   Sys_RenderEndHook();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/maths.h"
 #include "render/model_brush.h"
+#include "render/rasterizer.h"
 
 byte sky_buffer[SKY_SIZE][SKY_ROW];
 byte sky_front[SKY_SIZE * SKY_FRONT_ROW];
@@ -70,3 +71,9 @@ void R_ComposeSky() {
 }
 
 void R_SkyTile8(byte* destination) { Compose(destination, SKY_SIZE, SkyShift()); }
+
+void R_SkyTile16(uint16_t* destination) {
+  byte tile[SKY_SIZE * SKY_SIZE];
+  Compose(tile, SKY_SIZE, SkyShift());
+  for (int i = 0; i < SKY_SIZE * SKY_SIZE; i++) destination[i] = palette_16bit_table[tile[i]];
+}

@@ -3,6 +3,8 @@
 // diagonally over the back one.
 #pragma once
 
+#include <cstdint>
+
 #include "core/defs.h"
 
 struct texture;
@@ -32,3 +34,5 @@ void R_AdvanceSky(double client_time);
 void R_ComposeSky();
 // The composition into another 128x128 buffer; the frame's state is untouched.
 void R_SkyTile8(byte* destination);
+// The same, as the 16-bit colour of each texel.
+void R_SkyTile16(uint16_t* destination);

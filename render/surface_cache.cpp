@@ -15,7 +15,9 @@
 #include "render/light.h"
 #include "render/model.h"
 #include "render/model_brush.h"
+#include "render/rasterizer.h"
 #include "render/renderer.h"
+#include "render/sky.h"
 
 surface_cache_block* surface_cache_base;
 int32_t surface_cache_size;
@@ -188,6 +190,47 @@ surface_cache_block* D_SCAlloc(int width, int texel_count) {
   }
   D_CheckCacheGuard();
   return block;
+}
+
+namespace {
+
+constexpr int TILE_SIZE = 128;
+
+// Texel (i, j) of the warped 64 x 64 texture for this moment.
+template <typename Store>
+void R_TurbulentTile(const byte* pixels, Store store) {
+  const int32_t* w = turbulence_sine + (SaturateToInt(cl.time * 20) & 127);
+  for (int i = 0; i < TILE_SIZE; i++)
+    for (int j = 0; j < TILE_SIZE; j++)
+      store(i * TILE_SIZE + j, pixels[((i + (w[j & 127] >> 16)) & 63) * 64 + ((j + (w[i & 127] >> 16)) & 63)]);
+}
+
+}  // namespace
+
+void R_TurbulentTile8(const byte* pixels, byte* destination) {
+  R_TurbulentTile(pixels, [destination](int at, byte texel) { destination[at] = texel; });
+}
+
+void R_TurbulentTile16(const byte* pixels, uint16_t* destination) {
+  R_TurbulentTile(pixels, [destination](int at, byte texel) { destination[at] = palette_16bit_table[texel]; });
+}
+
+void R_TileForSurface(surface* face, void* destination) {
+  const bool wide = r_pixbytes == 2;
+  if (face->flags & SURF_DRAWTURB) {
+    const byte* pixels = Texture_Pixels(face->mapping->texture, 0);
+    if (wide)
+      R_TurbulentTile16(pixels, static_cast<uint16_t*>(destination));
+    else
+      R_TurbulentTile8(pixels, static_cast<byte*>(destination));
+  } else if (face->flags & SURF_DRAWSKY) {
+    if (wide)
+      R_SkyTile16(static_cast<uint16_t*>(destination));
+    else
+      R_SkyTile8(static_cast<byte*>(destination));
+  } else {
+    Sys_Error("Unknown tile type");
+  }
 }
 
 void D_ListCacheBlocks() {

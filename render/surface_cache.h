@@ -70,5 +70,10 @@ void R_SurfaceBlockMip0();
 void R_SurfaceBlockMip1();
 void R_SurfaceBlockMip2();
 void R_SurfaceBlockMip3();
+// A 128 x 128 tile of a turbulent or sky surface (two bytes a texel at pixel
+// size 2); any other surface is fatal.
+void R_TileForSurface(surface* face, void* destination);
+void R_TurbulentTile8(const byte* pixels, byte* destination);
+void R_TurbulentTile16(const byte* pixels, uint16_t* destination);
 void D_ListCacheBlocks();
 int D_RoundToMask(int size);

@@ -197,20 +197,27 @@ void PF_next_entity() {
 // ---------------------------------------------------------------------------
 // Texts and errors
 
+// The program function that called the built-in; when the engine ran the built-in
+// itself (a spawn, think or touch naming it) there is none, and the built-in's own
+// name stands in.
+static const char* CallerName(int builtin) {
+  return pr.current_function ? PR_GetString(pr.current_function->name) : pr_builtin_names[builtin];
+}
+
 void PF_error() {
   const char* text = PF_ConcatArgStrings(0);
-  Con_PrintFormatted("======SERVER ERROR in %s:\n%s\n", PR_GetString(pr.current_function->name), text);
+  Con_PrintFormatted("======SERVER ERROR in %s:\n%s\n", CallerName(10), text);
   ED_Print(PROG_TO_EDICT(pr.global_struct->self));
-  Host_Error("Program error");
+  PR_AbandonRun();
 }
 
 void PF_object_error() {
   const char* text = PF_ConcatArgStrings(0);
-  Con_PrintFormatted("======OBJECT ERROR in %s:\n%s\n", PR_GetString(pr.current_function->name), text);
+  Con_PrintFormatted("======OBJECT ERROR in %s:\n%s\n", CallerName(11), text);
   edict* e = PROG_TO_EDICT(pr.global_struct->self);
   ED_Print(e);
   ED_Free(e);
-  Host_Error("Program error");
+  PR_AbandonRun();
 }
 
 void PF_developer_print() { Con_DeveloperPrint("%s", PF_ConcatArgStrings(0)); }

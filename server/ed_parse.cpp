@@ -202,9 +202,11 @@ void ED_LoadFromFile(const char* text) {
     e = e ? ED_Alloc() : EDICT_NUM(0);
     text = ED_ParseEdict(text, e);
     // The world stays in use whatever its block holds: everything collides with it.
+    // Nor do its spawn flags filter it out: its spawn function sets up the level,
+    // so it always runs, and an entity that is spawned is not counted as inhibited.
     const bool world = e == sv.edicts;
 
-    if (Inhibited(e) && !world) {
+    if (!world && Inhibited(e)) {
       ED_Free(e);
       inhibited++;
       continue;

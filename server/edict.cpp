@@ -29,9 +29,14 @@ int NUM_FOR_EDICT(const edict* e) {
   return static_cast<int>(n);
 }
 
-int ED_NumberOfValue(prog_entity value) {
+int ED_FindNumberOfValue(prog_entity value) {
   const int n = pr.edict_size > 0 ? value / pr.edict_size : -1;
-  if (n < 0 || n >= sv.num_edicts) Sys_Error("NUM_FOR_EDICT: bad pointer");
+  return n < 0 || n >= sv.num_edicts ? -1 : n;
+}
+
+int ED_NumberOfValue(prog_entity value) {
+  const int n = ED_FindNumberOfValue(value);
+  if (n < 0) Sys_Error("NUM_FOR_EDICT: bad pointer");
   return n;
 }
 
@@ -164,8 +169,10 @@ static const char* FunctionName(prog_function f) {
   return PR_GetString(pr.functions[f].name);
 }
 
-// A value is shown two ways: for people (ED_Print, the statement trace) and as the
-// text of a saved game. They differ only in these formats.
+// A value is shown two ways: for people (ED_Print, the statement trace, the error
+// report) and as the text of a saved game. They differ in these formats, and in
+// what a bad string or entity value gives: people see it as bad (the error report
+// must not raise the error it is reporting again); a saved game never holds one.
 struct value_formats {
   const char* number;
   const char* vector;
@@ -173,10 +180,12 @@ struct value_formats {
   const char* field;
   const char* function;
   const char* pointer;  // null: a pointer has no saved form
+  bool shown;           // bad strings and entities are printed, not raised
 };
 
-constexpr value_formats SHOWN_VALUE{"%5.1f", "'%5.1f %5.1f %5.1f'", "entity %i", ".%s", "%s()", "pointer"};
-constexpr value_formats SAVED_VALUE{"%f", "%f %f %f", "%i", "%s", "%s", nullptr};
+constexpr value_formats SHOWN_VALUE{"%5.1f", "'%5.1f %5.1f %5.1f'", "entity %i", ".%s", "%s()", "pointer",
+                                    true};
+constexpr value_formats SAVED_VALUE{"%f", "%f %f %f", "%i", "%s", "%s", nullptr, false};
 
 // Each public form keeps its own buffer, so one of each can be held at a time.
 static const char* ValueText(int type, const program_value* value, const value_formats& formats,
@@ -185,12 +194,23 @@ static const char* ValueText(int type, const program_value* value, const value_f
   type &= ~DEF_SAVEGLOBAL;
   switch (type) {
     case TYPE_VOID: std::snprintf(line, n, "void"); break;
-    case TYPE_STRING: std::snprintf(line, n, "%s", PR_GetString(value->string)); break;
+    case TYPE_STRING: {
+      const char* text = formats.shown ? PR_FindString(value->string) : PR_GetString(value->string);
+      if (text) std::snprintf(line, n, "%s", text);
+      else std::snprintf(line, n, "bad string %i", value->string);
+      break;
+    }
     case TYPE_FLOAT: std::snprintf(line, n, formats.number, value->number); break;
     case TYPE_VECTOR:
       std::snprintf(line, n, formats.vector, value->vector[0], value->vector[1], value->vector[2]);
       break;
-    case TYPE_ENTITY: std::snprintf(line, n, formats.entity, ED_NumberOfValue(value->entity)); break;
+    case TYPE_ENTITY: {
+      const int number =
+          formats.shown ? ED_FindNumberOfValue(value->entity) : ED_NumberOfValue(value->entity);
+      if (number >= 0) std::snprintf(line, n, formats.entity, number);
+      else std::snprintf(line, n, "bad entity %i", value->entity);
+      break;
+    }
     case TYPE_FIELD: {
       const char* name = FieldName(value->integer);
       if (name) std::snprintf(line, n, formats.field, name);

@@ -51,6 +51,8 @@ edict* PROG_TO_EDICT(prog_entity value);
 // The edict number of an entity value, checked like NUM_FOR_EDICT (fatal beyond the
 // edicts in use) without touching the edict.
 int ED_NumberOfValue(prog_entity value);
+// The same, or -1 where ED_NumberOfValue would end the program.
+int ED_FindNumberOfValue(prog_entity value);
 
 // Allocation.
 void ED_ClearEdict(edict* e);

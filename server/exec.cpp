@@ -348,9 +348,10 @@ void PR_ExecuteProgram(prog_function fnum) {
       }
 
       case OP_DONE: case OP_RETURN:
-        pr.globals[OFS_RETURN + 0] = OPA[0];
-        pr.globals[OFS_RETURN + 1] = OPA[1];
-        pr.globals[OFS_RETURN + 2] = OPA[2];
+        // Words, not floats: entity and string values are bit patterns.
+        G_INT(OFS_RETURN + 0) = INT(OPA + 0);
+        G_INT(OFS_RETURN + 1) = INT(OPA + 1);
+        G_INT(OFS_RETURN + 2) = INT(OPA + 2);
         s = PR_LeaveFunction();
         if (pr.depth == exit_depth) return;
         break;
@@ -394,11 +395,15 @@ void PR_ExecuteProgram(prog_function fnum) {
   }
   reporting = 0;
   Con_PrintFormatted("%s\n", message);
+  PR_AbandonRun();
+}
 
+void PR_AbandonRun() {
   // The whole machine starts again from the top: the call depth and the locals
   // that the abandoned calls had saved.
   pr.depth = 0;
   pr.locals_used = 0;
+  pr.current_function = nullptr;
   Host_Error("Program error");
 }
 

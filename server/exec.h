@@ -15,6 +15,10 @@ void PR_ExecuteProgram(prog_function f);
 // Host_Error "Program error".
 [[noreturn]] void PR_RuntimeError(const char* format, ...) KELVO_PRINTF(1, 2);
 
+// Resets the call depth and the locals stack and ends the game with Host_Error
+// "Program error": the end of every failed run, the error built-ins' too.
+[[noreturn]] void PR_AbandonRun();
+
 void PR_PrintStatement(const program_statement* s);
 void PR_StackTrace();
 void PR_Profile_f();

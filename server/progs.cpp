@@ -1,5 +1,6 @@
-// The game-program loader: reads "progs.dat" field by field into aligned tables on
-// the hunk after checking that every table lies inside the file, registers the
+// The game-program loader: reads "progs.dat" into temporary memory, then field by
+// field into aligned tables on the hunk after checking that every table lies
+// inside the file (so the program is kept once, not twice), registers the
 // machine's console commands and variables, and converts program strings.
 #include "server/progs.h"
 
@@ -55,38 +56,36 @@ prog_string PR_SetString(const char* text) {
   return PROGRAM_ENGINE_STRING_BASE + pr.engine_string_count++;
 }
 
-const char* PR_GetString(prog_string offset) {
+const char* PR_FindString(prog_string offset) {
   if (offset >= PROGRAM_ENGINE_STRING_BASE &&
       offset < PROGRAM_ENGINE_STRING_BASE + pr.engine_string_count)
     return pr.engine_strings[offset - PROGRAM_ENGINE_STRING_BASE];
-  if (!pr.strings) {
-    if (offset == 0) return "";
-    PR_RuntimeError("bad string offset %i", offset);
-  }
+  if (!pr.strings) return offset == 0 ? "" : nullptr;
   const byte* base = memory_state.base;
   const int64_t table = reinterpret_cast<const byte*>(pr.strings) - base;
   const int64_t at = table + offset;  // position in the block
-  if (at < 0 || at >= memory_state.size) PR_RuntimeError("bad string offset %i", offset);
-  const void* end = std::memchr(base + at, 0, static_cast<size_t>(memory_state.size - at));
-  if (!end) PR_RuntimeError("bad string offset %i", offset);
+  if (at < 0 || at >= memory_state.size) return nullptr;
+  if (!std::memchr(base + at, 0, static_cast<size_t>(memory_state.size - at))) return nullptr;
   return reinterpret_cast<const char*>(base + at);
+}
+
+const char* PR_GetString(prog_string offset) {
+  const char* text = PR_FindString(offset);
+  if (!text) PR_RuntimeError("bad string offset %i", offset);
+  return text;
 }
 
 // ---------------------------------------------------------------------------
 // Loading
 
-// A table of count records of record_size bytes at offset must lie inside the file
-// and start on a 4-byte boundary (alignment 1 for the string table).
-static void CheckTable(const char* what, int32_t offset, int32_t count, int record_size,
-                       int alignment, int file_size) {
+// A table of count records of record_size bytes at offset must lie inside the file.
+// It may start at any byte: every table is read field by field.
+static void CheckTable(const char* what, int32_t offset, int32_t count, int record_size, int file_size) {
   const int64_t end = static_cast<int64_t>(offset) + static_cast<int64_t>(count) * record_size;
   if (count == 0) return;  // an empty table is never read
   if (offset < 0 || count < 0 || offset < PROGRAM_HEADER_SIZE || end > file_size)
     Sys_Error("PR_LoadProgs: %s (offset %i, count %i) lie outside progs.dat (%i bytes)", what,
               offset, count, file_size);
-  if (offset % alignment != 0)
-    Sys_Error("PR_LoadProgs: %s at offset %i are not aligned to %i bytes", what, offset,
-              alignment);
 }
 
 static void CheckStringOffset(const char* what, int index, int32_t offset) {
@@ -145,12 +144,10 @@ static void ReadFunctions(const byte* in) {
   }
 }
 
-void PR_LoadProgsFromImage(byte* image, int size) {
+void PR_LoadProgsFromImage(const byte* image, int size) {
   ED_ClearFieldCache();
   // The previous level's tables went with the hunk; forget them before anything
   // below can fail.
-  pr.image = image;
-  pr.image_size = size;
   pr.strings = nullptr;
   pr.functions = nullptr;
   pr.statements = nullptr;
@@ -180,14 +177,14 @@ void PR_LoadProgsFromImage(byte* image, int size) {
   if (h.system_crc != PROGRAM_SYSTEM_CRC)
     Sys_Error("progs.dat system vars have been modified, progdefs.h is out of date");
 
-  CheckTable("statements", h.statements_offset, h.statement_count, PROGRAM_STATEMENT_SIZE, 4, size);
+  CheckTable("statements", h.statements_offset, h.statement_count, PROGRAM_STATEMENT_SIZE, size);
   CheckTable("global definitions", h.global_definitions_offset, h.global_definition_count,
-             PROGRAM_DEFINITION_SIZE, 4, size);
+             PROGRAM_DEFINITION_SIZE, size);
   CheckTable("field definitions", h.field_definitions_offset, h.field_definition_count,
-             PROGRAM_DEFINITION_SIZE, 4, size);
-  CheckTable("functions", h.functions_offset, h.function_count, PROGRAM_FUNCTION_SIZE, 4, size);
-  CheckTable("strings", h.strings_offset, h.strings_size, 1, 1, size);
-  CheckTable("globals", h.globals_offset, h.global_count, 4, 4, size);
+             PROGRAM_DEFINITION_SIZE, size);
+  CheckTable("functions", h.functions_offset, h.function_count, PROGRAM_FUNCTION_SIZE, size);
+  CheckTable("strings", h.strings_offset, h.strings_size, 1, size);
+  CheckTable("globals", h.globals_offset, h.global_count, 4, size);
   if (h.strings_size < 1 || image[h.strings_offset + h.strings_size - 1] != 0)
     Sys_Error("PR_LoadProgs: the string table of progs.dat does not end with a terminator");
   if (h.global_count < SYSTEM_GLOBAL_COUNT)
@@ -198,8 +195,11 @@ void PR_LoadProgsFromImage(byte* image, int size) {
   if (h.statement_count < 1 || h.function_count < 1)
     Sys_Error("PR_LoadProgs: progs.dat has no statements or no functions");
 
-  // Tables: copied out of the image into aligned arrays, field by field.
-  pr.strings = reinterpret_cast<const char*>(image + h.strings_offset);
+  // Tables: copied out of the image into aligned arrays, field by field; the image
+  // itself is not kept.
+  char* strings = static_cast<char*>(Hunk_Alloc(h.strings_size, "progstrs"));
+  std::memcpy(strings, image + h.strings_offset, static_cast<size_t>(h.strings_size));
+  pr.strings = strings;
   pr.functions = static_cast<program_function*>(
       Hunk_Alloc(h.function_count * PROGRAM_FUNCTION_SIZE, "progfunc"));
   pr.global_definitions = static_cast<program_definition*>(
@@ -240,7 +240,8 @@ void PR_LoadProgsFromImage(byte* image, int size) {
 
 void PR_LoadProgs() {
   ED_ClearFieldCache();
-  byte* image = COM_LoadToHunk("progs.dat");
+  // Temporary memory: gone at the next high-end allocation, once the tables are out.
+  const byte* image = COM_LoadFile("progs.dat", LOAD_TEMPORARY);
   if (!image) Sys_Error("PR_LoadProgs: couldn't load progs.dat");
   PR_LoadProgsFromImage(image, last_file_size);
 }

@@ -313,8 +313,6 @@ using builtin_function = void (*)();
 
 struct program_state {
   // The loaded program (all on the hunk for one level).
-  byte* image;                  // the file as loaded
-  int32_t image_size;
   program_header header;        // converted header words
   program_statement* statements;
   byte* statement_faults;       // per statement: nonzero when it may not run (see exec.cpp)
@@ -365,15 +363,19 @@ prog_string PR_SetString(const char* text);
 // The text of an offset; 0 gives the table's first text. A value that names no
 // text is a run-time error "bad string offset %i".
 const char* PR_GetString(prog_string offset);
+// The same look-up without the error: null for a value that names no text. The
+// error report and the trace print with it, so a bad value never raises again.
+const char* PR_FindString(prog_string offset);
 
 // ---------------------------------------------------------------------------
 // Loading
 
 void PR_Init();
-// Loads "progs.dat" onto the hunk and prepares it; every failure is fatal.
+// Loads "progs.dat" into temporary memory and reads its tables onto the hunk;
+// every failure is fatal.
 void PR_LoadProgs();
-// The preparation alone, for an image already on the hunk of size bytes (tests).
-void PR_LoadProgsFromImage(byte* image, int size);
+// The reading alone, from an image of size bytes anywhere (tests).
+void PR_LoadProgsFromImage(const byte* image, int size);
 
 // Console variables registered by PR_Init; the program reads them by name.
 struct console_variable;

@@ -310,8 +310,10 @@ void SV_ReadClientMove(move_command* move) {
     return;
   }
 
-  client->ping_times[client->ping_count % NUM_PING_TIMES] = static_cast<float>(sv.time - static_cast<double>(stamp));
-  client->ping_count++;
+  // The count wraps in a very long game rather than turning negative.
+  const unsigned count = static_cast<unsigned>(client->ping_count);
+  client->ping_times[count % NUM_PING_TIMES] = static_cast<float>(sv.time - static_cast<double>(stamp));
+  client->ping_count = static_cast<int32_t>(count + 1u);
 
   sv_player->v.view_angle = angles;
   move->forward_move = static_cast<float>(forward);

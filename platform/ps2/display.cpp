@@ -210,14 +210,18 @@ void VID_UploadImage(int x, int y, int width, int height, const std::uint32_t* p
 
 void VID_PresentFrame() {
   // SCREEN: the screen's full-update counter is set to 0 here once it exists.
-  const byte* source = vid_state.frame;
-  const byte* palette = vid_state.palette;
-  int count = VID_WIDTH * vid.height;
-  for (int i = 0; i < count; i++) {
-    const byte* entry = palette + 3 * source[i];
-    vid_state.frame32[i] = 0xFF000000u | static_cast<std::uint32_t>(entry[2]) << 16 |
-                           static_cast<std::uint32_t>(entry[1]) << 8 | entry[0];
+  // Each palette entry as its 32-bit pixel first: then one lookup per pixel.
+  std::uint32_t colours[256];
+  for (int i = 0; i < 256; i++) {
+    const byte* entry = vid_state.palette + 3 * i;
+    colours[i] = 0xFF000000u | static_cast<std::uint32_t>(entry[2]) << 16 | static_cast<std::uint32_t>(entry[1]) << 8 |
+                 entry[0];
   }
+  const byte* source = vid_state.frame;
+  std::uint32_t* out = vid_state.frame32;
+  const int count = VID_WIDTH * vid.height;
+#pragma GCC unroll 8
+  for (int i = 0; i < count; i++) out[i] = colours[source[i]];
   VID_UploadImage(0, 0, VID_WIDTH, vid.height, vid_state.frame32);
 }
 

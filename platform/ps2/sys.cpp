@@ -163,6 +163,8 @@ float Sys_ReadClock() {
 
 unsigned Sys_TickCount() { return sys_clock.tick_count.load(std::memory_order_relaxed); }
 
+void Sys_SetTickCount(unsigned ticks) { sys_clock.tick_count.store(ticks, std::memory_order_relaxed); }
+
 // ---------------------------------------------------------------------------
 // File handles
 

@@ -23,6 +23,10 @@ void Sys_StartTimer();
 int Sys_TimerInterrupt(int cause);  // the timer-0 interrupt handler
 float Sys_ReadClock();
 unsigned Sys_TickCount();           // the raw tick count (one per interrupt)
+// Tests only: moves the tick count, as if the timer had run that long (it wraps
+// after 2^32 ticks, 49.7 days). Stepping that far one interrupt at a time would not
+// end.
+void Sys_SetTickCount(unsigned ticks);
 
 // File handles; paths carry their device prefix. A handle of -1 (a failed open)
 // does nothing and reads, writes and seeks then give -1.

@@ -255,6 +255,43 @@ TEST(Commands, ExecPutsTheScriptInFrontAndGivesTheHunkBack)
   EXPECT_EQ(RunLine("exec a b"), "exec <filename> : execute a script file\n");
 }
 
+// A script that execs itself, or two that exec each other, nest like a runaway
+// alias: the same count stops them with the same message, within the frame.
+TEST(Commands, ExecCyclesStopWithTheNestingMessage)
+{
+  std::string folder = TestFiles_MakeMassFolder();
+  TestFiles_WriteBytes(folder + "/ov1/self.cfg", "rec self\nexec self.cfg\n");
+  TestFiles_WriteBytes(folder + "/ov1/ping.cfg", "rec ping\nexec pong.cfg\n");
+  TestFiles_WriteBytes(folder + "/ov1/pong.cfg", "rec pong\nexec ping.cfg\n");
+  TestFiles_Start(folder);
+  TestCommands_Init();
+
+  struct Case {
+    const char* script;
+    Lines recorded;
+  };
+  Lines self(MAX_ALIAS_DEPTH, "self");
+  Lines ping_pong;
+  for (int i = 0; i < MAX_ALIAS_DEPTH; i++)
+    ping_pong.push_back(i % 2 ? "pong" : "ping");
+  const Case cases[] = {{"self.cfg", self}, {"ping.cfg", ping_pong}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    test_recorded.clear();
+    Cbuf_AddText((std::string("exec ") + c.script + "\n").c_str());
+    Cbuf_AddText("rec after\n");
+    testing::internal::CaptureStdout();
+    Cbuf_ExecuteBuffered();  // one frame runs it all: no hang, nothing left queued
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("nested more than 32 deep, expansion dropped\n"), std::string::npos)
+        << printed;
+    Lines expected = c.recorded;
+    expected.push_back("after");
+    EXPECT_EQ(test_recorded, expected);
+    EXPECT_EQ(command_buffer.length, 0);
+  }
+}
+
 TEST(Commands, ExecOfALargeScriptIntoAFullBufferDropsTheOverflowInsteadOfEnding)
 {
   std::string folder = TestFiles_MakeMassFolder();

@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/cvar.h"
 #include "core/keys.h"
+#include "host/host.h"
 #include "platform/ps2/display.h"
 #include "render/draw.h"
 #include "tests/support/display_support.h"
@@ -176,4 +177,60 @@ TEST(ConsoleDraw, ChatLineFollowsTheNotifyLines) {
   EXPECT_TRUE(GlyphAt('o', 48, 8));
   EXPECT_TRUE(GlyphAt(10, 56, 8));
   EXPECT_EQ(con.notify_height, 16);
+}
+
+// A print stamps its new line with the host's real time; the line shows until it
+// is older than "con_notifytime", and with 0 it does not show at all once any time
+// has passed. "toggleconsole" clears every stamp.
+TEST(ConsoleDraw, PrintsStampTheirNotifyTime) {
+  StartConsole();
+  host_globals.real_time = 12.5;
+  Con_PrintFormatted("stamped");
+  EXPECT_EQ(con.notify_times[con.current_line % CON_NUM_NOTIFY], 12.5f);
+
+  struct Case {
+    const char* notify_time;
+    double now;
+    bool shown;
+  };
+  const Case cases[] = {{"3", 12.5, true}, {"3", 15.5, true}, {"3", 15.6, false},
+                        {"0", 12.51, false}, {"0.5", 12.9, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.notify_time) + " at " + std::to_string(c.now));
+    Cvar_Set("con_notifytime", c.notify_time);
+    host_globals.real_time = c.now;
+    TestDraw_FillFrame(0);
+    Con_DrawNotifyLines();
+    EXPECT_EQ(TextAt("stamped", 0), c.shown);
+  }
+
+  Cvar_Set("con_notifytime", "3");
+  host_globals.real_time = 13;
+  key_dest = key_game;
+  Cmd_ExecuteLine("toggleconsole", COMMAND_FROM_LOCAL);
+  for (float time : con.notify_times) EXPECT_EQ(time, 0.0f);
+  TestDraw_FillFrame(0);
+  Con_DrawNotifyLines();
+  EXPECT_FALSE(TextAt("stamped", 0));
+}
+
+// The cursor blinks four times a second: glyph 10 in the even quarter seconds,
+// 11 in the odd ones.
+TEST(ConsoleDraw, CursorBlinksBetweenTwoGlyphs) {
+  StartConsole();
+  key_dest = key_console;
+  Con_DrawScrollback(120, 0);
+  std::strcpy(key_state.edit_lines[key_state.edit_line], "]");
+  key_state.cursor = 1;
+  for (double now : {0.0, 0.25, 0.5, 1.75}) {
+    SCOPED_TRACE(now);
+    host_globals.real_time = now;
+    TestDraw_FillFrame(0);
+    Con_DrawInputLine();
+    const int glyph = static_cast<int>(now * 4) % 2 ? 11 : 10;
+    // The cell over a cleared frame holds exactly the glyph's face.
+    for (int r = 0; r < 8; r++)
+      for (int c = 0; c < 8; c++)
+        ASSERT_EQ(TestDraw_Pixel(2 * 8 + c, 104 + r), TestDraw_FontByte(glyph, c, r)) << c << "," << r;
+  }
 }

@@ -176,6 +176,19 @@ TEST(ConsolePrint, LongTextIsCutAndEarlyPrintsReachStandardOutputOnly) {
   EXPECT_EQ(con.column, (CON_PRINT_CHARS - 1) % con.line_width);
 }
 
+// A dedicated server has no client to show a console: prints reach standard
+// output only, and the ring stays blank.
+TEST(ConsolePrint, DedicatedServerPrintsToStandardOutputOnly) {
+  StartConsole({"kelvo", "-dedicated"});
+  const std::string blank = Line();
+  testing::internal::CaptureStdout();
+  Con_PrintFormatted("served\n");
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "served\n");
+  EXPECT_EQ(Line(), blank);
+  EXPECT_EQ(Line(1), blank);
+}
+
 TEST(ConsoleCommands, ClearAndNotifyTime) {
   StartConsole();
   EXPECT_STREQ(Cvar_GetString("con_notifytime"), "3");

@@ -350,20 +350,27 @@ TEST(FilesWrite, CacheCopyIsMadeWhenMissingAndUsedWhileItExists) {
 }
 
 TEST(FilesWrite, CacheDirectoryFromTheSwitch) {
+  const std::string longest(MAX_OSPATH - 1, 'c');
+  const std::string too_long(MAX_OSPATH, 'c');
   struct {
     std::vector<std::string> arguments;
-    const char* cache_directory;
+    std::string cache_directory;
+    std::string printed;
   } const cases[] = {
-      {{}, ""},
-      {{"-cachedir", "/c"}, "/c"},
-      {{"-cachedir", "-game"}, ""},  // a switch is not a directory
-      {{"-cachedir"}, ""},           // last argument: no value
+      {{}, "", ""},
+      {{"-cachedir", "/c"}, "/c", ""},
+      {{"-cachedir", "-game"}, "", ""},  // a switch is not a directory
+      {{"-cachedir"}, "", ""},           // last argument: no value
+      {{"-cachedir", longest}, longest, ""},
+      // Refused whole, never cut to a name that points somewhere else.
+      {{"-cachedir", too_long}, "", "Cache directory too long: " + too_long + "\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT({
+      KELVO_TO_STDERR();
       TestFiles_Start(MakeMass(), c.arguments);
       std::exit(std::string(com_cachedir) == c.cache_directory ? 0 : 2);
-    }, testing::ExitedWithCode(0), "");
+    }, testing::ExitedWithCode(0), testing::HasSubstr(c.printed));
   }
 }
 
@@ -425,6 +432,11 @@ TEST(FilesPackDeathTest, MalformedArchivesAreFatal) {
       {"member past the end", good, "COM_OpenPack: b in mass:/ov1/pak0.pak lies outside the file"},
       {"member length of -1", good, "COM_OpenPack: a in mass:/ov1/pak0.pak lies outside the file"},
       {"negative member position", good, "COM_OpenPack: a in mass:/ov1/pak0.pak lies outside the file"},
+      // Names from a damaged directory are printed escaped, or by entry number.
+      {"member name with control bytes", TestFiles_PackBytes({{"a", "abc"}, {std::string("b\n\x01\\"), "defg"}}),
+       "COM_OpenPack: b\\x0a\\x01\\x5c in mass:/ov1/pak0.pak lies outside the file"},
+      {"empty member name", TestFiles_PackBytes({{"a", "abc"}, {"", "defg"}}),
+       "COM_OpenPack: #1 in mass:/ov1/pak0.pak lies outside the file"},
   };
   cases[3].bytes.replace(8, 4, TestFiles_Long(-64));
   cases[4].bytes.replace(4, 4, TestFiles_Long(directory + 1));
@@ -432,6 +444,8 @@ TEST(FilesPackDeathTest, MalformedArchivesAreFatal) {
   cases[6].bytes.replace(directory + 64 + 56, 4, TestFiles_Long(static_cast<int>(good.size())));
   cases[7].bytes.replace(directory + 60, 4, TestFiles_Long(-1));
   cases[8].bytes.replace(directory + 56, 4, TestFiles_Long(-2));
+  cases[9].bytes.replace(directory + 64 + 56, 4, TestFiles_Long(static_cast<int>(good.size())));
+  cases[10].bytes.replace(directory + 64 + 56, 4, TestFiles_Long(static_cast<int>(good.size())));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_SYS_ERROR({

@@ -171,6 +171,11 @@ const FatalCase kFatal[] = {
        Hunk_FreeToHighMark(memory_state.high_used);
      },
      "Hunk_FreeToHighMark: bad mark 128"},
+    // Rounded up to 16 bytes, these would pass the int limit or go negative.
+    {"temporary near the int limit", [] { Hunk_AllocTemporary(2147483647); },
+     "Hunk_AllocTemporary: bad size: 2147483647"},
+    {"temporary of a negative size", [] { Hunk_AllocTemporary(-5); },
+     "Hunk_AllocTemporary: bad size: -5"},
 };
 
 TEST(HunkDeathTest, FatalMessages) {

@@ -196,16 +196,19 @@ TEST_F(Keys, HistoryStepsThroughEnteredLines) {
   EXPECT_EQ(TestKeys_TakeBuffer(), "two\n");
 }
 
-TEST_F(Keys, CompletionFindsCommandsAliasesAndVariables) {
+// TAB completes a command name, else a variable name; aliases are not completed,
+// even where one would match before the variable.
+TEST_F(Keys, CompletionFindsCommandsThenVariables) {
   key_dest = key_console;
   Cmd_ExecuteLine("alias zoomin \"echo z\"", COMMAND_FROM_LOCAL);
+  Cmd_ExecuteLine("alias con_nalias \"echo n\"", COMMAND_FROM_LOCAL);
   struct Completion {
     const char* typed;
     const char* line;
   };
   const Completion cases[] = {
       {"chan", "]changelevel "},
-      {"zoo", "]zoomin "},
+      {"zoo", "]zoo"},
       {"con_n", "]con_notifytime "},
       {"nosuch", "]nosuch"},
       {"", "]"},

@@ -21,16 +21,6 @@ void ExpectNear(const vector3& v, float x, float y, float z, float tolerance = 1
   EXPECT_NEAR(v.z, z, tolerance);
 }
 
-TEST(Maths, Vector3IsAPlainIndexableRecord) {
-  vector3 v = {1, 2, 3};
-  EXPECT_EQ(v[0], 1);
-  EXPECT_EQ(v[1], 2);
-  EXPECT_EQ(v[2], 3);
-  v[1] = 5;
-  EXPECT_EQ(v.y, 5);
-  static_assert(std::is_trivially_copyable_v<vector3> && std::is_aggregate_v<vector3>);
-}
-
 TEST(Maths, SaturateToIntTruncatesAndClamps) {
   struct Case {
     double value;

@@ -212,3 +212,32 @@ TEST(Msg, ByteOrderRoutines) {
 }
 
 }  // namespace
+
+// The one little-endian pair: least significant byte first, any width from 1 to
+// 8 bytes, at any address, no sign carried past the width.
+TEST(Msg, LittleEndianPair) {
+  struct Case {
+    int count;
+    std::uint64_t value;
+    std::vector<byte> bytes;
+  };
+  const Case cases[] = {
+      {1, 0xfe, {0xfe}},
+      {2, 0x8001, {0x01, 0x80}},
+      {4, 0xdeadbeef, {0xef, 0xbe, 0xad, 0xde}},
+      {8, 0x0102030405060788ull, {0x88, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    byte buffer[10] = {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
+    COM_PutLittle(buffer + 1, c.value, c.count);  // an odd address
+    EXPECT_EQ(std::vector<byte>(buffer + 1, buffer + 1 + c.count), c.bytes);
+    EXPECT_EQ(buffer[0], 0x55);
+    EXPECT_EQ(buffer[1 + c.count], 0x55);  // nothing written past the width
+    EXPECT_EQ(COM_GetLittle(buffer + 1, c.count), c.value);
+  }
+  const byte negative[4] = {0xfe, 0xff, 0xff, 0xff};
+  EXPECT_EQ(COM_ReadLittleLong(negative), -2);
+  EXPECT_EQ(COM_ReadLittleShort(negative), -2);
+  EXPECT_EQ(COM_ReadLittleUnsignedShort(negative), 0xfffe);
+}

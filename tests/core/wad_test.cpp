@@ -144,11 +144,15 @@ TEST(WadDeathTest, MalformedArchivesAreFatal) {
       {"huge picture", 22, 0x40000000, "W_LoadWadFile: picture pic of gfx.wad has a bad size"},
       {"picture lump shorter than its header", directory + 32 + 8, 4,
        "W_LoadWadFile: picture pic of gfx.wad has a bad size"},
+      // Names from a damaged directory are printed escaped, or by entry number.
+      {"lump name with a line end", directory + 16, 0x000a6172, "W_LoadWadFile: lump ra\\x0a of gfx.wad lies outside the file"},
+      {"empty lump name", directory + 16, 0, "W_LoadWadFile: lump #0 of gfx.wad lies outside the file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string bytes = good;
     bytes.replace(static_cast<size_t>(c.at), 4, TestFiles_Long(c.value));
+    if (c.at == directory + 16) bytes.replace(directory + 8, 4, TestFiles_Long(100));  // and past the end
     EXPECT_SYS_ERROR({
       StartWithWad(bytes);
       W_LoadWadFile("gfx.wad");

@@ -212,6 +212,9 @@ TEST(ZoneDeathTest, FatalMessages) {
   EXPECT_SYS_ERROR({ Z_Free(data); Z_Free(data); }, "Z_Free: freed a freed pointer");
   EXPECT_SYS_ERROR(Z_TagMalloc(10, 0), "Z_TagMalloc: tried to use a 0 tag");
   EXPECT_SYS_ERROR(Z_Malloc(DEFAULT_ZONE_SIZE), "Z_Malloc: failed on allocation of 49152 bytes");
+  // A negative size fits no block (it would zero-fill far past any).
+  EXPECT_SYS_ERROR(Z_Malloc(-1), "Z_Malloc: failed on allocation of -1 bytes");
+  EXPECT_SYS_ERROR(Z_Malloc(-2147483647 - 1), "Z_Malloc: failed on allocation of -2147483648 bytes");
 }
 
 TEST(ZoneDeathTest, HeapCheckFindsEachDamage) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/args.h"
@@ -68,6 +69,40 @@ TEST_F(HostVcr, RecordedOptionsComeBack) {
   Host_SetupVcr(Start({"-playback"}));
   EXPECT_EQ(Arguments(), (std::vector<std::string>{"kelvo", "+map", "start", "-playback", "-listen", "4"}));
   EXPECT_EQ(COM_FindParm("-listen"), 4);
+}
+
+// The recorded list already holds what "-safe" added: the replay takes it as it
+// stands, and the longest list a recording run can have comes back whole.
+TEST_F(HostVcr, SafeSwitchesAndTheLongestListComeBackAsRecorded) {
+  Host_SetupVcr(Start({"-safe", "-record"}));
+  ASSERT_NE(net_state.vcr_file, -1);
+  const std::vector<std::string> recorded = Arguments();
+  ASSERT_EQ(recorded.size(), 3u + NUM_SAFE_ARGVS);
+  Sys_CloseHandle(net_state.vcr_file);
+  Host_SetupVcr(Start({"-playback"}));
+  std::vector<std::string> expected = recorded;
+  expected[2] = "-playback";
+  EXPECT_EQ(Arguments(), expected);
+
+  std::vector<std::string> many = {"-safe", "-record"};
+  while (many.size() < MAX_NUM_ARGVS - 1) many.push_back("x" + std::to_string(many.size()));
+  Host_SetupVcr(Start(many));
+  ASSERT_EQ(com_argc, MAX_ARGUMENT_LIST);
+  expected = Arguments();
+  expected[2] = "-playback";
+  Sys_CloseHandle(net_state.vcr_file);
+  Host_SetupVcr(Start({"-playback"}));
+  EXPECT_EQ(Arguments(), expected);
+}
+
+// A recording that cannot be created is reported; the run goes on without one.
+TEST_F(HostVcr, RecordingThatCannotBeCreatedIsReported) {
+  ASSERT_EQ(::mkdir((folder + "/kelvo.vcr").c_str(), 0755), 0);  // a folder takes the name
+  net_state.vcr_file = -1;
+  testing::internal::CaptureStdout();
+  Host_SetupVcr(Start({"-record"}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Couldn't create kelvo.vcr: nothing is recorded\n");
+  EXPECT_EQ(net_state.vcr_file, -1);
 }
 
 TEST_F(HostVcr, ArgumentWithoutItsEndIsCutInsideItsLength) {

@@ -14,7 +14,9 @@
 #include "platform/ps2/display.h"
 #include "tests/support/display_support.h"
 #include "tests/support/fatal.h"
+#include "tools/kit/gfx.h"
 #include "tools/kit/picture.h"
+#include "tools/kit/wad_writer.h"
 
 namespace {
 
@@ -141,6 +143,35 @@ TEST(DrawCachePic, ReloadAfterEvictionTakesNoNewEntry) {
   EXPECT_EQ(PicPixel(again, 2, 1), 4);
 }
 
+// The archive pictures the drawing keeps are checked as every picture is: a lump
+// of another type has no checked size. The font must hold all its glyphs and the
+// back tile must have a size to repeat by.
+TEST(DrawSetupDeathTest, ArchivePicturesAreChecked) {
+  struct Case {
+    const char* lump;
+    char type;
+    kit_bytes data;
+    const char* message;
+  };
+  const kit_bytes big_but_short = {64, 0, 0, 0, 64, 0, 0, 0};  // claims 64 x 64, holds none
+  const Case cases[] = {
+      {"disc", KIT_LUMP_RAW, big_but_short, "Draw_Setup: disc is not a picture"},
+      {"backtile", KIT_LUMP_RAW, big_but_short, "Draw_Setup: backtile is not a picture"},
+      {"backtile", KIT_LUMP_PICTURE, {0, 0, 0, 0, 8, 0, 0, 0}, "Draw_Setup: backtile is empty"},
+      {"conchars", KIT_LUMP_RAW, kit_bytes(DRAW_FONT_SIZE - 1, 1), "Draw_Setup: conchars is too small"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    kit_lump_list lumps = Kit_MakeGfxLumps();
+    for (kit_lump& lump : lumps)
+      if (lump.name == c.lump) {
+        lump.type = c.type;
+        lump.data = c.data;
+      }
+    EXPECT_SYS_ERROR(TestDraw_Start({{"gfx.wad", Kit_BuildWad(lumps)}}), c.message);
+  }
+}
+
 TEST(DrawCachePicDeathTest, FailuresAreFatal) {
   std::vector<TestDrawFile> files;
   for (int i = 0; i < MAX_CACHED_PICS + 1; i++) files.push_back({"gfx/p" + std::to_string(i) + ".lmp", SolidPicture(1, 1, 3)});
@@ -149,6 +180,9 @@ TEST(DrawCachePicDeathTest, FailuresAreFatal) {
   TestDraw_Start(files);
   EXPECT_SYS_ERROR(Draw_CachePic("gfx/none.lmp"), "Draw_CachePic: failed to load gfx/none.lmp");
   EXPECT_SYS_ERROR(Draw_CachePic("gfx/short.lmp"), "Draw_CachePic: bad picture gfx/short.lmp");
+  // A name the table entry could not hold whole is refused, not cut.
+  const std::string long_name = "gfx/" + std::string(CACHED_PIC_NAME_LENGTH, 'n') + ".lmp";
+  EXPECT_SYS_ERROR(Draw_CachePic(long_name.c_str()), "Draw_CachePic: name too long: " + long_name);
   EXPECT_SYS_ERROR(
       {
         for (int i = 0; i < MAX_CACHED_PICS; i++) Draw_CachePic(("gfx/p" + std::to_string(i) + ".lmp").c_str());
@@ -261,8 +295,4 @@ TEST(DrawSetup, FetchesTheArchivePictures) {
   EXPECT_EQ(Draw_PicHeight(draw_disc), DRAW_DISC_SIZE);
   EXPECT_EQ(draw_backtile.pixels, Draw_PicPixels(draw_backtile_pic));
   EXPECT_EQ(draw_backtile.row_bytes, draw_backtile.width);
-  // Every file read goes between the disc calls, which draw nothing here.
-  TestDraw_FillFrame(BACKGROUND);
-  Draw_CachePic("gfx/conback.lmp");
-  EXPECT_EQ(TestDraw_Pixel(639, 0), BACKGROUND);
 }

@@ -77,6 +77,14 @@ TEST(BrushLoader, EveryFatalCheckNamesItsFault) {
       {"texture pixels past its lump", [](TestWorld& w) { w.lump_tail[LUMP_TEXTURES] = std::string(100, '\0'); },
        [](std::string& b) { PatchLong(b, static_cast<std::size_t>(TestModels_LumpOffset(b, LUMP_TEXTURES)) + 8 + 20, 32); },
        kBad + "texture wall runs past the texture lump"},
+      // Sides whose product would overflow a 64-bit signed number.
+      {"texture of huge sides", {},
+       [](std::string& b) {
+         const auto at = static_cast<std::size_t>(TestModels_LumpOffset(b, LUMP_TEXTURES)) + 8;
+         PatchLong(b, at + 16, static_cast<int32_t>(0xF0000000u));
+         PatchLong(b, at + 20, static_cast<int32_t>(0xF0000000u));
+       },
+       kBad + "texture wall runs past the texture lump"},
       {"mip level past its texture", {},
        [](std::string& b) { PatchLong(b, static_cast<std::size_t>(TestModels_LumpOffset(b, LUMP_TEXTURES)) + 8 + 36, 378); },
        kBad + "mip level 3 of texture wall lies outside it"},
@@ -114,6 +122,10 @@ TEST(BrushLoader, EveryFatalCheckNamesItsFault) {
        kBad + "clip node 1 names plane 9 of 6"},
       {"clip node child past the clip nodes", [](TestWorld& w) { w.clip_nodes[0].children[1] = 6; }, {},
        kBad + "clip node 0 names clip node 6 of 6"},
+      {"clip node naming itself", [](TestWorld& w) { w.clip_nodes[2].children[0] = 2; }, {},
+       kBad + "clip node 2 names clip node 2, which leads back to it"},
+      {"clip node naming its parent", [](TestWorld& w) { w.clip_nodes[3].children[1] = 2; }, {},
+       kBad + "clip node 3 names clip node 2, which leads back to it"},
       {"no submodels", [](TestWorld& w) { w.submodels.clear(); }, {}, kBad + "no submodels"},
       {"submodel head past the nodes", [](TestWorld& w) { w.submodels[0].head_nodes[0] = 6; }, {},
        kBad + "submodel 0 starts at node 6 of 6"},
@@ -348,16 +360,20 @@ TEST(BrushLoader, MipBiasFollowsTheMeanAxisLength) {
     EXPECT_EQ(map->mappings[3 + i].mip_bias, bias[i]) << lengths[i];
 }
 
+// The text is copied out of its lump and ended there: here the lump holds 16
+// bytes with no NUL, the file goes on with more text, and the copy's 16 bytes
+// fill its hunk block exactly, so a copy without its own terminator, or text
+// read in place, runs on into what follows.
 TEST(BrushLoader, EntityTextAlwaysEnds) {
   const std::string game = TestModels_Start();
   TestWorld w = TestModels_Room();
-  w.entities = "{ \"a\" \"b\" }";  // no NUL in the file
-  w.lump_tail[LUMP_ENTITIES] = "";
+  const std::string text = "{ \"aa\" \"bbbbb\" }";
+  ASSERT_EQ(text.size(), 16u);
+  w.entities = text + "MORE TEXT";
   std::string bytes = TestModels_WorldBytes(w);
-  // The next lump's bytes follow the text directly.
-  bytes.insert(static_cast<std::size_t>(TestModels_LumpOffset(bytes, LUMP_ENTITIES)) + w.entities.size(), "");
+  TestModels_SetLump(bytes, LUMP_ENTITIES, TestModels_LumpOffset(bytes, LUMP_ENTITIES), 16);
   model* map = LoadWorld(game, bytes, "maps/a.bsp");
-  EXPECT_STREQ(map->entity_text, "{ \"a\" \"b\" }");
+  EXPECT_STREQ(map->entity_text, text.c_str());
 
   w.entities.clear();
   map = LoadWorld(game, TestModels_WorldBytes(w), "maps/b.bsp");

@@ -279,3 +279,31 @@ TEST(RenderView, RefusesAStackFarFromStartUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under water means water, slime or lava: the sky's contents lie below those
+// values too, but an eye in the sky volume is not under water.
+TEST(Underwater, LiquidsWarpTheViewAndSkyDoesNot) {
+  TestRender_Start();
+  kit_world_desc d;
+  kit_world_box pool = TestRender_Room(0, 0, 0, 256, 256, 48, KIT_TEX_WATER);
+  pool.contents = KIT_CONTENTS_SLIME;
+  kit_world_box sky = TestRender_Room(0, 0, 128, 256, 256, 192, KIT_TEX_SKY);
+  sky.contents = KIT_CONTENTS_SKY;
+  d.boxes = {TestRender_Room(0, 0, 0, 256, 256, 128), pool, sky};
+  TestRender_LoadWorld(TestRender_BuildWorld(d));
+  struct {
+    float height;
+    int contents;
+    int warp;
+  } cases[] = {{20, CONTENTS_SLIME, 1}, {160, CONTENTS_SKY, 0}, {80, CONTENTS_EMPTY, 0}};
+  for (const auto& c : cases) {
+    TestRender_SetView({128, 128, c.height}, {0, 0, 0});
+    TestRender_ExpectInvariants(TestRender_Frame());
+    EXPECT_EQ(view_leaf->contents, c.contents) << c.height;
+    EXPECT_EQ(underwater_warp, c.warp) << c.height;
+  }
+}
+
+}  // namespace

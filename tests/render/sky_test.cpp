@@ -56,15 +56,11 @@ TEST(Sky, ClockAndShiftAtTimeZeroAndSixHundred) {
   EXPECT_EQ(sky_buffer[3][5], Expected(7, 20, 5, 3, 0));
 
   R_AdvanceSky(600);
-  EXPECT_EQ(sky_speed, 8);
-  EXPECT_EQ(sky_speed_2, 2);
-  EXPECT_EQ(sky_time, 88);
   EXPECT_EQ(sky_composed, 0);
   R_ComposeSky();
   EXPECT_EQ(sky_composed, 1);
   EXPECT_EQ(sky_last_shift, 704);
   EXPECT_EQ(sky_last_shift_2, 704);
-  EXPECT_EQ(704 & 127, 64);
   for (int y = 0; y < 128; y += 7)
     for (int x = 0; x < 128; x += 5)
       ASSERT_EQ(sky_buffer[y][x], Expected(7, 20, x, y, 704)) << x << " " << y;

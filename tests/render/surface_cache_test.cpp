@@ -253,3 +253,25 @@ TEST(SurfaceBlocks, FullBrightBuildsEveryTexelAtRowZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A light far brighter than any light map still gives the brightest row, with no
+// out-of-range conversion on the way.
+TEST(SurfaceBlocks, AnOverwhelmingDynamicLightGivesTheBrightestRow) {
+  LitRoom r = StartLitRoom();
+  frame_count++;
+  r.wall->light_frame = frame_count;
+  r.wall->light_bits = 1;
+  client_dynamic_lights[0].origin = {250, 128, 64};
+  client_dynamic_lights[0].radius = 1e12f;
+  surface_cache_block* b = D_FetchSurfaceBlock(r.wall, 3);
+  const byte* source = Texture_Pixels(b->texture, 3);
+  const int tw = static_cast<int>(b->texture->width >> 3), th = static_cast<int>(b->texture->height >> 3);
+  const int s0 = ((r.wall->texture_mins[0] >> 3) % tw + tw) % tw;
+  const int t0 = ((r.wall->texture_mins[1] >> 3) % th + th) % th;
+  EXPECT_EQ(Surface_BlockPixels(b)[0], vid.colour_map[source[t0 * tw + s0]]);
+  for (int i = 0; i < 16; i++) EXPECT_EQ(light_block[i], 64);
+}
+
+}  // namespace

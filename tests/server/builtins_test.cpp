@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <cstring>
 #include <string>
 
 #include "core/cbuf.h"
+#include "core/cvar.h"
 #include "core/sizebuf.h"
 #include "server/edict.h"
 #include "server/exec.h"
@@ -53,6 +55,20 @@ int RunFunction(const char* name) {
   const int f = static_cast<int>(ED_FindFunction(name) - pr.functions);
   PR_ExecuteProgram(f);
   return f;
+}
+
+// Runs the function to its Host_Error, which returns here as to the host's frame;
+// gives what was printed.
+std::string RunToHostError(const char* name) {
+  std::jmp_buf jump;
+  test_host_error_jump = &jump;
+  testing::internal::CaptureStdout();
+  if (!setjmp(jump)) {
+    RunFunction(name);
+    ADD_FAILURE() << name << " returned";
+  }
+  test_host_error_jump = nullptr;
+  return testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
@@ -213,4 +229,90 @@ TEST(Builtins, JoinedTextsAreCutAt255) {
   pr.argument_count = 1;
   EXPECT_EQ(std::strlen(PF_ConcatArgStrings(0)), 200u);
   EXPECT_STREQ(PF_ConcatArgStrings(1), "");
+}
+
+// "error" and "objerror" named directly as the engine's entry (a spawn, think or
+// touch function naming the built-in): there is no calling function, and the
+// built-in's own name stands in.
+TEST(Builtins, ErrorsRunAsTheEntryNameTheBuiltin) {
+  kit_program p;
+  p.DeclareBuiltin("error", 10);
+  p.DeclareBuiltin("objerror", 11);
+  TestVM_Start(p.Build());
+  TestVM_SpawnEdicts();
+  pr.global_struct->self = EDICT_TO_PROG(EDICT_NUM(1));
+  pr.argument_count = 0;
+  EXPECT_EXIT_PRINTING(RunFunction("error"), TEST_HOST_ERROR_STATUS,
+                       "======SERVER ERROR in error:\n\n\nEDICT 1:\nHost_Error: Program error\n");
+  EXPECT_EXIT_PRINTING(RunFunction("objerror"), TEST_HOST_ERROR_STATUS,
+                       "======OBJECT ERROR in object_error:\n\n\nEDICT 1:\nHost_Error: Program error\n");
+}
+
+// Both error built-ins end the run as the interpreter's own errors do: the call
+// depth and the locals stack start again from the top, so the next run works.
+// "objerror" also frees self.
+TEST(Builtins, ErrorsResetTheMachineAndObjerrorFreesSelf) {
+  kit_program p;
+  const int x = p.AddGlobal("x", KIT_TYPE_FLOAT);
+  p.DeclareBuiltin("error", 10);
+  p.DeclareBuiltin("objerror", 11);
+  for (const char* builtin : {"error", "objerror"}) {
+    const std::string inner = std::string("inner_") + builtin;
+    p.BeginFunction(inner);
+    p.Local(KIT_TYPE_FLOAT);
+    p.EmitCall(p.FunctionGlobal(builtin), {{p.StringConstant("oops")}});
+    p.EndFunction();
+    p.BeginFunction(std::string("outer_") + builtin);
+    p.Local(KIT_TYPE_VECTOR);
+    p.EmitCall(p.FunctionGlobal(inner));
+    p.EndFunction();
+  }
+  p.BeginFunction("works");
+  p.Emit(KOP_ADD_F, x, x, x);
+  p.EndFunction();
+  p.SetFloat(x, 1);
+  TestVM_Start(p.Build());
+  TestVM_SpawnEdicts();
+
+  for (const char* builtin : {"error", "objerror"}) {
+    edict* self = ED_Alloc();
+    pr.global_struct->self = EDICT_TO_PROG(self);
+    const std::string printed = RunToHostError((std::string("outer_") + builtin).c_str());
+    EXPECT_NE(printed.find(std::string("in inner_") + builtin + ":\noops\n"), std::string::npos) << printed;
+    EXPECT_EQ(pr.depth, 0) << builtin;
+    EXPECT_EQ(pr.locals_used, 0) << builtin;
+    EXPECT_EQ(pr.current_function, nullptr) << builtin;
+    EXPECT_EQ(self->free, std::string(builtin) == "objerror") << builtin;
+  }
+  RunFunction("works");
+  EXPECT_EQ(G_FLOAT(x), 2.0f);
+  EXPECT_EQ(pr.depth, 0);
+}
+
+// The variable built-ins read and set console variables by name; "localcmd" queues
+// its text on the command buffer as it stands.
+TEST(Builtins, VariablesAndLocalCommand) {
+  Start();
+  Cbuf_Init();
+  static console_variable volume{"volume", "0.5"};
+  Cvar_RegisterVariable(&volume);
+  G_PARM_INT(0) = PR_SetString("volume");
+  PF_cvar_value();
+  EXPECT_EQ(G_FLOAT(OFS_RETURN), 0.5f);
+  G_PARM_INT(1) = PR_SetString("0.25");
+  PF_cvar_set();
+  EXPECT_EQ(volume.value, 0.25f);
+  EXPECT_STREQ(volume.text, "0.25");
+  PF_cvar_value();
+  EXPECT_EQ(G_FLOAT(OFS_RETURN), 0.25f);
+  G_PARM_INT(0) = PR_SetString("nosuchvar");
+  PF_cvar_value();
+  EXPECT_EQ(G_FLOAT(OFS_RETURN), 0.0f);
+
+  G_PARM_INT(0) = PR_SetString("echo one\n");
+  PF_local_command();
+  G_PARM_INT(0) = PR_SetString("echo two");
+  PF_local_command();
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(command_buffer.data), static_cast<size_t>(command_buffer.length)),
+            "echo one\necho two");
 }

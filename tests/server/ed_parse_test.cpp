@@ -15,6 +15,7 @@
 namespace {
 
 console_variable test_deathmatch{"deathmatch", "0"};
+console_variable test_developer{"developer", "1"};
 
 // A program with a spawn function for "world_spawn" and "thing" (which sets its
 // health to 7), a string and a function field, and a saved global.
@@ -29,6 +30,7 @@ void Start() {
   p.AddGlobal("leader", KIT_TYPE_ENTITY, true);
   p.AddGlobal("reaction", KIT_TYPE_FUNCTION);
   p.BeginFunction("world_spawn");
+  p.EmitStoreField(p.FindGlobal("self"), "health", p.Float(3));
   p.EndFunction();
   p.BeginFunction("thing");
   p.EmitStoreField(p.FindGlobal("self"), "health", p.Float(7));
@@ -36,6 +38,7 @@ void Start() {
   TestVM_Start(p.Build());
   TestVM_SpawnEdicts();
   if (!Cvar_Find("deathmatch")) Cvar_RegisterVariable(&test_deathmatch);
+  if (!Cvar_Find("developer")) Cvar_RegisterVariable(&test_developer);
 }
 
 // Parses one block (text after its "{") into a new edict.
@@ -179,6 +182,22 @@ TEST(MapSpawning, SpawnFlagsFilterBySkillAndDeathmatch) {
     EXPECT_EQ(EDICT_NUM(2)->v.health, c.kept ? 7.0f : 0.0f);
     EXPECT_EQ(EDICT_NUM(0)->free, 0);  // the world is never filtered out
   }
+}
+
+// The world's own spawn flags never filter it: its spawn function sets up the
+// level and runs whatever the flags say, and the world is not counted among the
+// inhibited entities.
+TEST(MapSpawning, WorldIsNeverFilteredBySpawnFlags) {
+  Start();
+  current_skill = 1;
+  testing::internal::CaptureStdout();
+  ED_LoadFromFile("{ \"classname\" \"world_spawn\" \"spawn_flags\" \"512\" }"
+                  "{ \"classname\" \"thing\" \"spawn_flags\" \"512\" }");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(EDICT_NUM(0)->free, 0);
+  EXPECT_EQ(EDICT_NUM(0)->v.health, 3.0f) << "the world's spawn function ran";
+  EXPECT_EQ(EDICT_NUM(2)->free, 1);
+  EXPECT_NE(out.find("1 entities inhibited\n"), std::string::npos) << out;
 }
 
 TEST(MapSpawning, EmptyTextAndEmptyBlocks) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/cmd.h"
+#include "server/ed_parse.h"
 #include "server/progs.h"
 #include "tests/support/fatal.h"
 #include "tests/support/vm_support.h"
@@ -191,22 +192,46 @@ TEST(EdictPrinting, ValueTextsByType) {
   value[0].vector[2] = 0.5f;
   EXPECT_STREQ(PR_ValueToText(TYPE_VECTOR, value), "'  1.0  -2.0   0.5'");
   EXPECT_STREQ(PR_ValueToSaveText(TYPE_VECTOR, value), "1.000000 -2.000000 0.500000");
-  // Beyond the edicts in use: fatal.
+  // Bad strings and entities: shown as bad values (the error report prints with
+  // these), fatal or an error of the program in the saved form.
   value[0].entity = EDICT_TO_PROG(EDICT_NUM(5));
-  EXPECT_SYS_ERROR(PR_ValueToText(TYPE_ENTITY, value), "NUM_FOR_EDICT: bad pointer");
+  EXPECT_STREQ(PR_ValueToText(TYPE_ENTITY, value), ("bad entity " + std::to_string(value[0].entity)).c_str());
+  EXPECT_SYS_ERROR(PR_ValueToSaveText(TYPE_ENTITY, value), "NUM_FOR_EDICT: bad pointer");
+  value[0].string = 0x7ffff000;
+  EXPECT_STREQ(PR_ValueToText(TYPE_STRING, value), "bad string 2147479552");
+  EXPECT_EXIT_PRINTING(PR_ValueToSaveText(TYPE_STRING, value), TEST_HOST_ERROR_STATUS,
+                       "bad string offset 2147479552\nHost_Error: Program error\n");
 }
 
+// The last two names looked up are remembered with their definitions, misses too,
+// and each new name replaces the older of the two. Renaming definitions behind the
+// cache's back shows which names it still answers from memory.
 TEST(EdictLookups, FieldValuesByNameAreCachedAlternately) {
   Start();
   edict* e = ED_Alloc();
-  ASSERT_NE(ED_FieldValueByName(e, "light_lev"), nullptr);
-  ED_FieldValueByName(e, "light_lev")->number = 4;
+  program_value* light = ED_FieldValueByName(e, "light_lev");  // cached: light_lev
+  ASSERT_NE(light, nullptr);
+  light->number = 4;
   EXPECT_EQ(ED_FieldWords(e)[101], 0x40800000);
-  EXPECT_EQ(ED_FieldValueByName(e, "gravity"), nullptr);
-  EXPECT_EQ(ED_FieldValueByName(e, "gravity"), nullptr);
-  EXPECT_EQ(&ED_FieldValueByName(e, "health")->number, &e->v.health);
-  EXPECT_EQ(&ED_FieldValueByName(e, "light_lev")->number, reinterpret_cast<float*>(&ED_FieldWords(e)[101]));
+  EXPECT_EQ(ED_FieldValueByName(e, "gravity"), nullptr);  // cached: light_lev, gravity (a miss)
+
+  // light_lev's definition now bears the name "gravity"; none is called light_lev.
+  program_definition* def = ED_FindFieldDef("light_lev");
+  ASSERT_NE(def, nullptr);
+  def->name = PR_SetString(ED_CopyStringToHunk("gravity"));
+  EXPECT_EQ(ED_FieldValueByName(e, "light_lev"), light);    // remembered
+  EXPECT_EQ(ED_FieldValueByName(e, "gravity"), nullptr);    // the miss is remembered too
+
+  EXPECT_EQ(&ED_FieldValueByName(e, "health")->number, &e->v.health);  // replaces light_lev
+  EXPECT_EQ(ED_FieldValueByName(e, "light_lev"), nullptr);  // looked up again: replaces gravity
+  EXPECT_EQ(ED_FieldValueByName(e, "gravity"), light);      // looked up again: found
   EXPECT_EQ(ED_FieldValueByName(e, std::string(100, 'x').c_str()), nullptr);
+
+  // A program load forgets them all.
+  ED_ClearFieldCache();
+  def->name = PR_SetString(ED_CopyStringToHunk("light_lev"));
+  EXPECT_EQ(ED_FieldValueByName(e, "light_lev"), light);
+  EXPECT_EQ(ED_FieldValueByName(e, "gravity"), nullptr);
 }
 
 TEST(EdictCommands, EdictNumberIsCheckedBothWays) {

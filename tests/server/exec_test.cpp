@@ -471,3 +471,92 @@ TEST(Interpreter, ProfileListsBusiestFunctionsAndClears) {
   PR_Profile_f();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "      6 busy\n      2 idle\n");
 }
+
+// The error report and the trace print the statement being run with its operands'
+// values: a bad string or entity value is printed as bad, never looked up again
+// (which would raise the error again, or end the program, instead of reporting it).
+TEST(Interpreter, ReportAndTracePrintBadOperandsAsBad) {
+  struct Case {
+    const char* name;
+    bool trace;
+    std::string printed, message;
+  };
+  kit_program p;
+  const int x = p.AddGlobal("x", KIT_TYPE_FLOAT);
+  const int text = p.AddGlobal("text", KIT_TYPE_STRING);
+  const int thing = p.AddGlobal("thing", KIT_TYPE_ENTITY);
+  p.SetInt(text, 0x7ffff000);
+  p.SetInt(thing, 0x7ffff000);
+  p.DeclareBuiltin("traceon", 29);
+  for (bool trace : {false, true}) {
+    p.BeginFunction(trace ? "traced_string" : "string");
+    if (trace) p.EmitCall(p.FunctionGlobal("traceon"));
+    p.Emit(KOP_EQ_S, text, text, x);
+    p.EndFunction();
+    p.BeginFunction(trace ? "traced_entity" : "entity");
+    if (trace) p.EmitCall(p.FunctionGlobal("traceon"));
+    p.Emit(KOP_LOAD_F, thing, p.FieldGlobal("health"), x);
+    p.EndFunction();
+  }
+  TestVM_Start(p.Build());
+  TestVM_SpawnEdicts();
+  const std::string bad_string = std::to_string(text) + "(text)bad string 2147479552";
+  const std::string bad_entity = std::to_string(thing) + "(thing)bad entity 2147479552";
+  const Case cases[] = {
+      {"string", false, "EQ_S       " + bad_string, "bad string offset 2147479552"},
+      {"traced_string", true, "EQ_S       " + bad_string, "bad string offset 2147479552"},
+      {"entity", false, "INDIRECT   " + bad_entity, "bad entity 2147479552"},
+      {"traced_entity", true, "INDIRECT   " + bad_entity, "bad entity 2147479552"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT_PRINTING(RunFunction(c.name), TEST_HOST_ERROR_STATUS, c.printed) << c.name;
+    EXPECT_EXIT_PRINTING(RunFunction(c.name), TEST_HOST_ERROR_STATUS,
+                         c.message + "\nHost_Error: Program error\n")
+        << c.name;
+  }
+}
+
+// Every entry from the engine starts untraced, whatever the last run left.
+TEST(Interpreter, TraceIsClearedAtEachEntry) {
+  kit_program p;
+  const int x = p.AddGlobal("x", KIT_TYPE_FLOAT);
+  p.DeclareBuiltin("traceon", 29);
+  p.BeginFunction("trace_on");
+  p.EmitCall(p.FunctionGlobal("traceon"));
+  p.Emit(KOP_ADD_F, x, x, x);
+  p.EndFunction();
+  p.BeginFunction("quiet");
+  p.Emit(KOP_ADD_F, x, x, x);
+  p.EndFunction();
+  TestVM_Start(p.Build());
+  testing::internal::CaptureStdout();
+  RunFunction("trace_on");
+  const std::string traced = testing::internal::GetCapturedStdout();
+  EXPECT_NE(traced.find("ADD_F"), std::string::npos) << traced;
+  EXPECT_EQ(pr.trace, 1);
+  testing::internal::CaptureStdout();
+  RunFunction("quiet");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(pr.trace, 0);
+}
+
+// Values leave a function as words: an entity, a string offset or any bit pattern
+// comes back unchanged, never through a float register.
+TEST(Interpreter, ReturnCopiesWords) {
+  kit_program p;
+  const int value = p.AddGlobal("value", KIT_TYPE_VECTOR);
+  const int32_t words[3] = {0x7f800001, static_cast<int32_t>(0xffbfffff), 0x00000001};
+  for (int i = 0; i < 3; ++i) p.SetInt(value + i, words[i]);
+  p.BeginFunction("returns");
+  p.EmitReturn(value);
+  p.EndFunction();
+  p.BeginFunction("done");
+  p.Emit(KOP_DONE, value);
+  p.EndFunction();
+  TestVM_Start(p.Build());
+  for (const char* name : {"returns", "done"}) {
+    std::memset(&G_INT(OFS_RETURN), 0, 12);
+    RunFunction(name);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(G_INT(OFS_RETURN + i), words[i]) << name << " word " << i;
+  }
+}

@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "net/net.h"
 #include "server/edict.h"
+#include "server/physics.h"
 #include "server/progs.h"
 #include "server/server.h"
 #include "server/world.h"
@@ -334,11 +335,61 @@ TEST(ClientInput, MalformedMessagesEndCleanly) {
   for (const auto& c : cases) {
     network_message.data = storage;
     network_message.capacity = sizeof(storage);
-    std::memcpy(storage, c.bytes.data(), c.bytes.size());
+    if (!c.bytes.empty()) std::memcpy(storage, c.bytes.data(), c.bytes.size());
     network_message.length = static_cast<int>(c.bytes.size());
     MSG_StartReading();
     EXPECT_EQ(SV_ReadClientCommands(), c.result) << c.what;
     EXPECT_EQ(client->last_command.forward_move, 0.0f) << c.what;
   }
   EXPECT_EQ(player->v.impulse, 0.0f);
+}
+
+TEST(ClientInput, ConsoleUpInAGameOfSeveralClientsStillMoves) {
+  TestServer_StartEngine({}, {"-listen", "4"});
+  SpawnServer("start");
+  TestServer_SignOn();
+  edict* player = EDICT_NUM(1);
+  key_dest = key_console;
+  client_message m;
+  WriteMove(&m.buffer, static_cast<float>(sv.time), 0, 200, 0, 0, 0, 0);
+  Send(m.buffer);
+  TestServer_Frame();
+  EXPECT_GT(player->v.velocity.x, 0.0f);
+}
+
+TEST(ClientInput, WaterJumpCarriesTheJumpDirection) {
+  edict* player = PhysicsPlayer(Kit_PhysicsPool(), {256, 256, FLOOR_Z});
+  player->v.flags = FL_WATERJUMP;
+  player->v.water_level = 2;
+  player->v.move_direction = {150, -50, 0};
+  player->v.velocity = {0, 0, 225};
+  player->v.teleport_time = static_cast<float>(sv.time + 2);
+  SV_ClientThink();
+  EXPECT_EQ(player->v.velocity.x, 150.0f);
+  EXPECT_EQ(player->v.velocity.y, -50.0f);
+  EXPECT_EQ(player->v.velocity.z, 225.0f);
+  EXPECT_TRUE(SaturateToInt(player->v.flags) & FL_WATERJUMP);
+  // Its time over: the flag goes, this last frame still carried.
+  player->v.teleport_time = static_cast<float>(sv.time - 1);
+  SV_ClientThink();
+  EXPECT_FALSE(SaturateToInt(player->v.flags) & FL_WATERJUMP);
+  EXPECT_EQ(player->v.teleport_time, 0.0f);
+  EXPECT_EQ(player->v.velocity.x, 150.0f);
+}
+
+TEST(ClientInput, NoclipFliesWhereTheViewPoints) {
+  edict* player = PhysicsPlayer(Kit_PhysicsRoom(), {256, 256, 128});
+  player->v.move_type = MOVETYPE_NOCLIP;
+  player->v.view_angle = {0, 90, 0};
+  svs.clients->last_command.forward_move = 200;
+  svs.clients->last_command.up_move = 100;
+  SV_ClientThink();
+  EXPECT_NEAR(player->v.velocity.x, 0.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(player->v.velocity.y, 200);
+  EXPECT_FLOAT_EQ(player->v.velocity.z, 100);
+  // Physics moves it without collision, through the ceiling if need be.
+  svs.clients->active = 1;
+  player->v.velocity = {0, 0, 2000};
+  SV_Physics_client(player, 1);
+  EXPECT_FLOAT_EQ(player->v.origin.z, 328);
 }

@@ -417,3 +417,14 @@ TEST(Physics, ForceRetouchAndBadMoveType) {
   (void)bad;
   EXPECT_EXIT_PRINTING(SV_Physics(), 1, "SV_Physics: bad movetype 2");
 }
+
+TEST(Physics, PlayerSlotsTakeOnlyPlayerMoveTypes) {
+  TestPhysics_Start(Kit_PhysicsRoom());
+  svs.clients[0].active = 1;
+  edict* player = EDICT_NUM(1);
+  player->v.move_type = MOVETYPE_STEP;
+  EXPECT_EXIT_PRINTING(SV_Physics_client(player, 1), 1, "SV_Physics_client: bad movetype 4");
+  // An inactive slot is not moved at all.
+  svs.clients[0].active = 0;
+  SV_Physics_client(player, 1);
+}

@@ -15,6 +15,7 @@
 #include "core/hunk.h"
 #include "core/memory.h"
 #include "server/edict.h"
+#include "server/exec.h"
 #include "tests/support/fatal.h"
 #include "tests/support/files_support.h"
 #include "tests/support/memory_support.h"
@@ -62,6 +63,44 @@ TEST(ProgsLoader, LoadsFromTheGameFolderWithItsCrc) {
   EXPECT_EQ(pr.program_crc, first);
 }
 
+// The program is kept once: the file is read in temporary memory, and the level's
+// hunk takes only the tables made from it (plus a byte per statement for its
+// load-time check). A program that is mostly statements shows the difference.
+TEST(ProgsLoader, KeepsOneCopyOfTheProgram) {
+  kit_program p;
+  const int x = p.AddGlobal("x", KIT_TYPE_FLOAT);
+  p.BeginFunction("main");
+  for (int i = 0; i < 5000; i++) p.Emit(KOP_ADD_F, x, x, x);
+  p.EndFunction();
+  const kit_bytes bytes = p.Build();
+  StartWithProgramFile(bytes);
+  const int before = Hunk_GetLowMark();
+  PR_LoadProgs();
+  const int taken = Hunk_GetLowMark() - before;
+  EXPECT_GE(taken, 5000 * PROGRAM_STATEMENT_SIZE);
+  EXPECT_LT(taken, static_cast<int>(bytes.size()) * 3 / 2);
+  EXPECT_STREQ(PR_GetString(ED_FindFunction("main")->name), "main");
+}
+
+// Tables may start at any byte: every one is read field by field.
+TEST(ProgsLoader, TablesAtOddOffsetsLoad) {
+  kit_program p;
+  const int x = p.AddGlobal("x", KIT_TYPE_FLOAT);
+  p.SetFloat(x, 2);
+  p.BeginFunction("main");
+  p.Emit(KOP_MUL_F, x, x, x);
+  p.EndFunction();
+  kit_bytes bytes = p.Build();
+  bytes.insert(bytes.begin() + PROGRAM_HEADER_SIZE, 0xee);  // every table moves by one byte
+  for (int at : {KIT_PROGS_STATEMENTS, KIT_PROGS_GLOBAL_DEFS, KIT_PROGS_FIELD_DEFS, KIT_PROGS_FUNCTIONS,
+                 KIT_PROGS_STRINGS, KIT_PROGS_GLOBALS})
+    Patch(bytes, at, Kit_GetLong(bytes, at) + 1);
+  StartWithProgramFile(bytes);
+  PR_LoadProgs();
+  PR_ExecuteProgram(static_cast<int>(ED_FindFunction("main") - pr.functions));
+  EXPECT_EQ(G_FLOAT(x), 4.0f);
+}
+
 TEST(ProgsLoader, MissingFileIsFatal) {
   // A game folder without progs.dat.
   TestFiles_Start(TestFiles_MakeMassFolder());
@@ -101,9 +140,9 @@ TEST(ProgsLoader, SaveFlagIsFatalOnFieldsOnly) {
   EXPECT_SYS_ERROR(TestVM_Load(p.Build()), "PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL");
 }
 
-// A file whose header points outside itself, or at a misaligned table, stops the
-// load before any table is read.
-TEST(ProgsLoader, TablesOutsideTheFileOrMisalignedAreFatal) {
+// A file whose header points outside itself stops the load before any table is
+// read.
+TEST(ProgsLoader, TablesOutsideTheFileAreFatal) {
   const kit_bytes good = SmallProgram();
   const int size = static_cast<int>(good.size());
   const int32_t functions = Kit_GetLong(good, KIT_PROGS_FUNCTIONS);
@@ -127,9 +166,6 @@ TEST(ProgsLoader, TablesOutsideTheFileOrMisalignedAreFatal) {
        "PR_LoadProgs: statements (offset " + std::to_string(statements) + ", count -1)" + file},
       {KIT_PROGS_GLOBALS, 0x7ffffff0,
        "PR_LoadProgs: globals (offset 2147483632, count " + std::to_string(global_count) + ")" + file},
-      {KIT_PROGS_FUNCTIONS, functions + 2,
-       "PR_LoadProgs: functions at offset " + std::to_string(functions + 2) +
-           " are not aligned to 4 bytes"},
       {KIT_PROGS_STRINGS + 4, strings_size - 1,
        "PR_LoadProgs: the string table of progs.dat does not end with a terminator"},
       {KIT_PROGS_GLOBALS + 4, 91,
@@ -140,6 +176,7 @@ TEST(ProgsLoader, TablesOutsideTheFileOrMisalignedAreFatal) {
        "PR_LoadProgs: strings (offset 10, count " + std::to_string(strings_size) + ")" + file},
   };
   (void)globals;
+  (void)functions;
   for (const Case& c : cases) {
     kit_bytes bytes = good;
     Patch(bytes, c.at, c.value);
@@ -250,4 +287,22 @@ TEST(ProgramStrings, OffsetsNamingNoTextAreRuntimeErrors) {
   const prog_string last = static_cast<prog_string>(memory_state.base + memory_state.size - 1 -
                                                     reinterpret_cast<const byte*>(pr.strings));
   EXPECT_EXIT_PRINTING(PR_GetString(last), TEST_HOST_ERROR_STATUS, "bad string offset");
+}
+
+// Engine texts outside the memory block take slots of a table of 256; the 257th
+// distinct text is fatal, and every program load empties the table.
+TEST(ProgramStrings, EngineTableHasALimitAndEmptiesAtEveryLoad) {
+  static char texts[MAX_ENGINE_STRINGS + 1][4];
+  TestVM_Start(SmallProgram());
+  for (int i = 0; i < MAX_ENGINE_STRINGS; ++i) PR_SetString(texts[i]);
+  EXPECT_EQ(pr.engine_string_count, MAX_ENGINE_STRINGS);
+  EXPECT_EQ(PR_SetString(texts[0]), PROGRAM_ENGINE_STRING_BASE);  // known texts still convert
+  EXPECT_SYS_ERROR(PR_SetString(texts[MAX_ENGINE_STRINGS]), "PR_SetString: more than 256 engine strings");
+
+  const prog_string first = PR_SetString(texts[0]);
+  TestVM_Load(SmallProgram());
+  EXPECT_EQ(pr.engine_string_count, 0);
+  EXPECT_EQ(PR_FindString(first), nullptr);
+  EXPECT_EQ(PR_SetString(texts[5]), PROGRAM_ENGINE_STRING_BASE);
+  EXPECT_EQ(PR_GetString(PROGRAM_ENGINE_STRING_BASE), texts[5]);
 }

@@ -103,11 +103,18 @@ kit_world_box TestRender_Room(int x0, int y0, int z0, int x1, int y1, int z1, co
   return room;
 }
 
+void TestRender_Watch() { span_flush_observer = TestRender_Observe; }
+
 model* TestRender_LoadWorld(const kit_bsp& world, const std::string& name) {
   const kit_bytes bytes = Kit_WriteBsp(world);
   const std::string file = "maps/" + name + ".bsp";
   TestModels_WriteFile(game_folder, file, std::string(bytes.begin(), bytes.end()));
   model* m = Mod_FindAndLoad(file.c_str(), 1);
+  TestRender_UseWorld(m);
+  return m;
+}
+
+void TestRender_UseWorld(model* m) {
   cl.world_model = m;
   cl.model_precache[1] = m;
   client_entities[0].model = m;
@@ -115,7 +122,6 @@ model* TestRender_LoadWorld(const kit_bsp& world, const std::string& name) {
   for (int i = 0; i < MAX_EFRAGS - 1; i++) client_efrag_pool[i].entity_next = &client_efrag_pool[i + 1];
   client_efrag_pool[MAX_EFRAGS - 1].entity_next = nullptr;
   R_PrepareNewMap();
-  return m;
 }
 
 void TestRender_SetView(const vector3& origin, const vector3& angles, float fov_x) {
@@ -208,6 +214,16 @@ int TestRender_Pixel(int x, int y) { return vid.frame_buffer[y * vid.row_bytes +
 
 int TestRender_Depth(int x, int y) { return depth_buffer[y * depth_row_length + x]; }
 
+uint32_t TestRender_FrameHash() {
+  uint32_t h = 2166136261u;
+  for (int y = 0; y < vid.height; y++)
+    for (int x = 0; x < vid.width; x++) {
+      h ^= vid.frame_buffer[y * vid.row_bytes + x];
+      h *= 16777619u;
+    }
+  return h;
+}
+
 std::string TestRender_Artefacts() {
   const std::filesystem::path folder = std::filesystem::current_path() / "artefacts";
   std::filesystem::create_directories(folder);
@@ -219,7 +235,7 @@ bool TestRender_WriteFramePng(const std::string& path) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(vid.width * vid.height));
   for (int y = 0; y < vid.height; y++)
     for (int x = 0; x < vid.width; x++) {
-      const unsigned char* e = &kit_palette[static_cast<std::size_t>(3 * vid.frame_buffer[y * vid.row_bytes + x])];
+      const unsigned char* e = host_globals.base_palette + 3 * vid.frame_buffer[y * vid.row_bytes + x];
       pixels[static_cast<std::size_t>(y * vid.width + x)] =
           0xFF000000u | static_cast<std::uint32_t>(e[2]) << 16 | static_cast<std::uint32_t>(e[1]) << 8 | e[0];
     }

@@ -39,6 +39,13 @@ struct TestRenderFrame {
 std::string TestRender_Start(const display_build& build = vid_build_vga,
                              const std::vector<std::string>& arguments = {}, int memory_size = 24 << 20);
 
+// Watches the frames of an engine started another way (the whole host): the
+// observer that TestRender_Frame reads.
+void TestRender_Watch();
+// The client's world made from a loaded model: entity 0, precache 1, a fresh
+// fragment pool, then R_PrepareNewMap.
+void TestRender_UseWorld(model* world);
+
 // The kit's world written as "maps/<name>.bsp", loaded, made the client's world
 // (entity 0, precache 1) with a fresh fragment pool, then R_PrepareNewMap.
 model* TestRender_LoadWorld(const kit_bsp& world, const std::string& name = "test");
@@ -83,6 +90,10 @@ std::vector<edge_record*> TestRender_NewEdges(int line);
 // The frame pixel and depth entry at (x, y).
 int TestRender_Pixel(int x, int y);
 int TestRender_Depth(int x, int y);
+
+// FNV-1a over the whole 8-bit frame: the same frame gives the same number on
+// every build.
+uint32_t TestRender_FrameHash();
 
 // The artefacts folder of the test run (made when missing).
 std::string TestRender_Artefacts();

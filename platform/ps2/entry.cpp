@@ -1,0 +1,56 @@
+// The program's entry steps and its endless frame loop.
+#include "platform/ps2/entry.h"
+
+#include <cstdlib>
+
+#include "core/args.h"
+#include "host/host.h"
+#include "platform/ps2/sys.h"
+#include "platform/sim/settings.h"
+
+static host_parameters sys_parameters;
+
+void Sys_StartFrameClock(sys_frame_clock* clock) {
+  clock->last_ticks = Sys_TickCount() - SYS_FIRST_FRAME_TICKS;
+}
+
+void Sys_FramePass(sys_frame_clock* clock) {
+  const unsigned now = Sys_TickCount();
+  const unsigned elapsed = now - clock->last_ticks;  // modulo 2^32: right across the wrap
+  clock->last_ticks = now;
+  Host_ProfiledFrame(static_cast<float>(elapsed) / 1000.0f);
+}
+
+void Sys_RunProgram(int argc, char** argv) {
+  Sys_ResetIOProcessor();
+  Sys_LoadIOProcessorModules();
+  Sys_ResetFileHandles();
+
+  sys_parameters.memory_size = SYS_MEMORY_SIZE;
+  sys_parameters.memory_base = std::malloc(SYS_MEMORY_SIZE);
+  sys_parameters.base_directory = ".";
+  sys_parameters.cache_directory = nullptr;
+
+  COM_SetupArguments(argc, argv);
+  sys_parameters.argument_count = com_argc;
+  sys_parameters.arguments = com_argv;
+
+  Sys_PrintFormatted("Host_Init\n");
+  Host_Init(&sys_parameters);
+  Sys_StartTimer();
+
+  sys_frame_clock clock;
+  Sys_StartFrameClock(&clock);
+  for (;;) {
+    const double last_frame = host_globals.old_real_time;
+    const int shown = Sim_FramesShown();
+    Sys_FramePass(&clock);
+    // The stand-in's run limit counts frames, which its display model counts as it
+    // shows them. A frame that the host's timing let run (most calls of this loop
+    // run none) but that showed nothing, as while no display driver draws, is
+    // counted here instead, so the limit still ends the run. A run on the console
+    // ends only through quit.
+    if (host_globals.old_real_time != last_frame && Sim_FramesShown() == shown) Sim_CountFrame();
+    if (Sim_ShouldStop()) Sys_ResetAndExit();
+  }
+}

@@ -1,0 +1,94 @@
+// The program's entry steps and its frame loop: the start-up line, the timer
+// started only after Host_Init, the first frame told 0.1 s, and frame times kept
+// in whole ticks, right after a long uptime and across the tick counter's wrap.
+#include "platform/ps2/entry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "platform/ps2/display.h"
+#include "platform/ps2/sys.h"
+#include "platform/sim/calllog.h"
+#include "platform/sim/kernel.h"
+#include "platform/sim/registers.h"
+#include "platform/sim/settings.h"
+#include "tests/support/fatal.h"
+#include "tests/support/files_support.h"
+#include "tests/support/host_support.h"
+
+namespace {
+
+// Position of the first call-log line that starts with the text, or -1.
+long FirstCall(const std::vector<std::string>& log, const std::string& text) {
+  for (std::size_t i = 0; i < log.size(); i++)
+    if (log[i].compare(0, text.size(), text) == 0) return static_cast<long>(i);
+  return -1;
+}
+
+// What the run did, printed as it leaves through the stand-in's exit.
+void ReportAtExit(int status) {
+  std::fflush(stdout);
+  const std::vector<std::string> log = Sim_CallLog();
+  const long display = FirstCall(log, "SetGsCrt");  // the display starts inside Host_Init
+  const long timer = FirstCall(log, "AddIntcHandler 9");
+  std::fprintf(stderr, "\nexit %d: frames %d, real time %.3f, frame time %.3f, timer after Host_Init %s\n",
+               status, host_globals.frame_count, host_globals.real_time, host_globals.frame_time,
+               display >= 0 && timer > display ? "yes" : "no");
+}
+
+TEST(ProgramEntry, StartsTheTimerAfterHostInitAndTellsTheFirstFrameATenth) {
+  const std::string mass = TestHost_MakeSampleGame();
+  TestFiles_UseMassFolder(mass);
+  Sim_SetTimerMode(sim_timer_mode::manual);  // no time passes unless stepped
+  Sim_SetFrameLimit(1);
+  Sim_ClearCallLog();
+  Sim_SetExitHook(ReportAtExit);
+  vid_build = &vid_build_vga;
+  static char program[] = "kelvo";
+  static char* arguments[] = {program, nullptr};
+  EXPECT_EXIT(
+      {
+        KELVO_TO_STDERR();
+        Sys_RunProgram(1, arguments);
+      },
+      testing::ExitedWithCode(0),
+      testing::ContainsRegex(
+          "Host_Init\n.*========Kelvo Initialized=========\n.*"
+          "exit 0: frames 1, real time 0\\.100, frame time 0\\.100, timer after Host_Init yes\n"));
+}
+
+// Frames 15 ms apart, the timer started at this tick count.
+void ExpectExactFramesFrom(unsigned start) {
+  TestHost_StartVariables();
+  Sim_SetTimerMode(sim_timer_mode::manual);
+  Sys_StartTimer();
+  Sys_SetTickCount(start);
+  sys_frame_clock clock;
+  Sys_StartFrameClock(&clock);
+  Sys_FramePass(&clock);
+  EXPECT_EQ(host_globals.frame_count, 1);
+  EXPECT_NEAR(host_globals.frame_time, 0.1, 1e-6);
+  for (int frame = 2; frame <= 6; frame++) {
+    Sim_StepTimer(15);
+    Sys_FramePass(&clock);
+    EXPECT_EQ(host_globals.frame_count, frame);
+    EXPECT_NEAR(host_globals.frame_time, 0.015, 1e-6);
+  }
+  EXPECT_EQ(Sys_TickCount(), start + 75u);
+  EXPECT_NEAR(host_globals.real_time, 0.1 + 5 * 0.015, 1e-6);
+}
+
+// After two days and more of uptime, seconds kept as a 32-bit float step by more
+// than a frame; counted in ticks, every frame keeps its 15 ms.
+TEST(ProgramEntry, FrameTimesStayExactAfterLongUptime) { ExpectExactFramesFrom(200000000u); }
+
+// Just before the 32-bit tick count wraps, float seconds would go backwards and
+// frames stop; the unsigned difference of ticks goes on.
+TEST(ProgramEntry, FrameTimesStayExactAcrossTheTickWrap) { ExpectExactFramesFrom(0xFFFFFFFFu - 30u); }
+
+}  // namespace

@@ -1,0 +1,265 @@
+// Particles: the pool's size, the particle message, sprays and trails by kind, the
+// tracers' alternation, how long the ramped kinds live, pool exhaustion, the
+// plotter's near limit and sizes, and a point file larger than the pool.
+#include "render/particles.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "core/msg.h"
+#include "render/rasterizer.h"
+#include "render/renderer.h"
+#include "server/server.h"
+#include "tests/support/models_support.h"
+#include "tests/support/render_support.h"
+
+namespace {
+
+int ActiveCount() {
+  int n = 0;
+  for (particle* p = particle_active_list; p; p = p->next) n++;
+  return n;
+}
+
+int FreeCount() {
+  int n = 0;
+  for (particle* p = particle_free_list; p; p = p->next) n++;
+  return n;
+}
+
+// Each start-up runs in a process of its own.
+void ExpectPool(const std::vector<std::string>& arguments, int count) {
+  TestRender_Start(vid_build_vga, arguments);
+  EXPECT_EQ(particle_count, count);
+  EXPECT_EQ(FreeCount(), count);
+  EXPECT_EQ(ActiveCount(), 0);
+}
+
+TEST(ParticlePool, DefaultSize) { ExpectPool({}, 2048); }
+TEST(ParticlePool, ASmallRequestIsRaisedToTheMinimum) { ExpectPool({"-particles", "100"}, 512); }
+TEST(ParticlePool, ALargeRequestIsKept) { ExpectPool({"-particles", "3000"}, 3000); }
+
+TEST(ParticleEffects, AMessageOfCount255IsAnExplosionWhateverItsColour) {
+  TestRender_Start();
+  byte bytes[64];
+  sizebuf message{0, 0, bytes, sizeof(bytes), 0};
+  MSG_WriteCoordinate(&message, 10);
+  MSG_WriteCoordinate(&message, 20);
+  MSG_WriteCoordinate(&message, 30);
+  for (int i = 0; i < 3; i++) MSG_WriteChar(&message, 16);
+  MSG_WriteByte(&message, 255);
+  MSG_WriteByte(&message, 0x4A);
+  const sizebuf saved = network_message;
+  network_message = message;
+  MSG_StartReading();
+  R_ParticleEffectMessage();
+  network_message = saved;
+  EXPECT_EQ(ActiveCount(), PARTICLE_EXPLOSION);
+  for (particle* p = particle_active_list; p; p = p->next) {
+    EXPECT_EQ(p->colour, particle_ramp_1[0]);
+    EXPECT_TRUE(p->kind == PARTICLE_EXPLODE || p->kind == PARTICLE_EXPLODE2);
+  }
+}
+
+TEST(ParticleEffects, ASprayKeepsItsColourRowAndMovesWithItsDirection) {
+  TestRender_Start();
+  R_SprayParticles({0, 0, 0}, {1, -2, 0.5f}, 0x4A, 20);
+  EXPECT_EQ(ActiveCount(), 20);
+  std::set<int> colours;
+  for (particle* p = particle_active_list; p; p = p->next) {
+    colours.insert(static_cast<int>(p->colour));
+    EXPECT_EQ(p->kind, PARTICLE_SLOW_GRAVITY);
+    EXPECT_EQ(p->velocity.x, 15);
+    EXPECT_EQ(p->velocity.y, -30);
+    EXPECT_EQ(p->velocity.z, 7.5f);
+  }
+  EXPECT_GE(*colours.begin(), 0x48);
+  EXPECT_LE(*colours.rbegin(), 0x4F);
+}
+
+TEST(ParticleEffects, TrailsOverThirtyUnitsByKind) {
+  TestRender_Start();
+  struct {
+    int kind;
+    int count;
+  } cases[] = {{128, 30}, {0, 10}, {1, 10}, {2, 10}, {4, 5}, {3, 10}, {5, 10}, {6, 10}, {128 + 4, 8}, {9, 0}};
+  for (const auto& c : cases) {
+    R_ResetParticles();
+    vector3 start = {0, 0, 0};
+    R_TrailParticles(start, {30, 0, 0}, c.kind);
+    EXPECT_EQ(ActiveCount(), c.count) << c.kind;
+  }
+}
+
+TEST(ParticleEffects, TracersAlternateSidewaysAndSwitchColourEveryFourth) {
+  TestRender_Start();
+  tracer_count = 0;
+  vector3 start = {0, 0, 0};
+  R_TrailParticles(start, {0, 30, 0}, 3);
+  // Newest first: walk the list backwards into spawn order.
+  std::vector<particle*> order;
+  for (particle* p = particle_active_list; p; p = p->next) order.insert(order.begin(), p);
+  ASSERT_EQ(order.size(), 10u);
+  for (std::size_t i = 0; i < order.size(); i++) {
+    const particle* p = order[i];
+    EXPECT_EQ(p->colour, 52 + ((i & 4) ? 8 : 0)) << i;
+    // Along +y: (30 v.y, -30 v.x, 0) on odd counts after the step, the reverse on even.
+    EXPECT_EQ(p->velocity.x, (i % 2 == 0) ? 30 : -30) << i;
+    EXPECT_EQ(p->kind, PARTICLE_STATIC);
+  }
+  EXPECT_EQ(tracer_count, 10);
+}
+
+TEST(ParticleEffects, AnEmptyPoolStopsEveryEffectQuietly) {
+  TestRender_Start();
+  R_ExplosionParticles({0, 0, 0});
+  R_BlobExplosionParticles({0, 0, 0});
+  R_LavaSplashParticles({0, 0, 0});
+  R_TeleportParticles({0, 0, 0});
+  render_entity e{};
+  R_ParticleHalo(&e);
+  EXPECT_EQ(ActiveCount(), particle_count);
+  EXPECT_EQ(particle_free_list, nullptr);
+}
+
+TEST(ParticleEffects, EffectCounts) {
+  TestRender_Start(vid_build_vga, {"-particles", "5000"});
+  struct {
+    void (*make)();
+    int count;
+  } cases[] = {{[] { R_ExplosionParticles({0, 0, 0}); }, 1024},
+               {[] { R_ColourExplosionParticles({0, 0, 0}, 10, 4); }, 512},
+               {[] { R_BlobExplosionParticles({0, 0, 0}); }, 1024},
+               {[] { R_LavaSplashParticles({0, 0, 0}); }, 1024},
+               {[] { R_TeleportParticles({0, 0, 0}); }, 896},
+               {[] {
+                  render_entity e{};
+                  R_ParticleHalo(&e);
+                },
+                162}};
+  for (const auto& c : cases) {
+    R_ResetParticles();
+    c.make();
+    EXPECT_EQ(ActiveCount(), c.count);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The frame pass
+
+struct ParticleBench {
+  ParticleBench() {
+    TestRender_Start();
+    kit_world_desc d;
+    d.boxes = {TestRender_Room(0, 0, 0, 2048, 512, 256)};
+    TestRender_LoadWorld(TestRender_BuildWorld(d));
+    TestRender_SetView({64, 256, 128}, {0, 0, 0});
+    cl.time = 0;
+    cl.old_time = 0;
+    TestRender_Frame();
+  }
+  // Frames of dt seconds until the active list is empty; returns the time taken.
+  double RunUntilEmpty(double dt) {
+    while (particle_active_list && cl.time < 10) {
+      cl.old_time = cl.time;
+      cl.time += dt;
+      TestRender_Frame();
+    }
+    return cl.time;
+  }
+};
+
+TEST(ParticleFrames, RampedKindsDieAtTheEndOfTheirRamp) {
+  ParticleBench bench;
+  struct {
+    particle_kind kind;
+    float ramp;
+    double life;  // ramp length / speed: 8 / 10, 8 / 15, 6 / 5
+  } cases[] = {{PARTICLE_EXPLODE, 0, 0.8}, {PARTICLE_EXPLODE2, 0, 8.0 / 15}, {PARTICLE_FIRE, 0, 1.2}};
+  for (const auto& c : cases) {
+    cl.time = cl.old_time = 0;
+    R_ResetParticles();
+    R_SprayParticles({500, 256, 128}, {0, 0, 0}, 0, PARTICLE_EXPLOSION);  // five-second die times
+    for (particle* p = particle_active_list; p; p = p->next) {
+      p->kind = c.kind;
+      p->ramp = c.ramp;
+    }
+    const double end = bench.RunUntilEmpty(0.01);
+    // Marked dead in the frame its ramp runs out, drawn once more, removed in the next.
+    EXPECT_GT(end, c.life) << c.kind;
+    EXPECT_LT(end, c.life + 0.035) << c.kind;
+  }
+}
+
+TEST(ParticleFrames, NearerThanEightUnitsIsNotDrawnFarIsDrawnAtTheMinimumSize) {
+  ParticleBench bench;
+  particle near_one{};
+  near_one.origin = {64 + 7.5f, 256, 128};
+  near_one.colour = 251;
+  D_PlotParticle(&near_one);
+  int coloured = 0;
+  for (int y = 0; y < r_view.bottom; y++)
+    for (int x = 0; x < r_view.right; x++) coloured += TestRender_Pixel(x, y) == 251;
+  EXPECT_EQ(coloured, 0);
+
+  particle far_one = near_one;
+  far_one.origin = {64 + 1900, 256 + 200, 128};
+  D_PlotParticle(&far_one);
+  coloured = 0;
+  for (int y = 0; y < r_view.bottom; y++)
+    for (int x = 0; x < r_view.right; x++) coloured += TestRender_Pixel(x, y) == 251;
+  EXPECT_EQ(coloured, particle_min_size * (particle_min_size << particle_y_shift));
+
+  particle close_one = near_one;
+  close_one.origin = {64 + 9, 256, 128};
+  D_PlotParticle(&close_one);
+  coloured = 0;
+  for (int y = 0; y < r_view.bottom; y++)
+    for (int x = 0; x < r_view.right; x++) coloured += TestRender_Pixel(x, y) == 251;
+  EXPECT_EQ(coloured, particle_min_size * (particle_min_size << particle_y_shift) +
+                          particle_max_size * (particle_max_size << particle_y_shift));
+}
+
+// ---------------------------------------------------------------------------
+// Point files
+
+TEST(PointFile, MorePointsThanThePoolHolds) {
+  const std::string game = TestRender_Start();
+  std::string text;
+  for (int i = 0; i < 3000; i++) text += std::to_string(i) + " 1.5 -2\n";
+  TestModels_WriteFile(game, "maps/big.pts", text);
+  std::snprintf(sv.name, sizeof(sv.name), "big");
+  testing::internal::CaptureStdout();
+  R_LoadPointFile_f();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Reading maps/big.pts...\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Not enough free particles\n"), std::string::npos);
+  EXPECT_EQ(out.find("Not enough free particles\n"), out.rfind("Not enough free particles\n"));
+  EXPECT_NE(out.find("2049 points read\n"), std::string::npos) << out;
+  EXPECT_EQ(ActiveCount(), 2048);
+  // Newest first: the last point made is 2047, colour (-2048) & 15.
+  EXPECT_EQ(particle_active_list->origin.x, 2047);
+  EXPECT_EQ(particle_active_list->colour, (-2048) & 15);
+  EXPECT_EQ(particle_active_list->kind, PARTICLE_STATIC);
+}
+
+TEST(PointFile, AMissingFileOrAShortOne) {
+  const std::string game = TestRender_Start();
+  std::snprintf(sv.name, sizeof(sv.name), "none");
+  testing::internal::CaptureStdout();
+  R_LoadPointFile_f();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("couldn't open maps/none.pts\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Reading"), std::string::npos) << out;
+
+  TestModels_WriteFile(game, "maps/three.pts", "1 2 3\n4 5 6\n7 8 9\nnot a point\n10 11 12\n");
+  std::snprintf(sv.name, sizeof(sv.name), "three");
+  testing::internal::CaptureStdout();
+  R_LoadPointFile_f();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("3 points read\n"), std::string::npos);
+  EXPECT_EQ(ActiveCount(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The sample level drawn from the player's start in the 640 x 480 build, through
+// the whole engine started on the sample game, and shown through the display
+// path. The snapshot is the run's artefact, for a person to look at. The frame's
+// bytes are the same on every build, which its hash guards; a few more reviewed
+// frames guard against regressions on the host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "host/host.h"
+#include "platform/ps2/display.h"
+#include "platform/sim/snapshot.h"
+#include "render/model.h"
+#include "render/renderer.h"
+#include "tests/support/host_support.h"
+#include "tests/support/render_support.h"
+#include "tools/kit/world_sample.h"
+
+namespace {
+
+struct SampleView {
+  float pitch, yaw;
+  uint32_t hash;
+};
+
+// Reviewed by eye (artefacts/sample-*.png): the corridor ahead closed by the
+// sliding door, the lit walls to each side, the floor and the ceiling.
+constexpr SampleView kStartView = {0, 0, 0x1a79613eu};
+constexpr SampleView kHostViews[] = {{0, 90, 0xb028baa1u}, {20, 180, 0xdb120dedu}, {-15, 270, 0xcbb622a5u}};
+
+class SampleLevel : public testing::Test {
+ protected:
+  void SetUp() override {
+    artefacts_ = TestRender_Artefacts();  // before the host moves to its game folder
+    vid_build = &vid_build_vga;
+    TestHost_Init(TestHost_MakeSampleGame());
+    ASSERT_EQ(host_initialized, 1);
+    TestRender_Watch();
+    TestRender_UseWorld(Mod_FindAndLoad("maps/start.bsp", 1));
+    // The level's doors and platforms where they stand, and the normal light style.
+    door_.model = Mod_FindAndLoad("*1", 1);
+    platform_.model = Mod_FindAndLoad("*2", 1);
+    client_light_styles[0].length = 1;
+    client_light_styles[0].map[0] = 'm';
+  }
+
+  uint32_t Draw(const SampleView& v) {
+    const kit_vec3 start = Kit_SamplePlayerStart();
+    r_view.origin = {start[0], start[1], start[2] + 22};
+    r_view.angles = {v.pitch, v.yaw, 0};
+    r_view.fov_x = r_view.fov_y = 90;
+    R_ApplyViewChange({0, 0, vid.width, vid.height, nullptr}, 0, vid.aspect);
+    TestRender_AddEntity(&door_);
+    TestRender_AddEntity(&platform_);
+    TestRender_ExpectInvariants(TestRender_Frame());
+    return TestRender_FrameHash();
+  }
+
+  std::string artefacts_;
+  render_entity door_{}, platform_{};
+};
+
+TEST_F(SampleLevel, TheStartViewIsTheSameFrameOnEveryBuild) {
+  const uint32_t hash = Draw(kStartView);
+  VID_StorePalette(host_globals.base_palette);
+  VID_PresentFrame();
+  EXPECT_FALSE(Sim_SaveDisplayedImage(artefacts_ + "/sample-start").empty());
+  TestRender_WriteDepthPng(artefacts_ + "/sample-start-depth.png");
+  EXPECT_EQ(hash, kStartView.hash) << std::hex << hash;
+}
+
+#if !defined(__mips__)
+TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
+  for (const SampleView& v : kHostViews) {
+    const uint32_t hash = Draw(v);
+    TestRender_WriteFramePng(artefacts_ + "/sample-" + std::to_string(static_cast<int>(v.yaw)) + ".png");
+    EXPECT_EQ(hash, v.hash) << v.pitch << " " << v.yaw << " " << std::hex << hash;
+  }
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,456 @@
+// The mesh triangle rasterizer and clipper on a small frame of their own: facing,
+// the floor-step table against FloorDivMod, edges of every slope against an
+// independent edge formula, triangles sharing edges tiling a rectangle exactly,
+// depth ties, light that steps below zero, the subdivision drawer, and the
+// near-plane and screen-edge clips.
+#include "render/triangle.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/maths.h"
+#include "render/alias_clip.h"
+#include "render/model_mesh.h"
+#include "render/rasterizer.h"
+#include "render/renderer.h"
+
+namespace {
+
+constexpr int W = 96;
+constexpr int H = 64;
+constexpr byte SKIN_TEXEL = 7;
+
+byte frame[W * H];
+int16_t depth[W * H];
+byte skin[16 * 16];
+byte colormap[64 * 256];
+
+// A frame of W x H, an all-SKIN_TEXEL 16x16 skin and a colour map whose row r maps
+// texel t to t + r (so the light row shows in the pixel).
+void SetUpFrame() {
+  std::memset(frame, 0, sizeof(frame));
+  for (int16_t& d : depth) d = -32768;
+  frame_buffer = frame;
+  frame_row_bytes = W;
+  depth_buffer = depth;
+  depth_row_length = W;
+  for (int y = 0; y < H; y++) {
+    frame_rows[y] = y * W;
+    depth_rows[y] = depth + y * W;
+  }
+  r_view.view_rect = {0, 0, W, H, nullptr};
+  r_view.right = W;
+  r_view.bottom = H;
+  r_view.mesh_rect = {0, 0, W, H, nullptr};
+  r_view.mesh_right = W;
+  r_view.mesh_bottom = H;
+  std::memset(skin, SKIN_TEXEL, sizeof(skin));
+  for (int r = 0; r < 64; r++)
+    for (int t = 0; t < 256; t++) colormap[r * 256 + t] = static_cast<byte>(t + r);
+  mesh_colormap = colormap;
+  triangle_set.skin_pixels = skin;
+  triangle_set.skin_width = 16;
+  triangle_set.skin_height = 16;
+  triangle_set.seam_offset = 8 << 16;
+  triangle_set.subdivide = 0;
+}
+
+mesh_screen_vertex Vertex(int u, int v, int zi = 1 << 24, int light = 0) {
+  mesh_screen_vertex out{};
+  out.u = u;
+  out.v = v;
+  out.s = 4 << 16;
+  out.t = 4 << 16;
+  out.light = light;
+  out.zi = zi;
+  return out;
+}
+
+// Draws one triangle (vertex order as given) and returns the frame's written pixels.
+std::vector<int> Draw(const mesh_screen_vertex& a, const mesh_screen_vertex& b, const mesh_screen_vertex& c,
+                      int subdivide = 0) {
+  std::memset(frame, 0, sizeof(frame));
+  mesh_screen_vertex vertices[3] = {a, b, c};
+  mesh_triangle triangle{1, {0, 1, 2}};
+  triangle_set.vertices = vertices;
+  triangle_set.triangles = &triangle;
+  triangle_set.triangle_count = 1;
+  triangle_set.subdivide = subdivide;
+  if (subdivide) D_RefreshSkinRows();
+  D_RasterizeTriangleSet();
+  std::vector<int> written;
+  for (int i = 0; i < W * H; i++)
+    if (frame[i]) written.push_back(i);
+  return written;
+}
+
+int64_t Facing(const mesh_screen_vertex& a, const mesh_screen_vertex& b, const mesh_screen_vertex& c) {
+  return static_cast<int64_t>(a.v - b.v) * (a.u - c.u) - static_cast<int64_t>(a.u - b.u) * (a.v - c.v);
+}
+
+// ceil(n / d) for d > 0.
+int CeilDiv(int n, int d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
+
+TEST(FloorStepTable, AgreesWithFloorDivModOverItsWholeRange) {
+  for (int dx = FLOOR_STEP_LOW; dx <= FLOOR_STEP_HIGH; dx++) {
+    for (int dy = FLOOR_STEP_LOW; dy <= FLOOR_STEP_HIGH; dy++) {
+      const floor_step& entry = floor_step_table[dx - FLOOR_STEP_LOW][dy - FLOOR_STEP_LOW];
+      if (dy == 0) {
+        EXPECT_EQ(entry.quotient, 0);
+        EXPECT_EQ(entry.remainder, 0);
+        continue;
+      }
+      // Floored division, checked without the engine's helper for negative divisors.
+      EXPECT_EQ(entry.quotient * dy + entry.remainder, dx) << dx << " / " << dy;
+      if (dy > 0) {
+        int q, r;
+        FloorDivMod(dx, dy, q, r);
+        EXPECT_EQ(entry.quotient, q) << dx << " / " << dy;
+        EXPECT_EQ(entry.remainder, r) << dx << " / " << dy;
+      } else {
+        EXPECT_LE(static_cast<double>(entry.quotient), static_cast<double>(dx) / dy);
+        EXPECT_GT(static_cast<double>(entry.quotient) + 1, static_cast<double>(dx) / dy);
+      }
+    }
+  }
+}
+
+TEST(TriangleFacing, ClockwiseAndDegenerateTrianglesAreNotDrawnByEitherMethod) {
+  SetUpFrame();
+  const mesh_screen_vertex a = Vertex(10, 10), b = Vertex(40, 10), c = Vertex(10, 40);
+  const mesh_screen_vertex line1 = Vertex(10, 20), line2 = Vertex(30, 20), line3 = Vertex(50, 20);
+  for (int subdivide = 0; subdivide < 2; subdivide++) {
+    ASSERT_LT(Facing(a, b, c), 0);
+    EXPECT_FALSE(Draw(a, b, c, subdivide).empty()) << subdivide;
+    EXPECT_TRUE(Draw(a, c, b, subdivide).empty()) << subdivide;             // clockwise
+    EXPECT_TRUE(Draw(line1, line2, line3, subdivide).empty()) << subdivide;  // one row
+    EXPECT_TRUE(Draw(a, a, b, subdivide).empty()) << subdivide;              // two vertices the same
+  }
+}
+
+// Every edge is walked as ceil(k dx / dy) from its top vertex, the same for the
+// left and the right side: short edges through the table, long ones through
+// FloorDivMod. A triangle with a vertical right side shows its left edge's
+// positions directly.
+TEST(TriangleEdges, ShortAndLongEdgesGiveTheSameSpansAsTheEdgeFormula) {
+  SetUpFrame();
+  for (int dy : {1, 2, 5, 15, 16, 17, 40}) {
+    for (int dx : {-20, -17, -16, -15, -7, -1, 0, 1, 7, 15, 16, 17, 20}) {
+      // Left edge (40, 2) to (40 + dx, 2 + dy), right side the vertical x = 70.
+      // The quadrilateral top, bottom, (70, 2 + dy), (70, 2) as two triangles.
+      const mesh_screen_vertex top = Vertex(40, 2), bottom = Vertex(40 + dx, 2 + dy), right = Vertex(70, 2 + dy);
+      const mesh_screen_vertex corner = Vertex(70, 2);
+      std::vector<int> rows(static_cast<std::size_t>(dy), INT_MAX);
+      for (int pass = 0; pass < 2; pass++) {
+        mesh_screen_vertex t[3] = {top, bottom, right};
+        if (pass == 1) {
+          t[0] = top;
+          t[1] = right;
+          t[2] = corner;
+        }
+        if (Facing(t[0], t[1], t[2]) >= 0) std::swap(t[1], t[2]);
+        for (int pixel : Draw(t[0], t[1], t[2])) {
+          const int y = pixel / W - 2, x = pixel % W;
+          ASSERT_GE(y, 0);
+          ASSERT_LT(y, dy);
+          if (x < rows[static_cast<std::size_t>(y)]) rows[static_cast<std::size_t>(y)] = x;
+        }
+      }
+      for (int k = 0; k < dy; k++)
+        EXPECT_EQ(rows[static_cast<std::size_t>(k)], 40 + CeilDiv(k * dx, dy))
+            << "dx " << dx << " dy " << dy << " row " << k;
+    }
+  }
+}
+
+// A rectangle cut into triangles by a grid of inner points: every pixel inside is
+// drawn by exactly one triangle and none outside.
+TEST(TriangleEdges, TrianglesSharingEdgesTileARectangleWithNoGapsAndNoDoubleWrites) {
+  SetUpFrame();
+  const int xs[] = {5, 17, 30, 41, 70, 90};
+  const int ys[] = {3, 9, 20, 22, 47, 60};
+  // Inner grid points moved about so that the edges take many slopes.
+  auto point = [&](int i, int j) {
+    int x = xs[i], y = ys[j];
+    if (i > 0 && i < 5 && j > 0 && j < 5) {
+      x += (i * 7 + j * 3) % 5 - 2;
+      y += (i * 5 + j * 11) % 5 - 2;
+    }
+    return Vertex(x, y);
+  };
+  std::vector<int> coverage(W * H, 0);
+  for (int i = 0; i < 5; i++) {
+    for (int j = 0; j < 5; j++) {
+      const mesh_screen_vertex p00 = point(i, j), p10 = point(i + 1, j), p01 = point(i, j + 1),
+                               p11 = point(i + 1, j + 1);
+      const mesh_screen_vertex tris[2][3] = {{p00, p10, p11}, {p00, p11, p01}};
+      for (const auto& t : tris) {
+        mesh_screen_vertex a = t[0], b = t[1], c = t[2];
+        if (Facing(a, b, c) >= 0) std::swap(b, c);
+        ASSERT_LT(Facing(a, b, c), 0);
+        for (int pixel : Draw(a, b, c)) coverage[static_cast<std::size_t>(pixel)]++;
+      }
+    }
+  }
+  int gaps = 0, doubles = 0, outside = 0;
+  for (int y = 0; y < H; y++) {
+    for (int x = 0; x < W; x++) {
+      const int n = coverage[static_cast<std::size_t>(y * W + x)];
+      const bool inside = x >= 5 && x < 90 && y >= 3 && y < 60;
+      if (inside && n == 0) gaps++;
+      if (n > 1) doubles++;
+      if (!inside && n) outside++;
+    }
+  }
+  EXPECT_EQ(gaps, 0);
+  EXPECT_EQ(doubles, 0);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST(TriangleDepth, EqualDepthIsOverwrittenNearerIsKept) {
+  for (int subdivide = 0; subdivide < 2; subdivide++) {
+    SetUpFrame();
+    const int zi = 1000 << 16;
+    // A pixel inside the triangle, not on its edges.
+    const int x = 20, y = 15;
+    depth[y * W + x] = 1000;
+    std::vector<int> drawn = Draw(Vertex(10, 10, zi), Vertex(40, 10, zi), Vertex(10, 40, zi), subdivide);
+    EXPECT_EQ(frame[y * W + x], SKIN_TEXEL) << subdivide;
+    depth[y * W + x] = 1001;
+    drawn = Draw(Vertex(10, 10, zi), Vertex(40, 10, zi), Vertex(10, 40, zi), subdivide);
+    EXPECT_EQ(frame[y * W + x], 0) << subdivide;
+    EXPECT_EQ(depth[y * W + x], 1001) << subdivide;
+    EXPECT_FALSE(drawn.empty());
+  }
+}
+
+// Light below zero (a vertex's, or one stepped past the darkest vertex) would
+// select a row past the map's end, and light past the 64th row likewise. A map of
+// 256 rows whose rows from 64 on hold a marker shows any such read.
+TEST(TriangleLight, LightOutsideTheMapIsClampedToItsFirstAndLastRows) {
+  SetUpFrame();
+  static byte wide_map[256 * 256];
+  for (int r = 0; r < 256; r++)
+    for (int t = 0; t < 256; t++) wide_map[r * 256 + t] = r < 64 ? static_cast<byte>(r + 1) : 0xEE;
+  mesh_colormap = wide_map;
+  struct {
+    int lights[3];
+    int row;
+  } cases[] = {{{-1, -1, -1}, 0}, {{-300, 0, 0}, 0}, {{16383, 16400, 17000}, 63}};
+  for (const auto& c : cases) {
+    for (int subdivide = 0; subdivide < 2; subdivide++) {
+      const std::vector<int> drawn = Draw(Vertex(10, 10, 1 << 24, c.lights[0]), Vertex(40, 10, 1 << 24, c.lights[1]),
+                                          Vertex(10, 40, 1 << 24, c.lights[2]), subdivide);
+      ASSERT_FALSE(drawn.empty());
+      for (int pixel : drawn) ASSERT_EQ(frame[pixel], c.row + 1) << c.lights[0] << " " << subdivide;
+    }
+  }
+}
+
+TEST(TriangleSubdivision, TinyTrianglesDrawOnlyTheirPlottedVerticesAndLightIsFlat) {
+  SetUpFrame();
+  EXPECT_TRUE(Draw(Vertex(10, 10), Vertex(10, 11), Vertex(11, 10), 1).empty());
+  // A larger triangle lit by its first vertex only.
+  const std::vector<int> drawn =
+      Draw(Vertex(10, 10, 1 << 24, 2 << 8), Vertex(30, 10, 1 << 24, 40 << 8), Vertex(10, 30, 1 << 24, 40 << 8), 1);
+  ASSERT_FALSE(drawn.empty());
+  for (int pixel : drawn) EXPECT_EQ(frame[pixel], SKIN_TEXEL + 2);
+}
+
+TEST(TriangleSubdivision, FinalVerticesOnTheRightOrBottomEdgeAreSkipped) {
+  SetUpFrame();
+  triangle_set.subdivide = 1;
+  D_RefreshSkinRows();
+  const mesh_screen_vertex vertices[3] = {Vertex(W - 1, 5), Vertex(W, 5), Vertex(5, H)};
+  D_PlotFinalVertices(vertices, 3);
+  int written = 0;
+  for (byte p : frame) written += p != 0;
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(frame[5 * W + W - 1], SKIN_TEXEL);
+}
+
+TEST(TriangleSeam, BackSideTrianglesSampleSeamVerticesHalfASkinOver) {
+  SetUpFrame();
+  for (int i = 0; i < 16 * 16; i++) skin[i] = (i % 16) < 8 ? 1 : 2;  // left half 1, right half 2
+  for (int faces_front = 0; faces_front < 2; faces_front++) {
+    mesh_screen_vertex v[3] = {Vertex(10, 10), Vertex(10, 30), Vertex(30, 10)};
+    if (Facing(v[0], v[1], v[2]) >= 0) std::swap(v[1], v[2]);
+    for (auto& vertex : v) {
+      vertex.s = 2 << 16;
+      vertex.flags = MESH_SEAM;
+    }
+    std::memset(frame, 0, sizeof(frame));
+    mesh_triangle triangle{faces_front, {0, 1, 2}};
+    triangle_set.vertices = v;
+    triangle_set.triangles = &triangle;
+    triangle_set.triangle_count = 1;
+    triangle_set.subdivide = 0;
+    D_RasterizeTriangleSet();
+    EXPECT_EQ(frame[15 * W + 15], faces_front ? 1 : 2) << faces_front;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Clipping
+
+void SetUpClip() {
+  SetUpFrame();
+  mesh_x_scale = 50;
+  mesh_y_scale = 50;
+  mesh_x_centre = W / 2.0f;
+  mesh_y_centre = H / 2.0f;
+  mesh_depth_scale = 2147483648.0f;
+}
+
+mesh_screen_vertex Projected(const mesh_view_vertex& view) {
+  mesh_screen_vertex out{};
+  out.s = 4 << 16;
+  out.t = 4 << 16;
+  if (view.z < MESH_NEAR_Z) {
+    out.flags = MESH_CLIP_NEAR;
+    out.u = INT_MAX;  // never projected: its screen position means nothing
+    out.v = INT_MIN;
+  } else {
+    R_AliasScreenProject(out, view);
+  }
+  return out;
+}
+
+TEST(TriangleClip, CrossingTheNearPlaneMakesAQuadrilateralOrATriangle) {
+  SetUpClip();
+  struct {
+    mesh_view_vertex view[3];
+    int expected;
+  } cases[] = {
+      {{{-5, -5, 20}, {5, -5, 20}, {0, 5, 2}}, 4},  // one behind: two fan triangles
+      {{{-5, -5, 20}, {5, -5, 2}, {0, 5, 2}}, 3},   // two behind: one triangle
+      {{{-5, -5, 2}, {5, -5, 2}, {0, 5, 2}}, 0},    // all behind
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < 3; i++) {
+      mesh_clip_buffers[0][i] = Projected(c.view[i]);
+      mesh_clip_view_copies[i] = c.view[i];
+    }
+    const int n = R_AliasClipAgainst(mesh_clip_buffers[0], mesh_clip_buffers[1], MESH_CLIP_NEAR, 3, R_AliasClipNear);
+    EXPECT_EQ(n, c.expected);
+    for (int i = 0; i < n; i++) {
+      // Points made on the near plane project at depth 5.
+      if (!(mesh_clip_buffers[1][i].flags & MESH_CLIP_NEAR)) {
+        EXPECT_LE(mesh_clip_buffers[1][i].zi, static_cast<int>(static_cast<float>(1.0 / 5.0) * 2147483648.0f));
+      }
+    }
+  }
+}
+
+// The intersection starts from the vertex in front of the plane, whichever order
+// the edge comes in; the vertex behind was never projected.
+TEST(TriangleClip, NearIntersectionStartsFromTheVertexInFront) {
+  SetUpClip();
+  const mesh_view_vertex front = {10, 6, 25}, behind = {-30, 2, 1};
+  mesh_clip_view_copies[0] = front;
+  mesh_clip_view_copies[1] = behind;
+  mesh_clip_buffers[0][0] = Projected(front);
+  mesh_clip_buffers[0][1] = Projected(behind);
+  mesh_clip_buffers[0][0].light = 1000;
+  mesh_clip_buffers[0][1].light = 5000;
+  mesh_screen_vertex forward{}, backward{};
+  R_AliasClipNear(mesh_clip_buffers[0][0], mesh_clip_buffers[0][1], forward);
+  R_AliasClipNear(mesh_clip_buffers[0][1], mesh_clip_buffers[0][0], backward);
+  EXPECT_EQ(forward.u, backward.u);
+  EXPECT_EQ(forward.v, backward.v);
+  EXPECT_EQ(forward.zi, backward.zi);
+  EXPECT_EQ(forward.light, backward.light);
+  // f = (5 - 25) / (1 - 25): x = 10 - 40 f, light = 1000 + 4000 f.
+  const float f = (5.0f - 25.0f) / (1.0f - 25.0f);
+  EXPECT_EQ(forward.light, static_cast<int>(1000.0f + 4000.0f * f));
+  EXPECT_EQ(forward.u, static_cast<int>((10.0f - 40.0f * f) * 50.0f * 0.2f + W / 2.0f));
+}
+
+TEST(TriangleClip, ATriangleCrossingLeftAndTopEndsInsideTheMeshRectangle) {
+  SetUpClip();
+  r_view.mesh_rect = {10, 8, 60, 40, nullptr};
+  r_view.mesh_right = 70;
+  r_view.mesh_bottom = 48;
+  mesh_screen_vertex v[3] = {Vertex(-20, -15), Vertex(40, 30), Vertex(60, -5)};
+  if (Facing(v[0], v[1], v[2]) >= 0) std::swap(v[1], v[2]);
+  for (auto& vertex : v) {
+    if (vertex.u < 10) vertex.flags |= MESH_CLIP_LEFT;
+    if (vertex.v < 8) vertex.flags |= MESH_CLIP_TOP;
+  }
+  triangle_set.vertices = v;
+  triangle_set.triangle_count = 1;
+  mesh_triangle triangle{1, {0, 1, 2}};
+  R_AliasClipAndDrawTriangle(triangle);
+  int written = 0;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      if (!frame[y * W + x]) continue;
+      written++;
+      EXPECT_TRUE(x >= 10 && x < 70 && y >= 8 && y < 48) << x << ", " << y;
+    }
+  EXPECT_GT(written, 100);
+}
+
+// Two vertices beyond the left edge and one beyond the right share no bit: the
+// triangle crosses the whole rectangle and is drawn across it.
+TEST(TriangleClip, BeyondLeftAndRightWithNoCommonBitIsClippedNotSkipped) {
+  SetUpClip();
+  r_view.mesh_rect = {20, 0, 40, H, nullptr};
+  r_view.mesh_right = 60;
+  r_view.mesh_bottom = H;
+  mesh_screen_vertex v[3] = {Vertex(5, 10), Vertex(10, 50), Vertex(80, 30)};
+  if (Facing(v[0], v[1], v[2]) >= 0) std::swap(v[1], v[2]);
+  for (auto& vertex : v) vertex.flags = vertex.u < 20 ? MESH_CLIP_LEFT : MESH_CLIP_RIGHT;
+  ASSERT_EQ(v[0].flags & v[1].flags & v[2].flags, 0);
+  triangle_set.vertices = v;
+  triangle_set.triangle_count = 1;
+  mesh_triangle triangle{1, {0, 1, 2}};
+  R_AliasClipAndDrawTriangle(triangle);
+  int left_column = 0, right_column = 0, outside = 0;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      if (!frame[y * W + x]) continue;
+      left_column += x == 20;
+      right_column += x == 59;
+      outside += x < 20 || x >= 60;
+    }
+  EXPECT_GT(left_column, 10);
+  EXPECT_GT(right_column, 5);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST(TriangleClip, AllFivePlanesNeverNeedMoreThanEightVertices) {
+  SetUpClip();
+  r_view.mesh_rect = {20, 20, 40, 20, nullptr};
+  r_view.mesh_right = 60;
+  r_view.mesh_bottom = 40;
+  // A large triangle around the rectangle with one vertex behind the eye.
+  const mesh_view_vertex view[3] = {{-100, -60, 30}, {100, -40, 30}, {10, 200, 1}};
+  mesh_screen_vertex screen[3];
+  for (int i = 0; i < 3; i++) {
+    screen[i] = Projected(view[i]);
+    if (!(screen[i].flags & MESH_CLIP_NEAR)) {
+      if (screen[i].u < 20) screen[i].flags |= MESH_CLIP_LEFT;
+      if (screen[i].v < 20) screen[i].flags |= MESH_CLIP_TOP;
+      if (screen[i].u > 60) screen[i].flags |= MESH_CLIP_RIGHT;
+      if (screen[i].v > 40) screen[i].flags |= MESH_CLIP_BOTTOM;
+    }
+  }
+  mesh_view_vertex views[3] = {view[0], view[1], view[2]};
+  mesh_view_vertices = views;
+  triangle_set.vertices = screen;
+  triangle_set.triangle_count = 1;
+  mesh_triangle triangle{1, {0, 1, 2}};
+  R_AliasClipAndDrawTriangle(triangle);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++)
+      if (frame[y * W + x]) {
+        EXPECT_TRUE(x >= 20 && x < 60 && y >= 20 && y < 40) << x << ", " << y;
+      }
+}
+
+}  // namespace
