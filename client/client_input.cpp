@@ -5,6 +5,7 @@
 
 #include "client/client.h"
 #include "client/client_main.h"
+#include "client/view.h"
 #include "core/cmd.h"
 #include "core/console.h"
 #include "core/cvar.h"
@@ -107,8 +108,7 @@ KELVO_BUTTON_COMMANDS(klook)
 static void CL_Press_mlook() { CL_PressButton(&button_mlook); }
 static void CL_Release_mlook() {
   CL_ReleaseButton(&button_mlook);
-  // VIEW: when "mlook" is no longer held and "lookspring" is non-zero,
-  // View_StartPitchDrift.
+  if (!(button_mlook.state & BUTTON_HELD) && lookspring.value) View_StartPitchDrift();
 }
 
 static void CL_Impulse_f() { input_impulse = COM_ParseInt(Cmd_Argument(1)); }
@@ -150,17 +150,17 @@ void CL_RegisterInputCommands() {
 
 void CL_AdjustViewAngles() {
   float speed = static_cast<float>(host_globals.frame_time);
-  if (button_speed.state & BUTTON_HELD) speed *= Cvar_GetValue("cl_anglespeedkey");
+  if (button_speed.state & BUTTON_HELD) speed *= cl_anglespeedkey.value;
 
   if (!(button_strafe.state & BUTTON_HELD)) {
-    const float yaw_speed = speed * Cvar_GetValue("cl_yawspeed");
+    const float yaw_speed = speed * cl_yawspeed.value;
     cl.view_angles[1] -= yaw_speed * CL_ButtonFraction(&button_right);
     cl.view_angles[1] += yaw_speed * CL_ButtonFraction(&button_left);
     cl.view_angles[1] = WrapAngle360(cl.view_angles[1]);
   }
-  const float pitch_speed = speed * Cvar_GetValue("cl_pitchspeed");
+  const float pitch_speed = speed * cl_pitchspeed.value;
   if (button_klook.state & BUTTON_HELD) {
-    // VIEW: View_StopPitchDrift.
+    View_StopPitchDrift();
     cl.view_angles[0] -= pitch_speed * CL_ButtonFraction(&button_forward);
     cl.view_angles[0] += pitch_speed * CL_ButtonFraction(&button_back);
   }
@@ -169,7 +169,7 @@ void CL_AdjustViewAngles() {
   const float down = CL_ButtonFraction(&button_lookdown);
   cl.view_angles[0] -= pitch_speed * up;
   cl.view_angles[0] += pitch_speed * down;
-  // VIEW: when up or down is non-zero, View_StopPitchDrift.
+  if (up || down) View_StopPitchDrift();
 
   if (cl.view_angles[0] > PITCH_DOWN_LIMIT) cl.view_angles[0] = PITCH_DOWN_LIMIT;
   if (cl.view_angles[0] < PITCH_UP_LIMIT) cl.view_angles[0] = PITCH_UP_LIMIT;
@@ -183,7 +183,7 @@ void CL_BuildMoveCommand(move_command* command) {
   CL_AdjustViewAngles();
   *command = move_command{};
 
-  const float side_speed = Cvar_GetValue("cl_sidespeed");
+  const float side_speed = cl_sidespeed.value;
   if (button_strafe.state & BUTTON_HELD) {
     command->side_move += side_speed * CL_ButtonFraction(&button_right);
     command->side_move -= side_speed * CL_ButtonFraction(&button_left);
@@ -191,17 +191,17 @@ void CL_BuildMoveCommand(move_command* command) {
   command->side_move += side_speed * CL_ButtonFraction(&button_moveright);
   command->side_move -= side_speed * CL_ButtonFraction(&button_moveleft);
 
-  const float up_speed = Cvar_GetValue("cl_upspeed");
+  const float up_speed = cl_upspeed.value;
   command->up_move += up_speed * CL_ButtonFraction(&button_moveup);
   command->up_move -= up_speed * CL_ButtonFraction(&button_movedown);
 
   if (!(button_klook.state & BUTTON_HELD)) {
-    command->forward_move += Cvar_GetValue("cl_forwardspeed") * CL_ButtonFraction(&button_forward);
-    command->forward_move -= Cvar_GetValue("cl_backspeed") * CL_ButtonFraction(&button_back);
+    command->forward_move += cl_forwardspeed.value * CL_ButtonFraction(&button_forward);
+    command->forward_move -= cl_backspeed.value * CL_ButtonFraction(&button_back);
   }
 
   if (button_speed.state & BUTTON_HELD) {
-    const float scale = Cvar_GetValue("cl_movespeedkey");
+    const float scale = cl_movespeedkey.value;
     command->forward_move *= scale;
     command->side_move *= scale;
     command->up_move *= scale;

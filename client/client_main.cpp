@@ -13,6 +13,7 @@
 #include "client/client_parse.h"
 #include "client/client_tent.h"
 #include "client/demo.h"
+#include "client/screen.h"
 #include "core/cache.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -187,7 +188,7 @@ void CL_SignonReply() {
       break;
 
     case 4:
-      // SCREEN: SCR_EndLoadingScreen.
+      SCR_EndLoadingScreen();
       break;
 
     default:
@@ -198,7 +199,7 @@ void CL_SignonReply() {
 void CL_PlayNextDemo() {
   if (cl_session.demo_number == -1) return;
 
-  // SCREEN: SCR_BeginLoadingScreen.
+  SCR_BeginLoadingScreen();
   if (cl_session.demo_number >= MAX_DEMOS || !cl_session.demo_names[cl_session.demo_number][0]) {
     cl_session.demo_number = 0;
     if (!cl_session.demo_names[0][0]) {

@@ -11,6 +11,9 @@
 #include "client/client_main.h"
 #include "client/client_tent.h"
 #include "client/demo.h"
+#include "client/screen.h"
+#include "client/statusbar.h"
+#include "client/view.h"
 #include "core/args.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -39,7 +42,7 @@ constexpr int COLOUR_MAP_ROWS = 64;
 constexpr int TOP_RANGE = 16;     // translation entries 16-31: the top colour
 constexpr int BOTTOM_RANGE = 96;  // entries 96-111: the bottom colour
 
-static float CL_ShowNet() { return Cvar_GetValue("cl_shownet"); }
+static float CL_ShowNet() { return cl_shownet.value; }
 
 static void CL_ShowCommand(const char* name) {
   if (CL_ShowNet() == 2) Con_PrintFormatted("%3i:%s\n", message_read_position - 1, name);
@@ -212,7 +215,7 @@ void CL_ParseSpawnStaticSound() {
 static void CL_SetStat(int index, int value) {
   if (cl.stats[index] == value) return;
   cl.stats[index] = value;
-  // STATUS BAR: mark the status bar changed.
+  StatusBar_MarkChanged();
 }
 
 void CL_ReadClientData(int bits) {
@@ -227,7 +230,7 @@ void CL_ReadClientData(int bits) {
 
   const int items = MSG_ReadLong();
   if (items != cl.items) {
-    // STATUS BAR: mark the status bar changed.
+    StatusBar_MarkChanged();
     const uint32_t gained = static_cast<uint32_t>(items) & ~static_cast<uint32_t>(cl.items);
     for (int bit = 0; bit < 32; bit++)
       if (gained & (1u << bit)) cl.item_pickup_times[bit] = static_cast<float>(cl.time);
@@ -275,7 +278,7 @@ void CL_NewTranslation(int slot) {
 
 // A player slot from the message; outside the game's slots the message is refused.
 static int CL_ReadSlot(const char* command) {
-  // STATUS BAR: mark the status bar changed.
+  StatusBar_MarkChanged();
   const int slot = MSG_ReadByte();
   if (slot < 0 || slot >= cl.maxclients) Host_Error("CL_ParseServerMessage: %s > MAX_SCOREBOARD", command);
   return slot;
@@ -412,10 +415,7 @@ int CL_ParseServerInfo() {
 // The message loop
 
 // A text the view and screen show, read from the message.
-static void CL_StartCentredText(const char* text) {
-  (void)text;
-  // SCREEN: SCR_StartCenterPrint(text).
-}
+static void CL_StartCentredText(const char* text) { SCR_StartCenterPrint(text); }
 
 static void CL_StartIntermission(int kind) {
   cl.intermission = kind;
@@ -558,10 +558,7 @@ void CL_ParseServerMessage() {
       }
 
       case svc_damage: {
-        // VIEW: View_ParseDamage reads these fields and starts the damage flash.
-        MSG_ReadByte();
-        MSG_ReadByte();
-        CL_ReadPosition();
+        View_ParseDamage();
         break;
       }
 

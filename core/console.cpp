@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "client/client.h"
+#include "client/screen.h"
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
@@ -162,8 +163,12 @@ static void Con_PrintText(const char* text) {
   // A dedicated server has no console to show: its prints go to standard output only.
   if (!con.initialized || !NET_HaveClient()) return;
   Con_AppendText(text);
-  // SCREEN: once the screen exists, redraw it here unless the client has signed on
-  // or loading has suspended updates, guarded by con.in_refresh.
+  // Show the text at once during long operations; a print made by that redraw
+  // does not start another one.
+  if (cl_session.signon == SIGNONS || screen_loading_disabled || con.in_refresh) return;
+  con.in_refresh = 1;
+  SCR_RedrawScreen();
+  con.in_refresh = 0;
 }
 
 void Con_PrintFormatted(const char* format, ...) {
@@ -188,8 +193,7 @@ void Con_DeveloperPrint(const char* format, ...) {
 // "toggleconsole": opens the console from any other destination. From the
 // console while connected the destination becomes the game and the edit line is
 // cut after its prompt. MENUS: from the console while not connected the main menu
-// opens (Menu_Main_f). SCREEN: in every case the loading picture ends
-// (SCR_EndLoadingScreen).
+// opens (Menu_Main_f). In every case the loading picture ends.
 void Con_ToggleConsole_f() {
   if (key_dest != key_console) {
     key_dest = key_console;
@@ -198,6 +202,7 @@ void Con_ToggleConsole_f() {
     key_state.edit_lines[key_state.edit_line][1] = 0;
     key_state.cursor = 1;
   }
+  SCR_EndLoadingScreen();
   Con_ResetNotifyTimes();
 }
 
@@ -271,13 +276,14 @@ void Con_DrawNotifyLines() {
     float time = con.notify_times[i % CON_NUM_NOTIFY];
     if (time == 0) continue;
     if (Con_RealTime() - time > con_notifytime.value) continue;
-    // SCREEN: each line drawn sets the screen's copy-top flag and zeroes its
-    // notify-clear count once the screen exists.
+    screen_copy_top = 1;
+    notify_clear_count = 0;
     Con_DrawRow(i % con.total_lines, y);
     y += 8;
   }
   if (key_dest == key_message) {
-    // SCREEN: the same two screen values are set here once the screen exists.
+    screen_copy_top = 1;
+    notify_clear_count = 0;
     Draw_Text(8, y, "say:");
     int x = 0;
     while (x < KEY_CHAT_SIZE && key_state.chat_text[x]) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "client/client.h"
+#include "client/screen.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/console.h"
@@ -179,8 +180,8 @@ void Key_ConsoleEdit(key_number key) {
     line[0] = ']';
     line[1] = 0;
     key_state.cursor = 1;
-    // SCREEN: while disconnected (connection_state 1) the screen is redrawn here
-    // at once (SCR_RedrawScreen), as the command may take long.
+    // The command may take long: show the line at once while disconnected.
+    if (cl_session.state == CONNECTION_DISCONNECTED) SCR_RedrawScreen();
     return;
   }
 

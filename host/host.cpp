@@ -41,7 +41,11 @@
 #include "host/host_commands.h"
 #include "host/host_server.h"
 #include "core/msg.h"
+#include "client/chase.h"
 #include "client/client.h"
+#include "client/screen.h"
+#include "client/statusbar.h"
+#include "client/view.h"
 #include "client/client_main.h"
 
 host_state_record host_globals;
@@ -217,7 +221,8 @@ void Host_Init(const host_parameters* parameters) {
 
   Cbuf_Init();
   Cmd_Init();
-  // VIEW: View_Initialize and Chase_RegisterVariables.
+  View_Initialize();
+  Chase_RegisterVariables();
   Host_SetupVcr(own);
   COM_Init();
   Host_InitVariables();
@@ -247,11 +252,11 @@ void Host_Init(const host_parameters* parameters) {
     Input_Init();
     VID_Startup();
     Draw_Setup();
-    // SCREEN: SCR_Initialize.
+    SCR_Initialize();
     R_Startup();
     Sound_Init();
     CDAudio_Init();
-    // STATUS BAR: StatusBar_Initialize.
+    StatusBar_Initialize();
     CL_Initialize();
   }
 
@@ -310,18 +315,17 @@ static void Host_FrameSteps(float time) {
 
   double time1 = 0;
   if (host_speeds.value) time1 = static_cast<double>(Sys_ReadClock());
-  // SCREEN: SCR_RedrawScreen. Its 3D view goes through the view layer, which fills
-  // r_view (eye, angles, fields of view), calls R_PushDynamicLights and then
-  // R_RenderView (twice into alternate rows with "lcd_x"); the screen calls
-  // R_ApplyViewChange whenever the view size, field of view or status bar change,
-  // and VID_PresentFrame last.
+  SCR_RedrawScreen();
   double time2 = 0;
   if (host_speeds.value) time2 = static_cast<double>(Sys_ReadClock());
 
-  const vector3 zero{0, 0, 0};
-  // VIEW: once signed on, the sound follows the view's origin and axes.
-  Sound_Update(zero, zero, zero, zero);
-  if (cl_session.signon == CLIENT_SIGNONS) CL_DecayDynamicLights();
+  if (cl_session.signon == CLIENT_SIGNONS) {
+    Sound_Update(r_view.origin, view_forward, view_right, view_up);
+    CL_DecayDynamicLights();
+  } else {
+    const vector3 zero{0, 0, 0};
+    Sound_Update(zero, zero, zero, zero);
+  }
   CDAudio_Update();
 
   if (host_speeds.value) {
@@ -375,7 +379,7 @@ void Host_ErrorV(const char* format, va_list args) {
   if (host_globals.error_guard) Sys_Error("Host_Error: recursively entered");
   host_globals.error_guard = 1;
 
-  // SCREEN: SCR_EndLoadingScreen.
+  SCR_EndLoadingScreen();
   char text[HOST_TEXT_SIZE];
   std::vsnprintf(text, sizeof(text), format, args);
   Con_PrintFormatted("Host_Error: %s\n", text);
@@ -486,7 +490,7 @@ void Host_Shutdown() {
     return;
   }
   host_globals.shutting_down = 1;
-  // SCREEN: loading is disabled.
+  screen_loading_disabled = 1;
   Host_WriteConfig();
   CDAudio_Shutdown();
   NET_ShutdownAll();

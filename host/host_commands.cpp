@@ -11,6 +11,7 @@
 #include "client/client.h"
 #include "client/client_main.h"
 #include "client/demo.h"
+#include "client/screen.h"
 #include "core/args.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -154,7 +155,7 @@ void Host_Map_f() {
   Host_ShutdownServer(0);
 
   key_dest = key_game;
-  // SCREEN: SCR_BeginLoadingScreen.
+  SCR_BeginLoadingScreen();
 
   svs.server_flags = 0;
   char name[HOST_LEVEL_NAME_MAX + 1];
@@ -213,7 +214,7 @@ void Host_Connect_f() {
 }
 
 void Host_Reconnect_f() {
-  // SCREEN: SCR_BeginLoadingScreen.
+  SCR_BeginLoadingScreen();
   cl_session.signon = 0;
 }
 

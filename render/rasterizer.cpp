@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client/client.h"
+#include "client/screen.h"
 #include "render/alias.h"
 #include "render/edge_emit.h"
 #include "render/edge_scan.h"
@@ -470,10 +471,7 @@ void D_WriteSpanDepths(span* list) {
 // The underwater warp
 
 void D_UnderwaterWarp() {
-  // SCREEN: the screen layer's own view rectangle once it exists; until then the
-  // same rectangle computed for the whole frame.
-  view_rectangle screen;
-  R_ComputeViewRect({0, 0, vid.width, vid.height, nullptr}, screen, view_status_lines);
+  const view_rectangle& screen = screen_view_rectangle;
   const int W = screen.width, H = screen.height;
   const int w = r_view.view_rect.width, h = r_view.view_rect.height;
   if (W <= 0 || H <= 0 || W + 6 > WARP_COLUMN_TABLE || H + 6 > WARP_ROW_TABLE) return;

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "client/client.h"
+#include "client/view.h"
 #include "core/cmd.h"
 #include "core/hunk.h"
 #include "platform/ps2/display.h"
@@ -455,7 +456,7 @@ void R_RenderViewWorker() {
 
   if (underwater_warp) D_UnderwaterWarp();
 
-  // VIEW: View_SetContentsColour (view_leaf->contents) once the view layer exists.
+  View_SetContentsColour(view_leaf->contents);
 
   R_ReportFrame();
   Sys_RenderEndHook();

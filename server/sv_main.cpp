@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/screen.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/console.h"
@@ -262,7 +263,7 @@ static void SV_AttachBuffer(sizebuf* buffer, byte* data, int capacity) {
 
 void SpawnServer(const char* map_name) {
   if (!Cvar_GetString("hostname")[0]) Cvar_Set("hostname", "UNNAMED");
-  // SCREEN: the centred message's time left becomes 0.
+  center_time_left = 0;
   Con_DeveloperPrint("SpawnServer: %s\n", map_name);
   svs.change_level_issued = 0;
 

@@ -8,6 +8,7 @@
 
 #include "core/console.h"
 #include "core/hunk.h"
+#include "client/screen.h"
 #include "host/host.h"
 #include "platform/ps2/sys.h"
 #include "render/rasterizer.h"
@@ -209,7 +210,7 @@ void VID_UploadImage(int x, int y, int width, int height, const std::uint32_t* p
 }
 
 void VID_PresentFrame() {
-  // SCREEN: the screen's full-update counter is set to 0 here once it exists.
+  screen_full_updates = 0;
   // Each palette entry as its 32-bit pixel first: then one lookup per pixel.
   std::uint32_t colours[256];
   for (int i = 0; i < 256; i++) {

@@ -5,6 +5,7 @@
 
 #include "client/client.h"
 #include "client/client_input.h"
+#include "client/view.h"
 #include "core/cvar.h"
 #include "core/keys.h"
 #include "host/host.h"
@@ -269,7 +270,7 @@ void Input_StickMove(move_command* command) {
   else
     cl.view_angles[1] -= Cvar_GetValue("m_yaw") * input_state.stick_x;
 
-  // VIEW: with "+mlook" held, View_StopPitchDrift.
+  if (mlook) View_StopPitchDrift();
 
   if (mlook && !strafe) {
     cl.view_angles[0] += Cvar_GetValue("m_pitch") * input_state.stick_y;

@@ -284,6 +284,7 @@ TEST(Demos, CommandsRefuseWhatTheyCannotDo) {
     Cmd_ExecuteLine(line.c_str(), COMMAND_FROM_LOCAL);
     return testing::internal::GetCapturedStdout();
   };
+  run("echo");  // the first print draws the console and loads its background
   EXPECT_EQ(run("record"), "record <demoname> [<map> [cd track]]\n");
   EXPECT_EQ(run("record a b c d"), "record <demoname> [<map> [cd track]]\n");
   EXPECT_EQ(run("record ../up"), "Relative pathnames are not allowed.\n");

@@ -37,7 +37,11 @@ TEST(HostConsoleView, ConsoleShowsOverTheBackgroundOnTheSampleGame) {
   Draw_ConsoleBackground(height);
   const std::vector<byte> background(vid.frame_buffer, vid.frame_buffer + height * vid.row_bytes);
 
+  // Before sign-on a print shows itself at once: one frame, the console over the
+  // whole screen.
+  ASSERT_EQ(Sim_FramesShown(), 0);
   Con_PrintFormatted("The console over the sample game.\n");
+  EXPECT_EQ(Sim_FramesShown(), 1);
   key_dest = key_console;
   Con_DrawScrollback(height, 1);
 
@@ -50,7 +54,7 @@ TEST(HostConsoleView, ConsoleShowsOverTheBackgroundOnTheSampleGame) {
 
   VID_StorePalette(host_globals.base_palette);
   VID_PresentFrame();
-  EXPECT_EQ(Sim_FramesShown(), 1);
+  EXPECT_EQ(Sim_FramesShown(), 2);
 
   // The shown picture is the 8-bit frame through the game's palette.
   std::vector<std::uint32_t> shown;

@@ -3,6 +3,7 @@
 // light styles, prints and command text to clients and the message writers.
 #include "server/builtins_world.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -231,7 +232,8 @@ TEST(BuiltinsWorld, PrintsAndCommandsToClients) {
   pr.argument_count = 2;
   testing::internal::CaptureStdout();
   PF_client_print();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "tried to sprint to a non-client\n");
+  // Before sign-on a print also redraws the screen, which may load its pictures.
+  EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::StartsWith("tried to sprint to a non-client\n"));
   EXPECT_RUNTIME_ERROR(PF_stuff_command(), "Parm 0 not a client");
   EXPECT_RUNTIME_ERROR(PF_set_spawn_parms(), "Entity is not a client");
   G_PARM_INT(0) = EDICT_TO_PROG(EDICT_NUM(1));
@@ -290,7 +292,7 @@ TEST(BuiltinsWorld, StaticEntitiesAndSounds) {
   G_PARM_INT(1) = Text("misc/none.wav");
   testing::internal::CaptureStdout();
   PF_ambient_sound();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "no precache: misc/none.wav\n");
+  EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::StartsWith("no precache: misc/none.wav\n"));
 
   edict* e = ED_Alloc();
   e->v.model = Text("*1");

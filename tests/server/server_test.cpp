@@ -1,5 +1,6 @@
 // The server end to end: a level spawned from the sample game, a client signed on
 // through the loopback driver and the messages it receives.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -278,7 +279,8 @@ TEST(Server, FullEntityUpdateNeverOverflowsTheDatagram) {
       EXPECT_EQ(out, "");
     } else {
       EXPECT_EQ(message.length, before + player_bytes);  // the player only
-      EXPECT_EQ(out, "packet overflow\n");
+      // Before sign-on a print also redraws the screen, which may load its pictures.
+      EXPECT_THAT(out, testing::StartsWith("packet overflow\n"));
     }
   }
 }

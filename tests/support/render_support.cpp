@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "client/screen.h"
 #include "core/files.h"
 #include "core/hunk.h"
 #include "host/host.h"
@@ -76,6 +77,9 @@ std::string TestRender_Start(const display_build& build, const std::vector<std::
   vid_build = &build;
   VID_Startup();
   R_Startup();
+  // The screen's own view rectangle, as the screen layer places it for the frame
+  // (the underwater warp fills it).
+  R_ComputeViewRect({0, 0, vid.width, vid.height, nullptr}, screen_view_rectangle, view_status_lines);
   span_flush_observer = TestRender_Observe;
   game_folder = mass + "/ov1";
   return game_folder;

@@ -34,8 +34,8 @@ struct TestRenderFrame {
 };
 
 // Memory, a fresh game folder with the file system and model table, the kit's
-// colour map, the display of the given build, the 2D-free renderer start-up.
-// Gives the game folder.
+// colour map, the display of the given build, the 2D-free renderer start-up and
+// the screen's view rectangle for the whole frame. Gives the game folder.
 std::string TestRender_Start(const display_build& build = vid_build_vga,
                              const std::vector<std::string>& arguments = {}, int memory_size = 24 << 20);
 
