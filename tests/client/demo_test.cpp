@@ -358,3 +358,28 @@ TEST_F(DemoRecordingTest, LoneKeepAlivesAreNeverRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by fuzzing: a server information with a bad client count left the count in
+// place with no scoreboard behind it, and a later name update wrote through it.
+TEST(Demos, ABadClientCountLeavesNoScoreboardToWriteThrough) {
+  kit_bytes information;
+  Kit_PutByte(information, svc_serverinfo);
+  Kit_PutLong(information, PROTOCOL_VERSION);
+  Kit_PutByte(information, 200);
+  kit_bytes name;
+  Kit_PutByte(name, svc_updatename);
+  Kit_PutByte(name, 5);
+  Kit_PutBytes(name, Kit_TextBytes(std::string("abc") + '\0'));
+  TestGame_Init([&](kit_member_list& members) { Kit_AddMember(members, "count.dem", Kit_Demo(-1, {information, name})); });
+  testing::internal::CaptureStdout();
+  Cbuf_AddText("playdemo count\n");
+  for (int i = 0; i < 3; i++) Host_ProfiledFrame(0.1f);
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_THAT(output, HasSubstr("Bad maxclients (200) from server\n"));
+  EXPECT_THAT(output, HasSubstr("Host_Error: CL_ParseServerMessage: svc_updatename > MAX_SCOREBOARD\n"));
+  EXPECT_EQ(cl_session.demo_playback, 0);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "client/client_main.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
+#include "core/msg.h"
 #include "host/host.h"
 #include "platform/ps2/display.h"
 #include "server/server.h"
@@ -39,6 +40,11 @@ void Start(const std::uint8_t* data, std::size_t size) {
   Host_InitVariables();
   Fuzz_StartModels(data, size);
   CL_Initialize();
+  // The network message, which the network layer's start-up would provide.
+  static byte message[NETWORK_MESSAGE_SIZE];
+  network_message.data = message;
+  network_message.capacity = sizeof message;
+  network_message.length = 0;
   cl_session.state = CONNECTION_DISCONNECTED;
   svs.max_clients = 1;
 }
