@@ -401,9 +401,10 @@ int CL_ParseServerInfo() {
   Sound_EndPrecache();
 
   cl.world_model = cl.model_precache[1];
-  if (!cl.world_model) {
-    // The renderer cannot prepare a level without its world.
+  if (!cl.world_model || cl.world_model->kind != MODEL_BRUSH) {
+    // The renderer cannot prepare a level without a brush world.
     Con_PrintFormatted("Server sent no world model\n");
+    cl.world_model = nullptr;
     return 0;
   }
   client_entities[0].model = cl.world_model;

@@ -18,7 +18,7 @@
 
 namespace {
 
-class ClientInput : public ClientTest {
+class ClientMoves : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
@@ -44,7 +44,7 @@ class ClientInput : public ClientTest {
   }
 };
 
-TEST_F(ClientInput, FractionFollowsHeldAndEdgeBitsThenClearsTheEdges) {
+TEST_F(ClientMoves, FractionFollowsHeldAndEdgeBitsThenClearsTheEdges) {
   struct Case {
     int state;
     float fraction;
@@ -67,7 +67,7 @@ TEST_F(ClientInput, FractionFollowsHeldAndEdgeBitsThenClearsTheEdges) {
   }
 }
 
-TEST_F(ClientInput, KeyPressedAndReleasedWithinAFrameGivesAQuarter) {
+TEST_F(ClientMoves, KeyPressedAndReleasedWithinAFrameGivesAQuarter) {
   Run("+forward 200\n-forward 200\n");
   EXPECT_EQ(CL_ButtonFraction(&button_forward), 0.25f);
   // Pressed again before the frame: held, with both edges.
@@ -76,7 +76,7 @@ TEST_F(ClientInput, KeyPressedAndReleasedWithinAFrameGivesAQuarter) {
   EXPECT_EQ(CL_ButtonFraction(&button_forward), 1.0f);
 }
 
-TEST_F(ClientInput, ConsoleForwardHoldsUntilConsoleRelease) {
+TEST_F(ClientMoves, ConsoleForwardHoldsUntilConsoleRelease) {
   Run("+forward\n");
   EXPECT_EQ(button_forward.keys_down[0], -1);
   Run("-forward 87\n");  // a key release of another key
@@ -87,7 +87,7 @@ TEST_F(ClientInput, ConsoleForwardHoldsUntilConsoleRelease) {
   EXPECT_EQ(button_forward.state, 0);
 }
 
-TEST_F(ClientInput, ThirdKeyIsRefusedAndRepeatsChangeNothing) {
+TEST_F(ClientMoves, ThirdKeyIsRefusedAndRepeatsChangeNothing) {
   Run("+attack 1\n+attack 1\n+attack 2\n");
   testing::internal::CaptureStdout();
   Run("+attack 3\n");
@@ -98,7 +98,7 @@ TEST_F(ClientInput, ThirdKeyIsRefusedAndRepeatsChangeNothing) {
   EXPECT_EQ(button_attack.state, BUTTON_PRESSED | BUTTON_RELEASED) << "pressed and released before a sample";
 }
 
-TEST_F(ClientInput, MoveMessageIsSixteenBytesInItsLayout) {
+TEST_F(ClientMoves, MoveMessageIsSixteenBytesInItsLayout) {
   SignedOn();
   cl.message_times[0] = 12.5;
   cl.view_angles[0] = 45;
@@ -114,7 +114,7 @@ TEST_F(ClientInput, MoveMessageIsSixteenBytesInItsLayout) {
   EXPECT_EQ(bytes, std::vector<unsigned char>(expected.data, expected.data + 16));
 }
 
-TEST_F(ClientInput, SpeedKeyDoublesMovesAndTurnsFaster) {
+TEST_F(ClientMoves, SpeedKeyDoublesMovesAndTurnsFaster) {
   SignedOn();
   Run("+speed 1\n+forward 2\n+left 3\n");
   move_command command{};
@@ -126,7 +126,7 @@ TEST_F(ClientInput, SpeedKeyDoublesMovesAndTurnsFaster) {
   EXPECT_NEAR(cl.view_angles[1], 0.1f * 1.5f * 140, 0.01f);  // yaw is wrapped in 1/65536 turns
 }
 
-TEST_F(ClientInput, LookingStopsAtItsLimits) {
+TEST_F(ClientMoves, LookingStopsAtItsLimits) {
   SignedOn();
   host_globals.frame_time = 10;
   Run("+lookup 1\n");
@@ -138,7 +138,7 @@ TEST_F(ClientInput, LookingStopsAtItsLimits) {
   EXPECT_EQ(cl.view_angles[0], 80);
 }
 
-TEST_F(ClientInput, FirstTwoMovesOfEachLevelAreHeldBack) {
+TEST_F(ClientMoves, FirstTwoMovesOfEachLevelAreHeldBack) {
   Connect();
   cl_session.signon = CLIENT_SIGNONS;
   for (int level = 0; level < 2; level++) {
@@ -150,7 +150,7 @@ TEST_F(ClientInput, FirstTwoMovesOfEachLevelAreHeldBack) {
   }
 }
 
-TEST_F(ClientInput, ImpulseAndATapOfJumpAreSentOnce) {
+TEST_F(ClientMoves, ImpulseAndATapOfJumpAreSentOnce) {
   SignedOn();
   Run("impulse 9\n+jump 5\n-jump 5\n");
   std::vector<unsigned char> first = SendAndReceive();
@@ -163,7 +163,7 @@ TEST_F(ClientInput, ImpulseAndATapOfJumpAreSentOnce) {
   EXPECT_EQ(second[15], 0);
 }
 
-TEST_F(ClientInput, NothingIsBuiltBeforeSignonStepFour) {
+TEST_F(ClientMoves, NothingIsBuiltBeforeSignonStepFour) {
   Connect();
   cl_session.signon = 3;
   Run("+forward 1\n");
@@ -174,7 +174,7 @@ TEST_F(ClientInput, NothingIsBuiltBeforeSignonStepFour) {
   EXPECT_EQ(button_forward.state, BUTTON_HELD | BUTTON_PRESSED) << "the edge waits for the next sample";
 }
 
-TEST_F(ClientInput, HugeSpeedsAreHeldToTheShortRange) {
+TEST_F(ClientMoves, HugeSpeedsAreHeldToTheShortRange) {
   SignedOn();
   Cvar_Set("cl_forwardspeed", "100000");
   Run("+forward 1\n");

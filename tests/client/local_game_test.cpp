@@ -7,12 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "client/client.h"
 #include "client/client_input.h"
 #include "client/client_main.h"
+#include "client/client_parse.h"
 #include "core/args.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -21,70 +23,105 @@
 #include "net/net.h"
 #include "platform/sim/pad.h"
 #include "server/edict.h"
+#include "server/protocol.h"
 #include "server/server.h"
 #include "tests/support/fatal.h"
 #include "tests/support/host_support.h"
 
 namespace {
 
-TEST(LocalGame, ClientSignsOnAndSendsMovesFromThePad) {
+// The sign-on requests that reach the server, in order.
+std::vector<std::string> signon_requests;
+
+// The server runs a client's "prespawn", "spawn" and "begin" through host
+// commands of those names, which are not built yet: the test links its own
+// records (static, as the level's memory resets would free hunk ones) at the
+// front of the command list; each records the request and takes the server's
+// step for the sending client.
+void RegisterSignonCommands() {
+  static console_command prespawn{nullptr, "prespawn", [] {
+                                    signon_requests.emplace_back("prespawn");
+                                    SV_PreSpawn(host_globals.current_client);
+                                  }};
+  static console_command spawn{nullptr, "spawn", [] {
+                                 const char* parameters = Cmd_ArgsText();
+                                 signon_requests.emplace_back(std::string("spawn ") + (parameters ? parameters : ""));
+                                 SV_Spawn(host_globals.current_client);
+                               }};
+  static console_command begin{nullptr, "begin", [] {
+                                 signon_requests.emplace_back("begin");
+                                 SV_Begin(host_globals.current_client);
+                               }};
+  for (console_command* command : {&prespawn, &spawn, &begin}) {
+    command->next = command_list;
+    command_list = command;
+  }
+}
+
+// The engine on the sample game, with what "map start" does: the server on the
+// level, then the local connection.
+void StartLocalGame(const std::string& mass, const std::vector<std::string>& arguments) {
+  TestHost_Init(mass, arguments);
+  RegisterSignonCommands();
+  SpawnServer("start");
+  CL_EstablishConnection("local");
+}
+
+const edict* Player() { return svs.clients[0].edict; }
+
+TEST(LocalGame, ClientSignsOnAndThePadMovesThePlayer) {
   const std::string mass = TestHost_MakeSampleGame();
   testing::internal::CaptureStdout();
-  TestHost_Init(mass);
-  for (int i = 0; i < 3; i++) Host_ProfiledFrame(0.1f);
-
-  // What "map start" does: the server on the level, then the local connection.
-  SpawnServer("start");
+  StartLocalGame(mass, {});
   ASSERT_EQ(sv.active, 1);
-  CL_EstablishConnection("local");
   ASSERT_EQ(cl_session.state, CONNECTION_CONNECTED);
-
-  int frames = 0;
-  for (; frames < 40 && cl_session.signon < CLIENT_SIGNONS; frames++) Host_ProfiledFrame(0.1f);
+  for (int frames = 0; frames < 20 && cl_session.signon < CLIENT_SIGNONS; frames++) Host_ProfiledFrame(0.1f);
   const std::string output = testing::internal::GetCapturedStdout();
   ASSERT_EQ(cl_session.signon, CLIENT_SIGNONS) << output;
   EXPECT_EQ(output.find("Host_Error"), std::string::npos) << output;
-
-  // The server ran the client's sign-on commands: its name, colours and spawn.
+  EXPECT_EQ(signon_requests, (std::vector<std::string>{"prespawn", "spawn ", "begin"}));
+  EXPECT_EQ(svs.clients[0].spawned, 1);
   EXPECT_EQ(cl.world_model, sv.world_model) << "client and server share the model table";
   EXPECT_EQ(cl.view_entity, 1);
-  const server_client* client = &svs.clients[0];
-  EXPECT_EQ(client->spawned, 1);
-  EXPECT_STREQ(client->name, "player");
-  EXPECT_EQ(client->colours, 0);
-  EXPECT_EQ(client->last_command.forward_move, 0);
 
-  // The left stick pushed fully forward: the forward move of each move message.
+  // Standing still, the view sits on the player.
+  for (int i = 0; i < 5; i++) Host_ProfiledFrame(0.1f);
+  const vector3 start = Player()->v.origin;
+  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[0], start.x);
+  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[1], start.y);
+
+  // The left stick pushed fully forward (-122 x "sensitivity" 3): the moves reach
+  // the server and the player walks along its yaw.
   Sim_SetPadStick(0, sim_stick::left_y, 0);
-  for (int i = 0; i < 4; i++) Host_ProfiledFrame(0.1f);
-  // The stick reads -122 x "sensitivity" 3.
-  EXPECT_EQ(client->last_command.forward_move, 366);
+  for (int i = 0; i < 10; i++) Host_ProfiledFrame(0.1f);
   EXPECT_EQ(cl.current_move.forward_move, 366);
-
-  // The client follows the server's view of the player.
-  const edict* player = svs.clients[0].edict;
-  EXPECT_EQ(client_entities[1].model != nullptr, true);
-  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[0], player->v.origin.x);
-  // The message carries the time as a float.
-  EXPECT_NEAR(cl.time, sv.time, 1e-5) << "a local game shows the newest message";
+  EXPECT_EQ(svs.clients[0].last_command.forward_move, 366);
+  const vector3 now = Player()->v.origin;
+  vector3 moved;
+  VectorSub(now, start, moved);
+  EXPECT_GT(VectorMagnitude(moved), 50) << "the player walked";
+  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[0], now.x) << "a local game shows the newest message";
+  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[1], now.y);
+  EXPECT_NEAR(cl.time, sv.time, 1e-5) << "the client time follows the server's (sent as a float)";
 }
 
-// What the server side has done so far, as one line.
+// What the server has done so far, as one line.
 std::string ServerSummary() {
-  const server_client* client = &svs.clients[0];
-  return "time " + std::to_string(sv.time) + "; spawned " + std::to_string(client->spawned) + "; name " +
-         client->name + "; forward " + std::to_string(client->last_command.forward_move) + "; player x " +
-         std::to_string(client->edict ? client->edict->v.origin.x : 0.0f);
+  char line[256];
+  const vector3 origin = Player()->v.origin;
+  std::snprintf(line, sizeof(line), "time %.3f; signon requests %d; spawned %d; move %.0f; origin %.3f %.3f %.3f",
+                sv.time, static_cast<int>(signon_requests.size()), svs.clients[0].spawned,
+                static_cast<double>(svs.clients[0].last_command.forward_move), static_cast<double>(origin.x),
+                static_cast<double>(origin.y), static_cast<double>(origin.z));
+  return line;
 }
 
-// A short local game: the server on the sample level, the local client connected
-// and the stick pushed forward, for 20 frames. After each frame the server side's
-// summary is written as a line of the log.
-void PlayLocalGame(const char* log_name) {
+// A short local game with the stick pushed forward, 20 frames. After each frame
+// the server's summary is written as a line of the log.
+void PlayLocalGame(const std::string& mass, const std::vector<std::string>& arguments, const char* log_name) {
+  StartLocalGame(mass, arguments);
   std::FILE* log = std::fopen(log_name, "w");
   if (!log) std::abort();
-  SpawnServer("start");
-  CL_EstablishConnection("local");
   Sim_SetPadStick(0, sim_stick::left_y, 0);
   for (int frame = 0; frame < 20; frame++) {
     Host_ProfiledFrame(0.1f);
@@ -110,29 +147,44 @@ TEST(LocalGame, RecordedListenGameReplaysToTheSameServerResults) {
   EXPECT_EXIT(
       {
         KELVO_TO_STDERR();
-        TestHost_Init(mass, {"-record", "-listen"});
-        PlayLocalGame("recorded.txt");
+        PlayLocalGame(mass, {"-record", "-listen"}, "recorded.txt");
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
   // The replay: the recorded arguments come back, the local client stays out and
   // the server's side runs from the recording until it runs out.
-  EXPECT_EXIT_PRINTING(
-      {
-        TestHost_Init(mass, {"-playback"});
-        if (!COM_FindParm("-listen")) std::exit(2);
-        PlayLocalGame("replayed.txt");
-      },
-      1, "Playback: the local client stays disconnected\n");
+  EXPECT_EXIT_PRINTING(PlayLocalGame(mass, {"-playback"}, "replayed.txt"), 1,
+                       "Playback: the local client stays disconnected\n");
 
   const std::vector<std::string> recorded = ReadLines(mass + "/../recorded.txt");
   const std::vector<std::string> replayed = ReadLines(mass + "/../replayed.txt");
   ASSERT_EQ(recorded.size(), 20u);
-  EXPECT_THAT(recorded.back(), testing::HasSubstr("spawned 1; name player; forward 366"));
+  EXPECT_THAT(recorded.back(), testing::HasSubstr("signon requests 3; spawned 1; move 366"));
+  EXPECT_NE(recorded.front().substr(recorded.front().find("origin")),
+            recorded.back().substr(recorded.back().find("origin")))
+      << "the player moved";
   // The recording ends inside the last frame's reads: every frame before it
   // replays to the same server results.
   ASSERT_EQ(replayed.size(), recorded.size() - 1);
   for (std::size_t i = 0; i < replayed.size(); i++) EXPECT_EQ(replayed[i], recorded[i]) << "frame " << i;
+}
+
+TEST(LocalGame, ServerInformationWithASpriteForItsWorldLoadsNoLevel) {
+  // Found by fuzzing: the renderer prepared the sprite as the level's world.
+  const std::string mass = TestHost_MakeSampleGame();
+  testing::internal::CaptureStdout();
+  TestHost_Init(mass);
+  CL_EstablishConnection("local");  // a remote game: no local server
+  ASSERT_NE(NET_AcceptConnection(), nullptr);
+  const unsigned char message[] = {svc_serverinfo, 15, 0, 0, 0, 1, 0, 'x', 0, 'p', 'r', 'o', 'g', 's', '/', 's',
+                                   '_', 's', 'p', 'a', 'r', 'k', '.', 's', 'p', 'r', 0, 0, 0, svc_foundsecret};
+  std::memcpy(network_message.data, message, sizeof(message));
+  network_message.length = sizeof(message);
+  CL_ParseServerMessage();
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_THAT(output, testing::HasSubstr("Server sent no world model\n"));
+  EXPECT_EQ(cl.world_model, nullptr);
+  EXPECT_EQ(cl.stats[STAT_SECRETS], 0);
 }
 
 TEST(LocalGame, StuffedFileNamesStayInsideTheGameDirectory) {

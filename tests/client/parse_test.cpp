@@ -49,6 +49,13 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
          EXPECT_EQ(cl.maxclients, 0);
          EXPECT_EQ(cl.stats[STAT_MONSTERS], 0) << "bytes after a failed server information are no commands";
        }},
+      {"server information without a model list",
+       [](TestServerMessage& m) { m.Byte(svc_serverinfo).Long(15).Byte(1).Byte(0).String("x").String("").String("").Byte(svc_foundsecret); },
+       "",
+       [] {
+         EXPECT_EQ(cl.world_model, nullptr);
+         EXPECT_EQ(cl.stats[STAT_SECRETS], 0);
+       }},
       {"server information with 17 clients",
        [](TestServerMessage& m) { m.Byte(svc_serverinfo).Long(15).Byte(17).Byte(svc_foundsecret); }, "",
        [] { EXPECT_EQ(cl.stats[STAT_SECRETS], 0); }},
