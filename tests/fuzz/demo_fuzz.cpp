@@ -47,6 +47,8 @@ void Start(const std::uint8_t* data, std::size_t size) {
   network_message.length = 0;
   cl_session.state = CONNECTION_DISCONNECTED;
   svs.max_clients = 1;
+  // The client's level state of the last input pointed into memory started afresh.
+  CL_ClearClientState();
 }
 
 void Body(const std::uint8_t* data, std::size_t size) {
