@@ -39,7 +39,10 @@ constexpr int CLIENT_MESSAGE_SIZE = 1024;
 
 constexpr int ITEM_INVISIBILITY = 0x80000;
 
-// Effect bits (EF_*) are fixed by the protocol: server/protocol.h.
+// render_entity effects (EF_MUZZLEFLASH, which the server sets too, is in the protocol)
+constexpr int EF_BRIGHTFIELD = 1;
+constexpr int EF_BRIGHTLIGHT = 4;
+constexpr int EF_DIMLIGHT = 8;
 
 enum connection_state : int32_t {
   CONNECTION_DEDICATED = 0,     // no client

@@ -11,7 +11,7 @@
 #include "core/cvar.h"
 #include "core/maths.h"
 #include "core/text.h"
-#include "platform/ps2/cdaudio.h"
+#include "platform/ps2/audio_volume.h"
 #include "platform/ps2/sound.h"
 #include "render/draw.h"
 

@@ -12,6 +12,7 @@
 #include "client/client_main.h"
 #include "client/demo.h"
 #include "client/menu_help.h"
+#include "client/screen.h"
 #include "core/args.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -158,7 +159,7 @@ void Host_Map_f() {
   Host_ShutdownServer(0);
 
   key_dest = key_game;
-  // SCREEN: SCR_BeginLoadingScreen.
+  SCR_BeginLoadingScreen();
 
   svs.server_flags = 0;
   char name[HOST_LEVEL_NAME_MAX + 1];
@@ -217,7 +218,7 @@ void Host_Connect_f() {
 }
 
 void Host_Reconnect_f() {
-  // SCREEN: SCR_BeginLoadingScreen.
+  SCR_BeginLoadingScreen();
   cl_session.signon = 0;
 }
 

@@ -25,6 +25,7 @@
 #include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
+#include "render/model.h"
 #include "server/world.h"
 
 namespace {
@@ -122,6 +123,16 @@ const char* Host_CheckBlock(const char* text, bool globals, int* highest) {
   }
 }
 
+// A loaded entity that collision would refuse as fatal: a brush-solid entity must
+// push and show a brush model of the level.
+void Host_CheckLoadedEntity(const edict* e) {
+  if (SaturateToInt(e->v.solid) != SOLID_BSP) return;
+  const int index = SaturateToInt(e->v.model_index);
+  const model* m = index >= 0 && index < MAX_MODELS ? sv.models[index] : nullptr;
+  if (SaturateToInt(e->v.move_type) != MOVETYPE_PUSH || !m || m->kind != MODEL_BRUSH)
+    Host_LoadError("Savegame has a solid brush entity without its pusher or brush model");
+}
+
 // Reads one block, up to and including its '}', into text; the count of
 // characters read (0 at the end of the file, or at a NUL byte).
 int Host_ReadBlock(char (&text)[SAVEGAME_BLOCK_SIZE]) {
@@ -160,6 +171,7 @@ void Host_ReadBlocks() {
       std::memset(ED_FieldWords(e), 0, static_cast<size_t>(4 * pr.header.entity_field_count));
       e->free = 0;
       ED_ParseEdict(start, e);
+      Host_CheckLoadedEntity(e);
       if (!e->free) SV_LinkEdict(e, 0);
     }
     ++entity;

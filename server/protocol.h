@@ -133,6 +133,9 @@ constexpr int STAT_TOTALMONSTERS = 12;
 constexpr int STAT_SECRETS = 13;
 constexpr int STAT_MONSTERS = 14;
 
+// Bits of the entity field effects that the server reads (the client knows them all).
+constexpr int EF_MUZZLEFLASH = 0x2;
+
 // Sign-on steps the server sends (the client reaches 4 on its first entity update).
 constexpr int SIGNONS = 4;
 
@@ -144,9 +147,3 @@ constexpr int MSG_INIT = 3;       // the signon buffer
 
 // The banner of the server information.
 constexpr float SERVER_VERSION = 1.09f;
-
-// Bits of an entity's effects, sent in its updates.
-constexpr int EF_BRIGHTFIELD = 1;
-constexpr int EF_MUZZLEFLASH = 2;
-constexpr int EF_BRIGHTLIGHT = 4;
-constexpr int EF_DIMLIGHT = 8;

@@ -1,8 +1,6 @@
 // The CD music service: no CD audio on this platform.
 #include "platform/ps2/cdaudio.h"
 
-console_variable bgmvolume{"bgmvolume", "1", 1};
-
 int CDAudio_Init() { return 0; }
 void CDAudio_Shutdown() {}
 void CDAudio_Play(byte, int) {}

@@ -2,11 +2,7 @@
 // with the arguments its callers pass and does nothing.
 #pragma once
 
-#include "core/cvar.h"
 #include "core/defs.h"
-
-// The music volume. Never registered here: the options menu steps its value.
-extern console_variable bgmvolume;
 
 int CDAudio_Init();  // 0: success
 void CDAudio_Shutdown();

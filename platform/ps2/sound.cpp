@@ -1,8 +1,6 @@
 // The sound service: nothing to play on this platform.
 #include "platform/ps2/sound.h"
 
-console_variable volume{"volume", "0.7", 1};
-
 void Sound_Init() {}
 void Sound_Shutdown() {}
 void Sound_BeginPrecache() {}

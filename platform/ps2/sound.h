@@ -2,11 +2,7 @@
 // with the arguments its callers pass and does nothing.
 #pragma once
 
-#include "core/cvar.h"
 #include "core/maths.h"
-
-// The effects volume. Never registered here: the options menu steps its value.
-extern console_variable volume;
 
 // A loaded sound; opaque to its callers. Null stands for no sound, and every
 // handle the service gives out here is null.

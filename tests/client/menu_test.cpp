@@ -26,7 +26,7 @@
 #include "core/files.h"
 #include "core/keys.h"
 #include "core/sizebuf.h"
-#include "platform/ps2/cdaudio.h"
+#include "platform/ps2/audio_volume.h"
 #include "platform/ps2/display.h"
 #include "platform/ps2/sound.h"
 #include "platform/sim/keyboard.h"

@@ -295,6 +295,8 @@ TEST(SavedGames, DamagedFilesEndTheLoadWithAHostError) {
       {header + "{\n}\n{\n}\n", "Savegame holds too few entities"},
       {good + "{\n\"enemy\" \"" + std::to_string(MAX_EDICTS - 1) + "\"\n}\n", "Savegame names a bad entity"},
       {good.substr(0, 40), "Savegame ends early"},
+      {header + "{\n}\n{\n\"solid\" \"4\"\n\"model_index\" \"5\"\n}\n{\n}\n",
+       "Savegame has a solid brush entity without its pusher or brush model"},
       {"5\nx\n" + std::string(16, '\n') + "1\n../../etc\n1\n", "Savegame level name"},
       {"5\nx\n" + std::string(16, '\n') + "1\nstart\nnan\n", "Savegame time out of range"},
   };

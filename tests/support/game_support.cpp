@@ -20,10 +20,14 @@ static std::string game_mass_folder;
 
 std::string TestGame_File(const std::string& name) { return game_mass_folder + "/ov1/" + name; }
 
+void TestGame_Init(const std::function<void(kit_member_list&)>& edit, const std::vector<std::string>& arguments) {
+  game_mass_folder = TestHost_MakeSampleGame(edit);
+  TestHost_Init(game_mass_folder, arguments);
+}
+
 std::string TestGame_Start(const std::vector<std::string>& arguments) {
-  const std::string mass = TestHost_MakeSampleGame();
-  game_mass_folder = mass;
-  TestHost_Init(mass, arguments);
+  TestGame_Init({}, arguments);
+  const std::string mass = game_mass_folder;
   Cbuf_AddText("map start\n");
   for (int i = 0; i < 60 && cl_session.signon < CLIENT_SIGNONS; i++) Host_ProfiledFrame(0.1f);
   EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);

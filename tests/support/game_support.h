@@ -5,9 +5,16 @@
 // someone to find; the prints queued for a slot read back.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "tools/kit/pack_writer.h"
+
+// A fresh sample game in its own "mass:" folder (edit may change its members first)
+// and the engine started on it with the arguments; no game runs yet.
+void TestGame_Init(const std::function<void(kit_member_list&)>& edit = {},
+                   const std::vector<std::string>& arguments = {});
 // A fresh sample game in its own "mass:" folder, the engine started on it with the
 // arguments, then "map start" and frames until the local client has signed on.
 // Returns the mass folder.
