@@ -180,6 +180,16 @@ TEST_F(MenuTest, MainMenuHoldsTheDemoLoopAndResumesItWhenDisconnected) {
   cl_session.state = CONNECTION_CONNECTED;
   Menu_HandleKey(K_ESCAPE);
   EXPECT_EQ(cl_session.demo_number, 2) << "connected: the loop position comes back, nothing plays";
+
+  // Disconnected, leaving the main menu plays the loop's next demo; with none
+  // listed the loop says so and stops.
+  cl_session.state = CONNECTION_DISCONNECTED;
+  cl_session.demo_number = 0;
+  Menu_Main_f();
+  testing::internal::CaptureStdout();
+  Menu_HandleKey(K_ESCAPE);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("No demos listed with startdemos"), std::string::npos);
+  EXPECT_EQ(cl_session.demo_number, -1);
 }
 
 // ---------------------------------------------------------------------------
