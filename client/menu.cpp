@@ -61,7 +61,9 @@ static const menu_page* Menu_CurrentPage() {
 // Drawing in the menu area
 
 // The menu area's left edge in the frame; the difference is taken unsigned.
-static int Menu_AreaLeft() { return static_cast<int>((static_cast<unsigned>(vid.width) - MENU_AREA_WIDTH) >> 1); }
+static int Menu_AreaLeft() {
+  return static_cast<int>((static_cast<unsigned>(vid.width) - MENU_AREA_WIDTH) >> 1);
+}
 
 void Menu_DrawCharacter(int x, int y, int character) { Draw_Glyph(x + Menu_AreaLeft(), y, character); }
 
@@ -76,7 +78,9 @@ void Menu_PrintBright(int x, int y, const char* text) {
 
 void Menu_DrawPicture(int x, int y, pic* picture) { Draw_Pic(x + Menu_AreaLeft(), y, picture); }
 
-void Menu_DrawTransparentPicture(int x, int y, pic* picture) { Draw_TransPic(x + Menu_AreaLeft(), y, picture); }
+void Menu_DrawTransparentPicture(int x, int y, pic* picture) {
+  Draw_TransPic(x + Menu_AreaLeft(), y, picture);
+}
 
 void Menu_DrawTranslatedPicture(int x, int y, pic* picture) {
   Draw_TransPicRemapped(x + Menu_AreaLeft(), y, picture, menu_translation_table);
@@ -110,8 +114,8 @@ void Menu_DrawTextBox(int x, int y, int width, int lines) {
 // and bottom; rows from 128 up run dark to light, so they are taken reversed.
 static void Menu_TranslateRange(int first, int row) {
   for (int k = 0; k < 16; k++)
-    menu_translation_table[first + k] = row < 128 ? menu_identity_table[(row + k) & 255]
-                                                  : menu_identity_table[(row + 15 - k) & 255];
+    menu_translation_table[first + k] =
+        row < 128 ? menu_identity_table[(row + k) & 255] : menu_identity_table[(row + 15 - k) & 255];
 }
 
 void Menu_BuildTranslation(int top, int bottom) {
@@ -230,7 +234,8 @@ void Menu_KeyMain(key_number key) {
       key_dest = key_game;
       menu_current = menu_none;
       cl_session.demo_number = menu_saved_demo_number;
-      if (cl_session.demo_number != -1 && !cl_session.demo_playback && cl_session.state != CONNECTION_CONNECTED)
+      if (cl_session.demo_number != -1 && !cl_session.demo_playback &&
+          cl_session.state != CONNECTION_CONNECTED)
         CL_PlayNextDemo();
       return;
     case K_DOWNARROW:
@@ -251,8 +256,7 @@ void Menu_KeyMain(key_number key) {
         case 4: Menu_Quit_f(); return;
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -27,13 +27,13 @@ enum menu_state : int32_t {
 };
 constexpr int MENU_STATE_COUNT = 13;
 
-constexpr int MENU_AREA_WIDTH = 320;    // menus address a 320-wide area centred on the frame
+constexpr int MENU_AREA_WIDTH = 320;  // menus address a 320-wide area centred on the frame
 constexpr int MENU_MAIN_ITEMS = 5;
-constexpr int MENU_ICON_TOP = 32;       // first row of the icon cursor
-constexpr int MENU_ICON_STEP = 20;      // rows between items of an item picture
-constexpr int MENU_ICON_FRAMES = 6;     // "gfx/menudot1.lmp" .. "gfx/menudot6.lmp"
-constexpr int MENU_SHIRT_FIRST = 16;    // palette entries the shirt colour replaces
-constexpr int MENU_PANTS_FIRST = 96;    // palette entries the pants colour replaces
+constexpr int MENU_ICON_TOP = 32;     // first row of the icon cursor
+constexpr int MENU_ICON_STEP = 20;    // rows between items of an item picture
+constexpr int MENU_ICON_FRAMES = 6;   // "gfx/menudot1.lmp" .. "gfx/menudot6.lmp"
+constexpr int MENU_SHIRT_FIRST = 16;  // palette entries the shirt colour replaces
+constexpr int MENU_PANTS_FIRST = 96;  // palette entries the pants colour replaces
 
 extern int32_t menu_current;
 extern int32_t menu_enter_sound;

@@ -48,9 +48,7 @@ static void Menu_NewGame() {
 
 void Menu_KeySinglePlayer(key_number key) {
   switch (key) {
-    case K_ESCAPE:
-      Menu_Main_f();
-      return;
+    case K_ESCAPE: Menu_Main_f(); return;
     case K_DOWNARROW:
       Sound_LocalSound("misc/menu1.wav");
       menu_single_cursor = Menu_StepCursor(menu_single_cursor, 1, MENU_SINGLE_ITEMS);
@@ -67,8 +65,7 @@ void Menu_KeySinglePlayer(key_number key) {
         case 2: Menu_Save_f(); return;
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -114,9 +111,7 @@ static void Menu_DrawSlots(const char* title) {
 // The arrows and ESCAPE, shared by both slot menus; false for other keys.
 static bool Menu_KeySlots(key_number key) {
   switch (key) {
-    case K_ESCAPE:
-      Menu_SinglePlayer_f();
-      return true;
+    case K_ESCAPE: Menu_SinglePlayer_f(); return true;
     case K_UPARROW:
     case K_LEFTARROW:
       Sound_LocalSound("misc/menu1.wav");
@@ -127,8 +122,7 @@ static bool Menu_KeySlots(key_number key) {
       Sound_LocalSound("misc/menu1.wav");
       menu_slot_cursor = Menu_StepCursor(menu_slot_cursor, 1, MENU_SAVE_SLOTS);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -17,14 +17,22 @@ int32_t menu_quit_from_menu;
 int32_t menu_quit_message;
 
 constexpr const char* const menu_quit_messages[MENU_QUIT_MESSAGES][MENU_QUIT_LINES] = {
-    {"  Leaving so soon? The  ", "  monsters had plans.   ", "                        ", "   Y to quit, N to stay "},
-    {" The exit is that way.  ", "   Nobody will know you ", "    were ever here.     ", "   Press Y or N         "},
-    {"  Quit now and the last ", "   grunt wins by default", "                        ", "      Really quit?      "},
-    {"    You call that a     ", "   strategic retreat?   ", "                        ", "   Y: retreat  N: fight "},
-    {"  Your console will be  ", "  lonely without you.   ", "                        ", "   Quit anyway? (Y/N)   "},
-    {"  Going already? There  ", " is still a secret you  ", "    have not found.     ", "     Quit? Y or N       "},
-    {"   The ammo is free and ", " the demons are waiting.", "                        ", "    Leave them? Y/N     "},
-    {"  Fine, go. We will be  ", "  here, reloading.      ", "                        ", "   Press Y to quit      "},
+    {"  Leaving so soon? The  ", "  monsters had plans.   ", "                        ",
+     "  Y to quit, N to stay  "},
+    {" The exit is that way.  ", "  Nobody will know you  ", "    were ever here.     ",
+     "      Press Y or N      "},
+    {" Quit now and the last  ", " grunt wins by default. ", "                        ",
+     "      Really quit?      "},
+    {"    You call that a     ", "   strategic retreat?   ", "                        ",
+     "  Y: retreat  N: fight  "},
+    {"  Your console will be  ", "  lonely without you.   ", "                        ",
+     "   Quit anyway? (Y/N)   "},
+    {"  Going already? There  ", " is still a secret you  ", "    have not found.     ",
+     "      Quit? Y or N      "},
+    {"  The ammo is free and  ", "the demons are waiting. ", "                        ",
+     "    Leave them? Y/N     "},
+    {"  Fine, go. We will be  ", " right here, reloading. ", "                        ",
+     "    Press Y to quit     "},
 };
 
 // Every line fills the text box exactly.
@@ -46,13 +54,13 @@ void Menu_Help_f() {
   menu_enter_sound = 1;
 }
 
-void Menu_DrawHelp() { Menu_DrawPicture(0, 0, Draw_CachePic(COM_Format("gfx/help%i.lmp", static_cast<int>(menu_help_page)))); }
+void Menu_DrawHelp() {
+  Menu_DrawPicture(0, 0, Draw_CachePic(COM_Format("gfx/help%i.lmp", static_cast<int>(menu_help_page))));
+}
 
 void Menu_KeyHelp(key_number key) {
   switch (key) {
-    case K_ESCAPE:
-      Menu_Main_f();
-      return;
+    case K_ESCAPE: Menu_Main_f(); return;
     case K_UPARROW:
     case K_RIGHTARROW:
       menu_enter_sound = 1;
@@ -63,8 +71,7 @@ void Menu_KeyHelp(key_number key) {
       menu_enter_sound = 1;
       menu_help_page = Menu_StepCursor(menu_help_page, -1, MENU_HELP_PAGES);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -90,7 +97,8 @@ void Menu_DrawQuit() {
     menu_current = menu_quit;
   }
   Menu_DrawTextBox(56, 76, MENU_QUIT_LINE_CHARS, MENU_QUIT_LINES);
-  for (int i = 0; i < MENU_QUIT_LINES; i++) Menu_PrintBright(64, 84 + 8 * i, menu_quit_messages[menu_quit_message][i]);
+  for (int i = 0; i < MENU_QUIT_LINES; i++)
+    Menu_PrintBright(64, 84 + 8 * i, menu_quit_messages[menu_quit_message][i]);
 }
 
 void Menu_KeyQuit(key_number key) {
@@ -112,7 +120,6 @@ void Menu_KeyQuit(key_number key) {
         menu_current = menu_none;
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }

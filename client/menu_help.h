@@ -4,10 +4,10 @@
 
 #include "core/keys.h"
 
-constexpr int MENU_HELP_PAGES = 6;          // "gfx/help0.lmp" .. "gfx/help5.lmp"
+constexpr int MENU_HELP_PAGES = 6;  // "gfx/help0.lmp" .. "gfx/help5.lmp"
 constexpr int MENU_QUIT_MESSAGES = 8;
 constexpr int MENU_QUIT_LINES = 4;
-constexpr int MENU_QUIT_LINE_CHARS = 24;    // every line exactly this wide
+constexpr int MENU_QUIT_LINE_CHARS = 24;  // every line exactly this wide
 
 extern int32_t menu_help_page;
 extern int32_t menu_quit_previous;

@@ -40,9 +40,7 @@ void Menu_DrawMultiPlayer() {
 
 void Menu_KeyMultiPlayer(key_number key) {
   switch (key) {
-    case K_ESCAPE:
-      Menu_Main_f();
-      return;
+    case K_ESCAPE: Menu_Main_f(); return;
     case K_DOWNARROW:
       Sound_LocalSound("misc/menu1.wav");
       menu_multi_cursor = Menu_StepCursor(menu_multi_cursor, 1, MENU_MULTI_ITEMS);
@@ -56,8 +54,7 @@ void Menu_KeyMultiPlayer(key_number key) {
       menu_enter_sound = 1;
       if (menu_multi_cursor == 2) Menu_Setup_f();
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -139,7 +136,8 @@ static void Menu_AcceptSetup() {
   if (std::strcmp(Cvar_GetString("hostname"), menu_setup_hostname) != 0)
     Cvar_Set("hostname", menu_setup_hostname);
   if (menu_setup_top != menu_setup_old_top || menu_setup_bottom != menu_setup_old_bottom)
-    Cbuf_AddText(COM_Format("color %i %i\n", static_cast<int>(menu_setup_top), static_cast<int>(menu_setup_bottom)));
+    Cbuf_AddText(
+        COM_Format("color %i %i\n", static_cast<int>(menu_setup_top), static_cast<int>(menu_setup_bottom)));
   menu_enter_sound = 1;
   Menu_MultiPlayer_f();
 }
@@ -157,12 +155,8 @@ static void Menu_EditSetup(key_number key) {
       Sound_LocalSound("misc/menu1.wav");
       menu_setup_cursor = Menu_StepCursor(menu_setup_cursor, 1, MENU_SETUP_ROWS);
       return;
-    case K_LEFTARROW:
-      Menu_StepColour(-1);
-      return;
-    case K_RIGHTARROW:
-      Menu_StepColour(1);
-      return;
+    case K_LEFTARROW: Menu_StepColour(-1); return;
+    case K_RIGHTARROW: Menu_StepColour(1); return;
     case K_ENTER:
       if (menu_setup_cursor == 2 || menu_setup_cursor == 3) Menu_StepColour(1);
       if (menu_setup_cursor == 4) Menu_AcceptSetup();

@@ -7,9 +7,9 @@
 #include "core/keys.h"
 
 constexpr int MENU_MULTI_ITEMS = 3;
-constexpr int MENU_SETUP_ROWS = 5;          // host name, name, shirt, pants, accept
-constexpr int MENU_SETUP_FIELD_SIZE = 16;   // 15 characters and a terminator
-constexpr int MENU_SETUP_COLOURS = 14;      // colours 0 to 13
+constexpr int MENU_SETUP_ROWS = 5;         // host name, name, shirt, pants, accept
+constexpr int MENU_SETUP_FIELD_SIZE = 16;  // 15 characters and a terminator
+constexpr int MENU_SETUP_COLOURS = 14;     // colours 0 to 13
 
 extern int32_t menu_multi_cursor;
 extern int32_t menu_setup_cursor;

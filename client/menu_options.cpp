@@ -22,12 +22,15 @@ void (*menu_video_draw_hook)();
 void (*menu_video_key_hook)(key_number key);
 
 const menu_bind_action menu_bind_actions[MENU_BIND_ACTIONS] = {
-    {"+attack", "attack"},          {"impulse 10", "change weapon"}, {"+jump", "jump / swim up"},
-    {"+forward", "walk forward"},   {"+back", "backpedal"},          {"+left", "turn left"},
-    {"+right", "turn right"},       {"+speed", "run"},               {"+moveleft", "step left"},
-    {"+moveright", "step right"},   {"+strafe", "sidestep"},         {"+lookup", "look up"},
-    {"+lookdown", "look down"},     {"centerview", "center view"},   {"+mlook", "mouse look"},
-    {"+klook", "keyboard look"},    {"+moveup", "swim up"},          {"+movedown", "swim down"},
+    {"+attack", "attack"},       {"impulse 10", "change weapon"},
+    {"+jump", "jump / swim up"}, {"+forward", "walk forward"},
+    {"+back", "backpedal"},      {"+left", "turn left"},
+    {"+right", "turn right"},    {"+speed", "run"},
+    {"+moveleft", "step left"},  {"+moveright", "step right"},
+    {"+strafe", "sidestep"},     {"+lookup", "look up"},
+    {"+lookdown", "look down"},  {"centerview", "center view"},
+    {"+mlook", "mouse look"},    {"+klook", "keyboard look"},
+    {"+moveup", "swim up"},      {"+movedown", "swim down"},
 };
 
 // ---------------------------------------------------------------------------
@@ -99,70 +102,45 @@ static void Menu_StepVariable(console_variable* variable, double step, double lo
   Cvar_SetFloat(variable->name, variable->value);
 }
 
-static void Menu_ToggleVariable(const char* name) { Cvar_SetFloat(name, Menu_Value(name) == 0 ? 1.0f : 0.0f); }
+static void Menu_ToggleVariable(const char* name) {
+  Cvar_SetFloat(name, Menu_Value(name) == 0 ? 1.0f : 0.0f);
+}
 
 void Menu_AdjustOption(int direction) {
   Sound_LocalSound("misc/menu3.wav");
   switch (menu_options_cursor) {
-    case 3:
-      Menu_StepVariable(Cvar_Find("viewsize"), direction * 10.0, 30, 120);
-      return;
-    case 4:
-      Menu_StepVariable(Cvar_Find("gamma"), -direction * 0.05, 0.5, 1);
-      return;
-    case 5:
-      Menu_StepVariable(Cvar_Find("sensitivity"), direction * 0.5, 1, 11);
-      return;
-    case 6:
-      Menu_StepVariable(&bgmvolume, direction * 0.1, 0, 1);
-      return;
-    case 7:
-      Menu_StepVariable(&volume, direction * 0.1, 0, 1);
-      return;
+    case 3: Menu_StepVariable(Cvar_Find("viewsize"), direction * 10.0, 30, 120); return;
+    case 4: Menu_StepVariable(Cvar_Find("gamma"), -direction * 0.05, 0.5, 1); return;
+    case 5: Menu_StepVariable(Cvar_Find("sensitivity"), direction * 0.5, 1, 11); return;
+    case 6: Menu_StepVariable(&bgmvolume, direction * 0.1, 0, 1); return;
+    case 7: Menu_StepVariable(&volume, direction * 0.1, 0, 1); return;
     case 8: {
       const float speed = Menu_Value("cl_forwardspeed") > 200 ? 200.0f : 400.0f;
       Cvar_SetFloat("cl_forwardspeed", speed);
       Cvar_SetFloat("cl_backspeed", speed);
       return;
     }
-    case 9:
-      Cvar_SetFloat("m_pitch", -Menu_Value("m_pitch"));
-      return;
-    case 10:
-      Menu_ToggleVariable("lookspring");
-      return;
-    case 11:
-      Menu_ToggleVariable("lookstrafe");
-      return;
-    default:
-      return;
+    case 9: Cvar_SetFloat("m_pitch", -Menu_Value("m_pitch")); return;
+    case 10: Menu_ToggleVariable("lookspring"); return;
+    case 11: Menu_ToggleVariable("lookstrafe"); return;
+    default: return;
   }
 }
 
 void Menu_KeyOptions(key_number key) {
   switch (key) {
-    case K_ESCAPE:
-      Menu_Main_f();
-      return;
+    case K_ESCAPE: Menu_Main_f(); return;
     case K_ENTER:
       menu_enter_sound = 1;
       switch (menu_options_cursor) {
-        case 0:
-          Menu_Keys_f();
-          return;
+        case 0: Menu_Keys_f(); return;
         case 1:
           menu_current = menu_none;
           Con_ToggleConsole_f();
           return;
-        case 2:
-          Cbuf_AddText("exec default.cfg\n");
-          return;
-        case MENU_OPTIONS_VIDEO_ROW:
-          Menu_Video_f();
-          return;
-        default:
-          Menu_AdjustOption(1);
-          return;
+        case 2: Cbuf_AddText("exec default.cfg\n"); return;
+        case MENU_OPTIONS_VIDEO_ROW: Menu_Video_f(); return;
+        default: Menu_AdjustOption(1); return;
       }
     case K_UPARROW:
       Sound_LocalSound("misc/menu1.wav");
@@ -172,14 +150,9 @@ void Menu_KeyOptions(key_number key) {
       Sound_LocalSound("misc/menu1.wav");
       menu_options_cursor = Menu_StepCursor(menu_options_cursor, 1, MENU_OPTIONS_ROWS);
       break;
-    case K_LEFTARROW:
-      Menu_AdjustOption(-1);
-      break;
-    case K_RIGHTARROW:
-      Menu_AdjustOption(1);
-      break;
-    default:
-      break;
+    case K_LEFTARROW: Menu_AdjustOption(-1); break;
+    case K_RIGHTARROW: Menu_AdjustOption(1); break;
+    default: break;
   }
   // Without a video menu its row is passed over.
   if (menu_options_cursor == MENU_OPTIONS_VIDEO_ROW && !menu_video_draw_hook)
@@ -270,9 +243,7 @@ void Menu_KeyKeys(key_number key) {
 
   const char* command = menu_bind_actions[menu_keys_cursor].command;
   switch (key) {
-    case K_ESCAPE:
-      Menu_Options_f();
-      return;
+    case K_ESCAPE: Menu_Options_f(); return;
     case K_UPARROW:
     case K_LEFTARROW:
       Sound_LocalSound("misc/menu1.wav");
@@ -296,8 +267,7 @@ void Menu_KeyKeys(key_number key) {
       Sound_LocalSound("misc/menu2.wav");
       Menu_UnbindCommand(command);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

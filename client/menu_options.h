@@ -6,10 +6,10 @@
 
 #include "core/keys.h"
 
-constexpr int MENU_OPTIONS_ROWS = 13;      // row 12, "Video Options", only with a video menu
+constexpr int MENU_OPTIONS_ROWS = 13;  // row 12, "Video Options", only with a video menu
 constexpr int MENU_OPTIONS_VIDEO_ROW = 12;
 constexpr int MENU_BIND_ACTIONS = 18;
-constexpr int MENU_SLIDER_RANGE = 10;      // characters of a slider's track
+constexpr int MENU_SLIDER_RANGE = 10;  // characters of a slider's track
 
 struct menu_bind_action {
   const char* command;

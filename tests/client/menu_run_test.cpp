@@ -47,8 +47,8 @@ class MenuRunTest : public ::testing::Test {
   void Press(const char* button) {
     const int frame = Sim_FramesShown() + 1;
     char script[128];
-    std::snprintf(script, sizeof(script), "frame %d pad 0 press %s\nframe %d pad 0 release %s\n", frame, button,
-                  frame + 1, button);
+    std::snprintf(script, sizeof(script), "frame %d pad 0 press %s\nframe %d pad 0 release %s\n", frame,
+                  button, frame + 1, button);
     std::string error;
     ASSERT_TRUE(Sim_SetInputScript(script, &error)) << error;
     Host_ProfiledFrame(FRAME_SECONDS);
@@ -73,7 +73,8 @@ class MenuRunTest : public ::testing::Test {
     std::snprintf(shot, sizeof(shot), "/snapshot-%04d", frame);
     for (const char* extension : {".png", ".ppm"}) {
       const std::string from = shots + shot + extension;
-      if (std::filesystem::exists(from)) std::filesystem::rename(from, artefacts + "/menu-" + name + extension);
+      if (std::filesystem::exists(from))
+        std::filesystem::rename(from, artefacts + "/menu-" + name + extension);
     }
   }
 
@@ -112,7 +113,8 @@ TEST_F(MenuRunTest, ThePadPlaysThroughTheMenus) {
   Presses({"triangle", "cross", "up", "cross"});
   ASSERT_EQ(menu_current, menu_load);
   EXPECT_EQ(menu_slot_loadable[0], 1);
-  EXPECT_NE(std::string(menu_slot_texts[0]).find("The sample level"), std::string::npos) << menu_slot_texts[0];
+  EXPECT_NE(std::string(menu_slot_texts[0]).find("The sample level"), std::string::npos)
+      << menu_slot_texts[0];
   Snapshot("load");
   Press("cross");
   EXPECT_EQ(key_dest, key_game);

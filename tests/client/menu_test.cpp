@@ -18,7 +18,6 @@
 #include "client/menu_multi.h"
 #include "client/menu_options.h"
 #include "client/screen.h"
-#include "host/host.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/console.h"
@@ -26,6 +25,7 @@
 #include "core/files.h"
 #include "core/keys.h"
 #include "core/sizebuf.h"
+#include "host/host.h"
 #include "platform/ps2/audio_volume.h"
 #include "platform/ps2/display.h"
 #include "platform/ps2/sound.h"
@@ -96,15 +96,27 @@ TEST_F(MenuTest, KeysMoveBetweenMenus) {
       {"main: options", OpenMain, {K_DOWNARROW, K_DOWNARROW, K_ENTER}, menu_options, key_menu},
       {"main: help", OpenMain, {K_UPARROW, K_UPARROW, K_ENTER}, menu_help, key_menu},
       {"main: quit (up wraps to it)", OpenMain, {K_UPARROW, K_ENTER}, menu_quit, key_menu},
-      {"main: down wraps to single player", OpenMain, {K_UPARROW, K_DOWNARROW, K_ENTER}, menu_single_player, key_menu},
+      {"main: down wraps to single player",
+       OpenMain,
+       {K_UPARROW, K_DOWNARROW, K_ENTER},
+       menu_single_player,
+       key_menu},
       {"main: escape leaves", OpenMain, {K_ESCAPE}, menu_none, key_game},
       {"single: load", Menu_SinglePlayer_f, {K_DOWNARROW, K_ENTER}, menu_load, key_menu},
       {"single: escape", Menu_SinglePlayer_f, {K_ESCAPE}, menu_main, key_menu},
-      {"single: save refused without a game", Menu_SinglePlayer_f, {K_UPARROW, K_ENTER}, menu_single_player, key_menu},
+      {"single: save refused without a game",
+       Menu_SinglePlayer_f,
+       {K_UPARROW, K_ENTER},
+       menu_single_player,
+       key_menu},
       {"load: escape", Menu_Load_f, {K_ESCAPE}, menu_single_player, key_menu},
       {"multi: setup", Menu_MultiPlayer_f, {K_UPARROW, K_ENTER}, menu_setup, key_menu},
       {"multi: join does nothing", Menu_MultiPlayer_f, {K_ENTER}, menu_multi_player, key_menu},
-      {"multi: new game does nothing", Menu_MultiPlayer_f, {K_DOWNARROW, K_ENTER}, menu_multi_player, key_menu},
+      {"multi: new game does nothing",
+       Menu_MultiPlayer_f,
+       {K_DOWNARROW, K_ENTER},
+       menu_multi_player,
+       key_menu},
       {"multi: escape", Menu_MultiPlayer_f, {K_ESCAPE}, menu_main, key_menu},
       {"setup: escape", Menu_Setup_f, {K_ESCAPE}, menu_multi_player, key_menu},
       {"setup: accept", Menu_Setup_f, {K_ENTER}, menu_multi_player, key_menu},
@@ -188,7 +200,8 @@ TEST_F(MenuTest, MainMenuHoldsTheDemoLoopAndResumesItWhenDisconnected) {
   Menu_Main_f();
   testing::internal::CaptureStdout();
   Menu_HandleKey(K_ESCAPE);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("No demos listed with startdemos"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("No demos listed with startdemos"),
+            std::string::npos);
   EXPECT_EQ(cl_session.demo_number, -1);
 }
 
@@ -203,7 +216,7 @@ struct box_piece {
   int colour;
 };
 const box_piece box_pieces[] = {
-    {"box_tl", 8, 1},  {"box_ml", 8, 2},  {"box_bl", 8, 3}, {"box_tm", 16, 4}, {"box_mm", 16, 5},
+    {"box_tl", 8, 1},   {"box_ml", 8, 2},  {"box_bl", 8, 3}, {"box_tm", 16, 4}, {"box_mm", 16, 5},
     {"box_mm2", 16, 6}, {"box_bm", 16, 7}, {"box_tr", 8, 8}, {"box_mr", 8, 9},  {"box_br", 8, 10},
 };
 
@@ -302,7 +315,7 @@ std::vector<int> DimmedRows(int top, int bottom) {
 // Every page draws with its pictures, over the dimmed view or the console.
 TEST_F(MenuTest, EveryPageDraws) {
   PretendGameRuns();
-  void (*openers[])() = {Menu_Main_f,  Menu_SinglePlayer_f, Menu_Load_f, Menu_Save_f, Menu_MultiPlayer_f,
+  void (*openers[])() = {Menu_Main_f,  Menu_SinglePlayer_f, Menu_Load_f, Menu_Save_f,  Menu_MultiPlayer_f,
                          Menu_Setup_f, Menu_Options_f,      Menu_Keys_f, Menu_Video_f, Menu_Help_f};
   for (auto open : openers) {
     for (float console : {0.0f, 100.0f}) {
@@ -477,7 +490,7 @@ TEST_F(MenuTest, SetupColoursWrapAndAcceptSendsOnlyChanges) {
   Menu_Setup_f();
   Keys({K_UPARROW, K_RIGHTARROW});  // pants 13 -> 0
   EXPECT_EQ(menu_setup_bottom, 0);
-  Keys({K_UPARROW, K_LEFTARROW});   // shirt 0 -> 13
+  Keys({K_UPARROW, K_LEFTARROW});  // shirt 0 -> 13
   EXPECT_EQ(menu_setup_top, 13);
   Keys({K_RIGHTARROW, K_DOWNARROW, K_DOWNARROW});
   EXPECT_EQ(menu_setup_top, 0);
@@ -506,11 +519,11 @@ struct adjustment {
 
 TEST_F(MenuTest, OptionStepsStopAtTheirEnds) {
   const adjustment cases[] = {
-      {3, "viewsize", "120", 1, 120},  {3, "viewsize", "30", -1, 30},    {3, "viewsize", "100", -1, 90},
-      {3, "viewsize", "115", 1, 120},  {4, "gamma", "1", 1, 0.95f},      {4, "gamma", "0.5", 1, 0.5f},
-      {4, "gamma", "1", -1, 1},        {5, "sensitivity", "11", 1, 11}, {5, "sensitivity", "1", -1, 1},
-      {5, "sensitivity", "3", 1, 3.5f}, {10, "lookspring", "0.5", 1, 0}, {10, "lookspring", "0", -1, 1},
-      {11, "lookstrafe", "1", 1, 0},   {9, "m_pitch", "0.022", 1, -0.022f},
+      {3, "viewsize", "120", 1, 120},   {3, "viewsize", "30", -1, 30},       {3, "viewsize", "100", -1, 90},
+      {3, "viewsize", "115", 1, 120},   {4, "gamma", "1", 1, 0.95f},         {4, "gamma", "0.5", 1, 0.5f},
+      {4, "gamma", "1", -1, 1},         {5, "sensitivity", "11", 1, 11},     {5, "sensitivity", "1", -1, 1},
+      {5, "sensitivity", "3", 1, 3.5f}, {10, "lookspring", "0.5", 1, 0},     {10, "lookspring", "0", -1, 1},
+      {11, "lookstrafe", "1", 1, 0},    {9, "m_pitch", "0.022", 1, -0.022f},
   };
   for (const adjustment& c : cases) {
     Cvar_Set(c.variable, c.start);
