@@ -67,9 +67,9 @@ configure() {  # configure NAME [cmake args...]
 
 build_config() {
   case "$1" in
-    host)     configure host ;;
-    sanitize) configure sanitize -DKELVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" ;;
-    mips)     configure mips -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mipsel-toolchain.cmake" ;;
+    host)     configure host || return ;;
+    sanitize) configure sanitize -DKELVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" || return ;;
+    mips)     configure mips -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mipsel-toolchain.cmake" || return ;;
     *) echo "unknown configuration: $1" >&2; exit 2 ;;
   esac
   cmake --build "$top/build/$1" -j "$jobs"
@@ -81,7 +81,11 @@ summary=()
 # tests passed and the time the build and the tests took. Gives ctest's status.
 test_config() {
   local start=$SECONDS
-  build_config "$1"
+  # Called as a condition, where errexit does not hold: each failure is checked here.
+  if ! build_config "$1"; then
+    summary+=("$1: the build failed ($((SECONDS - start)) s)")
+    return 1
+  fi
   local env=()
   [ "$1" = sanitize ] && env=(ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
   local log="$top/build/$1/ctest.log" status=0
@@ -106,7 +110,7 @@ run_tests() {  # run_tests host|sanitize|mips|all
   for c in "${configs[@]}"; do
     if ! test_config "$c"; then
       print_summary
-      echo "$c: tests failed" >&2
+      echo "the $c configuration failed" >&2
       exit 1
     fi
   done
@@ -230,7 +234,12 @@ run_callgrind() {
 build_fuzz() {
   CC=clang CXX=clang++ configure fuzz -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
-  cmake --build "$top/build/fuzz" -j "$jobs"
+  # Only the fuzz programs and the kit's command (for the seeds).
+  local targets=(kelvo-content) source
+  for source in "$top"/tests/fuzz/*_fuzz.cpp; do
+    [ -e "$source" ] && targets+=("fuzz_$(basename "$source" _fuzz.cpp)")
+  done
+  cmake --build "$top/build/fuzz" -j "$jobs" --target "${targets[@]}"
 }
 
 run_fuzz() {  # run_fuzz NAME|all SECONDS

@@ -29,6 +29,7 @@
 #include "platform/ps2/sys.h"
 #include "render/efrag.h"
 #include "render/model.h"
+#include "render/particles.h"
 #include "server/server.h"
 
 // The client variables, registered in this order.
@@ -300,9 +301,7 @@ static vector3 CL_Vector(const float v[3]) { return vector3{v[0], v[1], v[2]}; }
 // replaces an earlier one.
 static void CL_EntityEffects(int number, render_entity* entity) {
   const vector3 origin = CL_Vector(entity->origin);
-  if (entity->effects & EF_BRIGHTFIELD) {
-    // RENDERER: R_ParticleHalo(entity).
-  }
+  if (entity->effects & EF_BRIGHTFIELD) R_ParticleHalo(entity);
   if (entity->effects & EF_MUZZLEFLASH) {
     vector3 forward, right, up;
     AnglesToVectors(CL_Vector(entity->angles), forward, right, up);
@@ -325,9 +324,17 @@ constexpr int MODEL_FLAG_ROTATE = 8;
 // The trail from the old to the new origin, by the first model flag set.
 static void CL_EntityTrail(int number, const render_entity* entity, const vector3& old_origin) {
   const int flags = entity->model->flags;
-  (void)old_origin;
-  // RENDERER: R_TrailParticles(old origin, origin, kind) by the first flag set of
-  // 4 (kind 2), 0x20 (4), 0x10 (3), 0x40 (5), 1 (0), 2 (1), 0x80 (6).
+  // The trail's kind by the first of the model's trail flags that is set.
+  static constexpr struct {
+    int flag, kind;
+  } trails[] = {{4, 2}, {0x20, 4}, {0x10, 3}, {0x40, 5}, {1, 0}, {2, 1}, {0x80, 6}};
+  for (const auto& trail : trails) {
+    if (flags & trail.flag) {
+      vector3 start = old_origin;
+      R_TrailParticles(start, CL_Vector(entity->origin), trail.kind);
+      break;
+    }
+  }
   if ((flags & MODEL_FLAG_ROCKET) && !(flags & (4 | 0x20 | 0x10 | 0x40)))
     CL_EntityLight(number, CL_Vector(entity->origin), 200, cl.time + 0.01, 0);
 }

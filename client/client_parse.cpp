@@ -30,6 +30,7 @@
 #include "platform/ps2/sys.h"
 #include "render/efrag.h"
 #include "render/model.h"
+#include "render/particles.h"
 #include "render/renderer.h"
 #include "server/protocol.h"
 #include "server/server.h"
@@ -551,14 +552,9 @@ void CL_ParseServerMessage() {
         break;
       }
 
-      case svc_particle: {
-        // RENDERER: R_ParticleEffectMessage reads these fields and starts the effect.
-        CL_ReadPosition();
-        for (int i = 0; i < 3; i++) MSG_ReadChar();
-        MSG_ReadByte();
-        MSG_ReadByte();
+      case svc_particle:
+        R_ParticleEffectMessage();
         break;
-      }
 
       case svc_damage: {
         View_ParseDamage();

@@ -15,6 +15,7 @@
 #include "platform/ps2/sound.h"
 #include "platform/ps2/sys.h"
 #include "render/model.h"
+#include "render/particles.h"
 #include "server/protocol.h"
 
 beam client_beams[MAX_BEAMS];
@@ -127,45 +128,43 @@ void CL_ParseTEnt() {
   const vector3 at = CL_ReadPoint();
   switch (type) {
     case TE_SMALL_IMPACT:
-      // RENDERER: R_SprayParticles(at, zero direction, colour 0, count 10).
+      R_SprayParticles(at, vector3{}, 0, 10);
       CL_ImpactSound(at);
       break;
     case TE_LARGE_IMPACT:
-      // RENDERER: R_SprayParticles(at, zero direction, colour 0, count 20).
+      R_SprayParticles(at, vector3{}, 0, 20);
       CL_ImpactSound(at);
       break;
     case TE_SILENT_IMPACT:
-      // RENDERER: R_SprayParticles(at, zero direction, colour 0, count 20).
+      R_SprayParticles(at, vector3{}, 0, 20);
       break;
     case TE_BLAST:
-      // RENDERER: R_ExplosionParticles(at).
+      R_ExplosionParticles(at);
       CL_ExplosionLight(at);
       CL_EffectSound(sound_explosion, at);
       break;
     case TE_BLOB_BLAST:
-      // RENDERER: R_BlobExplosionParticles(at).
+      R_BlobExplosionParticles(at);
       CL_EffectSound(sound_explosion, at);
       break;
     case TE_WIZARD_HIT:
-      // RENDERER: R_SprayParticles(at, zero direction, colour 20, count 30).
+      R_SprayParticles(at, vector3{}, 20, 30);
       CL_EffectSound(sound_wizard_hit, at);
       break;
     case TE_KNIGHT_HIT:
-      // RENDERER: R_SprayParticles(at, zero direction, colour 226, count 20).
+      R_SprayParticles(at, vector3{}, 226, 20);
       CL_EffectSound(sound_knight_hit, at);
       break;
     case TE_LAVA_SPLASH:
-      // RENDERER: R_LavaSplashParticles(at).
+      R_LavaSplashParticles(at);
       break;
     case TE_TELEPORT_SPLASH:
-      // RENDERER: R_TeleportParticles(at).
+      R_TeleportParticles(at);
       break;
     case TE_COLOUR_BLAST: {
       const int first_colour = MSG_ReadByte();
       const int colour_count = MSG_ReadByte();
-      // RENDERER: R_ColourExplosionParticles(at, first colour, colour count).
-      (void)first_colour;
-      (void)colour_count;
+      R_ColourExplosionParticles(at, first_colour, colour_count);
       CL_ExplosionLight(at);
       CL_EffectSound(sound_explosion, at);
       break;

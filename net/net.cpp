@@ -63,15 +63,12 @@ static console_variable config_modem_hangup{"_config_modem_hangup", "AT H", 1};
 static scheduled_poll slist_send_poll = {nullptr, 0.0, NET_SlistSendPoll, nullptr};
 static scheduled_poll slist_receive_poll = {nullptr, 0.0, NET_SlistReceivePoll, nullptr};
 
-int NET_IsPlayingBack() {
-  return net_state.vcr_file != -1 && !net_state.recording;
-}
+int NET_IsPlayingBack() { return net_state.vcr_file != -1 && !net_state.recording; }
 
 int NET_HaveClient() {
   // The client's connection state is 0 (no client) exactly when the host started
-  // with "-dedicated", and it never returns to 0 once it left it; the switch
-  // answers before the host has set the state.
-  return cl_session.state != CONNECTION_DEDICATED && COM_FindParm("-dedicated") == 0;
+  // with "-dedicated", and it never returns to 0 once it left it.
+  return cl_session.state != CONNECTION_DEDICATED;
 }
 
 double NET_RefreshTime() {

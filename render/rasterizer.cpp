@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <climits>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "client/client.h"
@@ -73,6 +75,23 @@ inline int32_t D_TextureCoord(float over_z, float z, int32_t adjust, int32_t low
   return static_cast<int32_t>(c);
 }
 
+// The two coordinates of a span point at once, as D_TextureCoord gives them. When
+// both products are well inside the int range (the usual case) the conversions
+// need no saturation, and the clamps are taken without branches.
+inline void D_TextureCoords(float s_over_z, float t_over_z, float z, const int32_t adjust[2], int32_t low,
+                            const int32_t high[2], int32_t& s, int32_t& t) {
+  const float fs = s_over_z * z, ft = t_over_z * z;
+  if (!((std::fabs(fs) < 2147483648.0f) & (std::fabs(ft) < 2147483648.0f))) {
+    s = D_TextureCoord(s_over_z, z, adjust[0], low, high[0]);
+    t = D_TextureCoord(t_over_z, z, adjust[1], low, high[1]);
+    return;
+  }
+  const int64_t cs = static_cast<int64_t>(adjust[0]) + static_cast<int32_t>(fs);
+  const int64_t ct = static_cast<int64_t>(adjust[1]) + static_cast<int32_t>(ft);
+  s = static_cast<int32_t>(cs > high[0] ? high[0] : (cs < low ? low : cs));
+  t = static_cast<int32_t>(ct > high[1] ? high[1] : (ct < low ? low : ct));
+}
+
 // The brush entity a surface belongs to becomes current for drawing it.
 void D_EnterSurfaceEntity(edge_surface* s) {
   currententity = s->entity;
@@ -93,24 +112,47 @@ void D_LeaveSurfaceEntity() {
   R_BuildFrustumPlanes();
 }
 
+// What a span drawer reads for one surface, copied once: the drawers store bytes,
+// which may alias any global, so values read through globals would be reloaded
+// after every run.
+struct span_surface {
+  byte* frame;
+  int32_t row_bytes;
+  const byte* block;
+  uint32_t width;
+  int32_t adjust[2];  // s, t
+  int32_t extent[2];
+  const byte* const* rows;  // texture rows, for D_TexturedRun
+};
+
+// The rows of the texture block being drawn: a load in place of a multiply per
+// pixel. Blocks of ordinary faces are at most 256 rows (their extent limit); a
+// taller one is drawn indexed.
+constexpr int TEXTURE_ROWS = 1024;
+const byte* texture_rows[TEXTURE_ROWS];
+
 // Perspective-correct spans with an exact divide every `run` pixels and linear
 // 16.16 steps between; `Draw` writes one run.
-template <int RUN, int SHIFT, void (*Draw)(byte*, int, int32_t, int32_t, int32_t, int32_t), int32_t MASK>
+template <int RUN, int SHIFT, void (*Draw)(const span_surface&, byte*, int, int32_t, int32_t, int32_t, int32_t),
+          int32_t MASK>
 void D_DrawPerspectiveSpans(span* list) {
-  const float sdivz_run = s_over_z_step_u * RUN;
-  const float tdivz_run = t_over_z_step_u * RUN;
-  const float zi_run = zi_step_u * RUN;
+  const span_surface f{frame_buffer, frame_row_bytes, texture_block, static_cast<uint32_t>(texture_width),
+                       {s_adjust, t_adjust}, {s_extent, t_extent}, texture_rows};
+  const float sdivz_step_u = s_over_z_step_u, tdivz_step_u = t_over_z_step_u, zi_step = zi_step_u;
+  const float sdivz_run = sdivz_step_u * RUN;
+  const float tdivz_run = tdivz_step_u * RUN;
+  const float zi_run = zi_step * RUN;
   for (span* sp = list; sp; sp = sp->next) {
-    byte* dest = frame_buffer + sp->v * frame_row_bytes + sp->u;
+    byte* dest = f.frame + sp->v * f.row_bytes + sp->u;
     int remaining = sp->count;
     const float du = static_cast<float>(sp->u);
     const float dv = static_cast<float>(sp->v);
-    float sdivz = s_over_z_origin + dv * s_over_z_step_v + du * s_over_z_step_u;
-    float tdivz = t_over_z_origin + dv * t_over_z_step_v + du * t_over_z_step_u;
-    float zi = zi_origin + dv * zi_step_v + du * zi_step_u;
+    float sdivz = s_over_z_origin + dv * s_over_z_step_v + du * sdivz_step_u;
+    float tdivz = t_over_z_origin + dv * t_over_z_step_v + du * tdivz_step_u;
+    float zi = zi_origin + dv * zi_step_v + du * zi_step;
     float z = 65536.0f / zi;
-    int32_t s = D_TextureCoord(sdivz, z, s_adjust, 0, s_extent);
-    int32_t t = D_TextureCoord(tdivz, z, t_adjust, 0, t_extent);
+    int32_t s, t;
+    D_TextureCoords(sdivz, tdivz, z, f.adjust, 0, f.extent, s, t);
     do {
       const int n = remaining < RUN ? remaining : RUN;
       remaining -= n;
@@ -120,18 +162,16 @@ void D_DrawPerspectiveSpans(span* list) {
         tdivz += tdivz_run;
         zi += zi_run;
         z = 65536.0f / zi;
-        s_next = D_TextureCoord(sdivz, z, s_adjust, RUN, s_extent);
-        t_next = D_TextureCoord(tdivz, z, t_adjust, RUN, t_extent);
+        D_TextureCoords(sdivz, tdivz, z, f.adjust, RUN, f.extent, s_next, t_next);
         s_step = (s_next - s) >> SHIFT;
         t_step = (t_next - t) >> SHIFT;
       } else {
         const float spread = static_cast<float>(n - 1);
-        sdivz += s_over_z_step_u * spread;
-        tdivz += t_over_z_step_u * spread;
-        zi += zi_step_u * spread;
+        sdivz += sdivz_step_u * spread;
+        tdivz += tdivz_step_u * spread;
+        zi += zi_step * spread;
         z = 65536.0f / zi;
-        s_next = D_TextureCoord(sdivz, z, s_adjust, RUN, s_extent);
-        t_next = D_TextureCoord(tdivz, z, t_adjust, RUN, t_extent);
+        D_TextureCoords(sdivz, tdivz, z, f.adjust, RUN, f.extent, s_next, t_next);
         if (n > 1) {
           s_step = (s_next - s) / (n - 1);
           t_step = (t_next - t) / (n - 1);
@@ -141,7 +181,7 @@ void D_DrawPerspectiveSpans(span* list) {
         s &= MASK;
         t &= MASK;
       }
-      Draw(dest, n, s, t, s_step, t_step);
+      Draw(f, dest, n, s, t, s_step, t_step);
       dest += n;
       s = s_next;
       t = t_next;
@@ -149,24 +189,38 @@ void D_DrawPerspectiveSpans(span* list) {
   }
 }
 
-// One run of textured pixels. Coordinates are never negative here, so the texel
-// index is formed in unsigned arithmetic; a whole run of eight is unrolled.
-inline void D_TexturedRun(byte* dest, int n, int32_t s, int32_t t, int32_t s_step, int32_t t_step) {
-  const byte* block = texture_block;
-  const uint32_t width = static_cast<uint32_t>(texture_width);
+// One run of textured pixels, indexed: for a face with no texels (a negative
+// extent, where coordinates may wrap) or a block taller than the row table.
+inline void D_TexturedRunIndexed(const span_surface& f, byte* dest, int n, int32_t s, int32_t t, int32_t s_step,
+                                 int32_t t_step) {
+  uint32_t us = static_cast<uint32_t>(s), ut = static_cast<uint32_t>(t);
+  const uint32_t ss = static_cast<uint32_t>(s_step), ts = static_cast<uint32_t>(t_step);
+  for (int i = 0; i < n; i++) {
+    dest[i] = f.block[(us >> 16) + (ut >> 16) * f.width];
+    us += ss;
+    ut += ts;
+  }
+}
+
+// One run of textured pixels. Every coordinate of a run lies between its clamped
+// ends, so t >> 16 is a row of the block and the row table stands in for the
+// multiply by the width.
+inline void D_TexturedRun(const span_surface& f, byte* dest, int n, int32_t s, int32_t t, int32_t s_step,
+                          int32_t t_step) {
+  const byte* const* rows = f.rows;
   uint32_t us = static_cast<uint32_t>(s), ut = static_cast<uint32_t>(t);
   const uint32_t ss = static_cast<uint32_t>(s_step), ts = static_cast<uint32_t>(t_step);
   if (n == TEXTURED_RUN) {
 #pragma GCC unroll 8
     for (int i = 0; i < TEXTURED_RUN; i++) {
-      dest[i] = block[(us >> 16) + (ut >> 16) * width];
+      dest[i] = rows[ut >> 16][us >> 16];
       us += ss;
       ut += ts;
     }
     return;
   }
   for (int i = 0; i < n; i++) {
-    dest[i] = block[(us >> 16) + (ut >> 16) * width];
+    dest[i] = rows[ut >> 16][us >> 16];
     us += ss;
     ut += ts;
   }
@@ -174,9 +228,10 @@ inline void D_TexturedRun(byte* dest, int n, int32_t s, int32_t t, int32_t s_ste
 
 const int32_t* turbulent_table;
 
-inline void D_TurbulentPixels(byte* dest, int n, int32_t s, int32_t t, int32_t s_step, int32_t t_step) {
+inline void D_TurbulentPixels(const span_surface& f, byte* dest, int n, int32_t s, int32_t t, int32_t s_step,
+                              int32_t t_step) {
   const int32_t* table = turbulent_table;
-  const byte* block = texture_block;
+  const byte* block = f.block;
   for (int i = 0; i < n; i++) {
     const int row = ((t + table[(s >> 16) & 127]) >> 16) & 63;
     const int column = ((s + table[(t >> 16) & 127]) >> 16) & 63;
@@ -186,30 +241,47 @@ inline void D_TurbulentPixels(byte* dest, int n, int32_t s, int32_t t, int32_t s
   }
 }
 
+// The offsets of a surface's depth values across eight pixels, in the order
+// D_WriteDepthRun pairs them into words: even[i] is pixel 2i, odd[i] pixel 2i + 1.
+struct depth_offsets {
+  uint32_t even[4];
+  uint32_t odd[4];
+};
+
+void D_DepthOffsets(int32_t step, depth_offsets& o) {
+  const uint32_t st = static_cast<uint32_t>(step);
+  for (uint32_t i = 0; i < 4; i++) {
+    o.even[i] = 2 * i * st;
+    o.odd[i] = (2 * i + 1) * st;
+  }
+}
+
+// The 32-bit word holding the depths of two neighbouring pixels (16.16 values a
+// and b): the first entry goes to the lower address.
+inline uint32_t D_DepthPair(uint32_t a, uint32_t b) {
+  if constexpr (std::endian::native == std::endian::little)
+    return (a >> 16) | (b & 0xFFFF0000u);
+  else
+    return (a & 0xFFFF0000u) | (b >> 16);
+}
+
 // Writes the depths of pixels whose 16.16 values run from value by step; the
-// values are known to stay in range for the whole span. Entries go in pairs as
-// 32-bit words once the first is word-aligned.
-inline void D_WriteDepthRun(int16_t* depth, int count, int32_t value, int32_t step) {
+// values are known to stay in range for the whole span. Eight entries go out as
+// four words from one value, each pixel's offset taken from the surface's table,
+// so the compiler can form the eight together.
+inline void D_WriteDepthRun(int16_t* depth, int count, int32_t value, int32_t step, const depth_offsets& o) {
   uint32_t v = static_cast<uint32_t>(value);
   const uint32_t st = static_cast<uint32_t>(step);
-  if (count > 0 && (reinterpret_cast<uintptr_t>(depth) & 2)) {
-    *depth++ = static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
-    v += st;
-    count--;
+  for (; count >= 8; count -= 8, depth += 8) {
+    uint32_t words[4];
+    for (int i = 0; i < 4; i++) words[i] = D_DepthPair(v + o.even[i], v + o.odd[i]);
+    std::memcpy(depth, words, sizeof words);
+    v += 8 * st;
   }
   for (; count >= 2; count -= 2, depth += 2) {
-    const uint32_t first = v >> 16;
-    v += st;
-    const uint32_t second = v >> 16;
-    v += st;
-    // The first entry goes to the lower address.
-    if constexpr (std::endian::native == std::endian::little) {
-      const uint32_t word = (first & 0xFFFF) | (second << 16);
-      std::memcpy(depth, &word, sizeof word);
-    } else {
-      const uint16_t pair[2] = {static_cast<uint16_t>(first), static_cast<uint16_t>(second)};
-      std::memcpy(depth, pair, sizeof pair);
-    }
+    const uint32_t word = D_DepthPair(v, v + st);
+    std::memcpy(depth, &word, sizeof word);
+    v += 2 * st;
   }
   if (count) *depth = static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
 }
@@ -386,7 +458,16 @@ void D_FillSpansSolid(span* list, int colour) {
     std::memset(frame_buffer + sp->v * frame_row_bytes + sp->u, colour, static_cast<std::size_t>(sp->count));
 }
 
-void D_DrawTexturedSpans(span* list) { D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRun, 0>(list); }
+void D_DrawTexturedSpans(span* list) {
+  const int rows = t_extent < 0 || s_extent < 0 ? 0 : (t_extent >> 16) + 1;
+  if (rows == 0 || rows > TEXTURE_ROWS) {
+    D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRunIndexed, 0>(list);
+    return;
+  }
+  const byte* row = texture_block;
+  for (int i = 0; i < rows; i++, row += texture_width) texture_rows[i] = row;
+  D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRun, 0>(list);
+}
 
 void D_DrawTurbulentSpans(span* list) {
   turbulent_table = turbulence_sine + (SaturateToInt(cl.time * 20) & 127);
@@ -446,6 +527,8 @@ void D_DrawSkySpans(span* list) {
 void D_WriteSpanDepths(span* list) {
   const float step_f = zi_step_u * 32768.0f * 65536.0f;
   const int32_t step = SaturateToInt(static_cast<double>(step_f));
+  depth_offsets offsets;
+  D_DepthOffsets(step, offsets);
   for (span* sp = list; sp; sp = sp->next) {
     int16_t* depth = depth_buffer + sp->v * depth_row_length + sp->u;
     const double zi = static_cast<double>(zi_origin) + sp->v * static_cast<double>(zi_step_v) +
@@ -455,7 +538,7 @@ void D_WriteSpanDepths(span* list) {
     // A surface nearer than one unit gives values past the int range: those are
     // saturated pixel by pixel instead of wrapping.
     if (first < 2147483647.0 && first > -2147483648.0 && last < 2147483647.0 && last > -2147483648.0) {
-      D_WriteDepthRun(depth, sp->count, static_cast<int32_t>(first), step);
+      D_WriteDepthRun(depth, sp->count, static_cast<int32_t>(first), step, offsets);
       continue;
     }
     int64_t value = SaturateToInt(first);

@@ -3,6 +3,7 @@
 #include "render/triangle.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "core/maths.h"
@@ -412,43 +413,55 @@ void D_ScanTriangle(const triangle_sides& sides) {
 
 namespace {
 
+// The steps of a triangle's spans along a row. The skin coordinates' fractions
+// ride in the top halves of two words, so a carry out of s moves the texel one
+// more, and a carry out of t one more row (advance[1] over advance[0]).
+struct triangle_row_steps {
+  int32_t zi, light;
+  uint32_t s_fraction, t_fraction;
+  std::ptrdiff_t advance[2];
+};
+
 // One span's pixels. With clamp false the caller knows the light stays inside the
 // colour map over the whole span.
 template <bool clamp>
-inline void D_FillSpan(const triangle_span_package* p, int length, const byte* colormap, int32_t skin_width) {
+inline void D_FillSpan(const triangle_span_package* p, int length, const byte* colormap,
+                       const triangle_row_steps& steps) {
   byte* dest = p->dest;
   int16_t* depth = p->depth;
   const byte* texel = p->texel;
   int32_t zi = p->zi;
   int32_t light = p->light;
-  int32_t s_fraction = p->s_fraction;
-  int32_t t_fraction = p->t_fraction;
-  for (; length > 0; length--) {
+  // Both fractions are below 0x10000 in a package.
+  uint32_t s_fraction = static_cast<uint32_t>(p->s_fraction) << 16;
+  uint32_t t_fraction = static_cast<uint32_t>(p->t_fraction) << 16;
+  for (int i = 0; i < length; i++) {
     const int16_t z = static_cast<int16_t>(zi >> 16);
-    if (z >= *depth) {
-      *dest = colormap[(clamp ? LightRow(light) : (light & 0xFF00)) + *texel];
-      *depth = z;
+    if (z >= depth[i]) {
+      // The row is never negative: an unsigned index needs no widening.
+      dest[i] = colormap[static_cast<uint32_t>(clamp ? LightRow(light) : (light & 0xFF00)) + *texel];
+      depth[i] = z;
     }
-    dest++;
-    depth++;
-    zi = WrapAdd(zi, zi_step_x);
-    light = WrapAdd(light, light_step_x);
-    texel += texel_step_x;
-    s_fraction += s_fraction_step_x;
-    texel += s_fraction >> 16;
-    s_fraction &= 0xFFFF;
-    t_fraction += t_fraction_step_x;
-    if (t_fraction & 0x10000) {
-      texel += skin_width;
-      t_fraction &= 0xFFFF;
-    }
+    zi = WrapAdd(zi, steps.zi);
+    light = WrapAdd(light, steps.light);
+    const uint32_t t_next = t_fraction + steps.t_fraction;
+    const std::ptrdiff_t by = steps.advance[t_next < t_fraction];
+    t_fraction = t_next;
+    const uint32_t s_next = s_fraction + steps.s_fraction;
+    texel += by + (s_next < s_fraction);
+    s_fraction = s_next;
   }
 }
 
 }  // namespace
 
 void D_FillTriangleSpans(triangle_span_package* first) {
-  const int32_t skin_width = triangle_set.skin_width;
+  // The fraction steps are below 0x10000 (the low halves of the 16.16 steps).
+  const triangle_row_steps steps{zi_step_x,
+                                 light_step_x,
+                                 static_cast<uint32_t>(s_fraction_step_x) << 16,
+                                 static_cast<uint32_t>(t_fraction_step_x) << 16,
+                                 {texel_step_x, static_cast<std::ptrdiff_t>(texel_step_x) + triangle_set.skin_width}};
   const byte* colormap = mesh_colormap;
   for (triangle_span_package* p = first; p->count != PACKAGE_END; p++) {
     const int length = right_running_count - p->count;
@@ -463,8 +476,8 @@ void D_FillTriangleSpans(triangle_span_package* first) {
     // Light is linear along the span: its two ends bound it.
     const int64_t last = static_cast<int64_t>(p->light) + static_cast<int64_t>(light_step_x) * (length - 1);
     if (p->light >= 0 && p->light <= LIGHT_LIMIT && last >= 0 && last <= LIGHT_LIMIT)
-      D_FillSpan<false>(p, length, colormap, skin_width);
+      D_FillSpan<false>(p, length, colormap, steps);
     else
-      D_FillSpan<true>(p, length, colormap, skin_width);
+      D_FillSpan<true>(p, length, colormap, steps);
   }
 }

@@ -382,18 +382,10 @@ void PR_ExecuteProgram(prog_function fnum) {
   std::vsnprintf(message, sizeof(message), format, args);
   va_end(args);
 
-  // Printing the statement reads its operands again; a bad one raises this error
-  // once more, and that report must not print it a second time (it would recurse
-  // until the stack runs out).
-  static int reporting;
-  if (!reporting) {
-    reporting = 1;
-    if (pr.statements && pr.current_statement >= 0 &&
-        pr.current_statement < pr.header.statement_count)
-      PR_PrintStatement(&pr.statements[pr.current_statement]);
-    PR_StackTrace();
-  }
-  reporting = 0;
+  // The statement's print shows a bad operand as a bad value, never raising again.
+  if (pr.statements && pr.current_statement >= 0 && pr.current_statement < pr.header.statement_count)
+    PR_PrintStatement(&pr.statements[pr.current_statement]);
+  PR_StackTrace();
   Con_PrintFormatted("%s\n", message);
   PR_AbandonRun();
 }

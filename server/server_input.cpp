@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "client/client_input.h"
+#include "client/view.h"
 #include "core/cmd.h"
 #include "core/console.h"
 #include "core/cvar.h"
@@ -23,12 +25,6 @@
 #include "server/world.h"
 
 namespace {
-
-// Client-to-server message codes.
-constexpr int CLC_NOP = 1;
-constexpr int CLC_DISCONNECT = 2;
-constexpr int CLC_MOVE = 3;
-constexpr int CLC_COMMAND = 4;
 
 constexpr float AIR_SPEED_CAP = 30;   // the most speed air control adds along the wish direction
 constexpr float WATER_SINK = 60;      // the downward wish of a swimmer at rest
@@ -270,8 +266,7 @@ void SV_ClientThink() {
   pm.command = host_globals.current_client->last_command;
   vector3 view_angle;
   VectorSum(player->v.view_angle, player->v.punch_angle, view_angle);
-  // VIEW: angles roll = 4 x View_CalculateRoll(angles, velocity) once the view
-  // layer's roll function and its variables exist.
+  player->v.angles.z = 4 * View_CalculateRoll(player->v.angles, player->v.velocity);
   if (player->v.fix_angle == 0) {
     player->v.angles.x = -view_angle.x / 3;
     player->v.angles.y = view_angle.y;
@@ -349,9 +344,9 @@ int SV_ReadClientCommands() {
     const int code = MSG_ReadChar();
     if (code == -1) return 1;  // the end of this message
     switch (code) {
-      case CLC_NOP:
+      case clc_nop:
         break;
-      case CLC_COMMAND: {
+      case clc_command: {
         const char* text = MSG_ReadString();
         if (SV_ClientMayRun(text))
           Cmd_ExecuteLine(text, COMMAND_FROM_CLIENT);
@@ -359,9 +354,9 @@ int SV_ReadClientCommands() {
           Con_DeveloperPrint("%s tried to %s\n", client->name, text);
         break;
       }
-      case CLC_DISCONNECT:
+      case clc_disconnect:
         return 0;
-      case CLC_MOVE:
+      case clc_move:
         SV_ReadClientMove(&client->last_command);
         break;
       default:

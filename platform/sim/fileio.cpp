@@ -1,5 +1,10 @@
 // The file service of the stand-in over the host's files, with the device
 // prefixes of the console.
+
+// 64-bit directory offsets and file sizes in the 32-bit build too: a 32-bit
+// readdir fails on host file systems whose offsets do not fit.
+#define _FILE_OFFSET_BITS 64
+
 #include "platform/sim/fileio.h"
 
 #include <dirent.h>
@@ -69,12 +74,14 @@ void CheckMassFolder() {
     problem = "does not exist";
   } else if (DIR* dir = ::opendir(fio.mass_folder)) {
     problem = "is empty";
+    errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
       if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
         problem = nullptr;
         break;
       }
     }
+    if (errno != 0) problem = nullptr;  // the folder could not be read through: say nothing
     ::closedir(dir);
   }
   if (problem)

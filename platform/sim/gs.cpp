@@ -134,6 +134,10 @@ void StartTransfer(std::uint64_t trxdir) {
   t.h = static_cast<int>(Hw_Get(reg, HW_TRXREG_RRH));
   t.pixels = 0;
   t.active = t.w > 0 && t.h > 0;
+  // Rows are kept one after another: a row past the buffer's width would land on
+  // the next row here but not on the console.
+  if (t.active && t.x + t.w > t.width)
+    Sim_HardwareFault("GS: a transfer of %d pixels at x %d runs past the buffer's width of %d", t.w, t.x, t.width);
 }
 
 void ResetGs() {

@@ -145,6 +145,9 @@ void TimerThread() {
 }
 
 void WriteTimerMode(std::uint32_t value) {
+  // Gated counting follows the video signal, which the model does not have.
+  if (Hw_Get(value, HW_TMODE_GATE))
+    Sim_HardwareFault("timer 0: T_MODE 0x%x asks for gated counting, which is not modelled", value);
   TimerCatchUp();
   bool was_counting = Hw_Get(timer0.mode, HW_TMODE_CUE);
   std::uint32_t flags = Bit(HW_TMODE_EQUF) | Bit(HW_TMODE_OVFF);

@@ -39,6 +39,6 @@ void Sim_StepTimer(int milliseconds);
 // Timer interrupts raised since the program started.
 unsigned Sim_TimerInterrupts();
 // A use of the hardware that the stand-in does not model, or that the console
-// would not survive: prints "Sim: <message>" on standard error and ends the run
-// with status 3.
+// would not survive, and a run setting the stand-in cannot follow: prints
+// "Sim: <message>" on standard error and ends the run with status 3.
 [[noreturn]] void Sim_HardwareFault(const char* format, ...) KELVO_PRINTF(1, 2);

@@ -10,6 +10,7 @@
 #include "client/client.h"
 #include "client/client_main.h"
 #include "core/msg.h"
+#include "render/particles.h"
 #include "server/protocol.h"
 #include "tests/support/client_support.h"
 
@@ -121,6 +122,35 @@ TEST_F(ClientTempEntities, ExplosionsLightUpButBlobBlastsDoNot) {
   EXPECT_EQ(client_dynamic_lights[0].decay, 300);
   EXPECT_FLOAT_EQ(client_dynamic_lights[0].die_time, 10.5f);
   EXPECT_EQ(client_dynamic_lights[1].radius, 0);
+  EXPECT_EQ(message_read_position, message.buffer.length) << "every field was read";
+}
+
+int ActiveParticles() {
+  int count = 0;
+  for (const particle* p = particle_active_list; p; p = p->next) count++;
+  return count;
+}
+
+// Each impact, splash and explosion starts its particles; the particle message
+// starts its spray with the count it carries.
+TEST_F(ClientTempEntities, EffectsStartTheirParticles) {
+  StartLevel(1);
+  R_SetupParticles();
+  R_ResetParticles();
+  for (int type : {TE_SMALL_IMPACT, TE_LARGE_IMPACT, TE_SILENT_IMPACT, TE_BLAST, TE_BLOB_BLAST,
+                   TE_WIZARD_HIT, TE_KNIGHT_HIT, TE_LAVA_SPLASH, TE_TELEPORT_SPLASH, TE_COLOUR_BLAST}) {
+    R_ResetParticles();
+    TestServerMessage message;
+    message.Byte(svc_temp_entity).Byte(type).Coordinate(1).Coordinate(2).Coordinate(3);
+    if (type == TE_COLOUR_BLAST) message.Byte(32).Byte(8);
+    ASSERT_EQ(Parse(message), "") << type;
+    EXPECT_GT(ActiveParticles(), 0) << type;
+  }
+  R_ResetParticles();
+  TestServerMessage message;
+  message.Byte(svc_particle).Coordinate(1).Coordinate(2).Coordinate(3).Byte(0).Byte(0).Byte(0).Byte(7).Byte(73);
+  ASSERT_EQ(Parse(message), "");
+  EXPECT_EQ(ActiveParticles(), 7);
   EXPECT_EQ(message_read_position, message.buffer.length) << "every field was read";
 }
 

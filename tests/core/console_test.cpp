@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/client.h"
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
@@ -180,6 +181,7 @@ TEST(ConsolePrint, LongTextIsCutAndEarlyPrintsReachStandardOutputOnly) {
 // output only, and the ring stays blank.
 TEST(ConsolePrint, DedicatedServerPrintsToStandardOutputOnly) {
   StartConsole({"kelvo", "-dedicated"});
+  cl_session.state = CONNECTION_DEDICATED;  // as the host's start-up sets it for "-dedicated"
   const std::string blank = Line();
   testing::internal::CaptureStdout();
   Con_PrintFormatted("served\n");

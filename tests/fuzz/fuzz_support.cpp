@@ -41,7 +41,6 @@ struct fuzz_state {
   std::string mass;  // the "mass:" folder
   std::jmp_buf jump;
   bool in_input;
-  long rejections;
   std::vector<saved_variable> variables;
 };
 
@@ -105,7 +104,6 @@ extern "C" [[noreturn]] void __real_exit(int status);
 extern "C" [[noreturn]] void __wrap_exit(int status) {
   if (fuzz.in_input && status != SIM_FAULT_STATUS) {
     fuzz.in_input = false;
-    fuzz.rejections++;
     std::longjmp(fuzz.jump, 1);
   }
   if (fuzz.in_input) std::abort();  // a stand-in fault: report it with the input
@@ -126,8 +124,6 @@ int Fuzz_Run(fuzz_step start, fuzz_step body, const std::uint8_t* data, std::siz
   std::fflush(stdout);
   return 0;
 }
-
-long Fuzz_Rejections() { return fuzz.rejections; }
 
 void Fuzz_WriteGameFile(const char* name, const void* data, std::size_t size) {
   MakeGameFolder();

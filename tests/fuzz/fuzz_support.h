@@ -10,6 +10,12 @@
 // the engine's quit) ends that input as a clean rejection: the process's exit is
 // turned into a jump back here (the fuzz build links with --wrap=exit). Only
 // crashes, sanitizer reports, hangs and stand-in faults are findings.
+//
+// The fresh start covers the globals of the modules the targets use today
+// (fuzz_support.cpp, ResetGlobals): the command, alias and variable lists, the
+// search paths, the model table and the picture cache, the host's failure state
+// and the file handles. A target over a module that keeps another global
+// pointing into engine memory resets it there too, as a fresh process has it.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +29,6 @@ using fuzz_step = void (*)(const std::uint8_t* data, std::size_t size);
 // on the input. Gives 0, as libFuzzer expects, whether the input was taken or
 // rejected.
 int Fuzz_Run(fuzz_step start, fuzz_step body, const std::uint8_t* data, std::size_t size);
-
-// Inputs rejected through a fatal error since the program started.
-long Fuzz_Rejections();
 
 // Writes a file under the game folder ("maps/fuzz.bsp"), making its folders. The
 // game folder (ov1 under a "mass:" folder of its own) is made once per process

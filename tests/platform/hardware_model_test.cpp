@@ -172,8 +172,16 @@ TEST(HardwareModelDeathTest, UnknownRegistersStopTheRun) {
       "GS: register 0x4 is not modelled");
 }
 
-TEST(HardwareModelDeathTest, UnknownCacheOperationsStopTheRun) {
+TEST(HardwareModelDeathTest, UnmodelledModesStopTheRun) {
   EXPECT_SIM_FAULT(FlushCache(1), "FlushCache: operation 1 is not modelled");
+  EXPECT_SIM_FAULT(Hw_Write32(T0_MODE, 0x84), "timer 0: T_MODE 0x84 asks for gated counting, which is not modelled");
+  EXPECT_SIM_FAULT(
+      {
+        TestDisplay_Start(vid_build_pal);
+        Send(PackAd({{GS_BITBLTBUF, std::uint64_t{10} << 48}, {GS_TRXPOS, std::uint64_t{600} << 32},
+                     {GS_TRXREG, 64 | std::uint64_t{1} << 32}, {GS_TRXDIR, 0}}));
+      },
+      "GS: a transfer of 64 pixels at x 600 runs past the buffer's width of 640");
 }
 
 TEST(RunSettingsDeathTest, AFrameLimitIsAPositiveWholeNumber) {

@@ -1,10 +1,12 @@
-// The rasterizer: mip levels, single-pixel spans, depths (the background's, and a
+// The rasterizer: mip levels, single-pixel spans, textured spans and depth writes
+// against their rules written out plainly, depths (the background's, and a
 // surface nearer than one unit), the underwater warp, and texel coordinates
 // checked against a small ray caster over the same room.
 #include "render/rasterizer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -63,6 +65,128 @@ TEST(Rasterizer, AOnePixelSpanDrawsOneTexel) {
   EXPECT_EQ(frame[2 * 64 + 10], 3 + 16 * 5);
   EXPECT_EQ(frame[2 * 64 + 9], 0xEE);
   EXPECT_EQ(frame[2 * 64 + 11], 0xEE);
+}
+
+// The textured span rule written out plainly: a divide at the span start and
+// every 8 pixels, coordinates clamped to [0 or 8, extent], 16.16 steps between, and
+// each texel at (s >> 16) + (t >> 16) x width.
+int32_t ReferenceCoord(float over_z, float z, int32_t adjust, int32_t low, int32_t high) {
+  const int64_t c = static_cast<int64_t>(adjust) + SaturateToInt(static_cast<double>(over_z * z));
+  return static_cast<int32_t>(c > high ? high : (c < low ? low : c));
+}
+
+void ReferenceTexturedSpan(const span& sp, byte* frame, int row_bytes, const byte* block, int width) {
+  byte* dest = frame + sp.v * row_bytes + sp.u;
+  const float du = static_cast<float>(sp.u), dv = static_cast<float>(sp.v);
+  float sz = s_over_z_origin + dv * s_over_z_step_v + du * s_over_z_step_u;
+  float tz = t_over_z_origin + dv * t_over_z_step_v + du * t_over_z_step_u;
+  float zi = zi_origin + dv * zi_step_v + du * zi_step_u;
+  float z = 65536.0f / zi;
+  int32_t s = ReferenceCoord(sz, z, s_adjust, 0, s_extent), t = ReferenceCoord(tz, z, t_adjust, 0, t_extent);
+  for (int remaining = sp.count; remaining > 0;) {
+    const int n = remaining < 8 ? remaining : 8;
+    remaining -= n;
+    const float advance = remaining ? 8.0f : static_cast<float>(n - 1);
+    sz += s_over_z_step_u * advance;
+    tz += t_over_z_step_u * advance;
+    zi += zi_step_u * advance;
+    z = 65536.0f / zi;
+    const int32_t s_next = ReferenceCoord(sz, z, s_adjust, 8, s_extent);
+    const int32_t t_next = ReferenceCoord(tz, z, t_adjust, 8, t_extent);
+    int32_t s_step = 0, t_step = 0;
+    if (remaining) {
+      s_step = (s_next - s) >> 3;
+      t_step = (t_next - t) >> 3;
+    } else if (n > 1) {
+      s_step = (s_next - s) / (n - 1);
+      t_step = (t_next - t) / (n - 1);
+    }
+    for (uint32_t i = 0; i < static_cast<uint32_t>(n); i++) {
+      const uint32_t si = static_cast<uint32_t>(s) + i * static_cast<uint32_t>(s_step);
+      const uint32_t ti = static_cast<uint32_t>(t) + i * static_cast<uint32_t>(t_step);
+      *dest++ = block[(si >> 16) + (ti >> 16) * static_cast<uint32_t>(width)];
+    }
+    s = s_next;
+    t = t_next;
+  }
+}
+
+// Spans of every length from 1 to 41 over a 24 x 20 block, for slopes that
+// magnify, minify, run backwards and bend with perspective, and coordinates that
+// leave the block on either side: the drawer gives the rule's texels exactly.
+TEST(Rasterizer, TexturedSpansGiveTheRulesTexelsAtEveryLengthAndSlope) {
+  TestRender_Start();
+  constexpr int W = 24, H = 20, ROW = 64;
+  static byte block[W * H];
+  for (int i = 0; i < W * H; i++) block[i] = static_cast<byte>(i * 7 + i / W);
+  struct {
+    float s_u, s_v, s_o, t_u, t_v, t_o, zi_u, zi_o;
+  } slopes[] = {
+      {0.05f, 0.01f, 0.5f, 0.02f, 0.03f, 0.25f, 0, 1},               // magnified, both moving
+      {0.9f, 0.2f, 0.1f, 0.4f, 0.3f, 0.3f, 0, 1},                     // minified
+      {-0.3f, 0.1f, 22.0f, -0.15f, 0.2f, 18.0f, 0, 1},                // backwards
+      {0.01f, 0.002f, 0.2f, 0.011f, 0.0f, 0.1f, 0.0005f, 0.02f},      // perspective
+      {-0.01f, 0.0f, 0.4f, 0.02f, -0.004f, 0.3f, -0.0004f, 0.05f},    // perspective, backwards
+      {1.5f, 0.0f, -8.0f, -1.2f, 0.5f, 30.0f, 0, 1},                  // clamped at both ends
+  };
+  static byte frame[ROW * 4], expected[ROW * 4];
+  frame_buffer = frame;
+  frame_row_bytes = ROW;
+  texture_block = block;
+  texture_width = W;
+  s_adjust = 1000;
+  t_adjust = -700;
+  s_extent = (W << 16) - 1;
+  t_extent = (H << 16) - 1;
+  zi_step_v = 0;
+  for (const auto& sl : slopes) {
+    s_over_z_step_u = sl.s_u;
+    s_over_z_step_v = sl.s_v;
+    s_over_z_origin = sl.s_o;
+    t_over_z_step_u = sl.t_u;
+    t_over_z_step_v = sl.t_v;
+    t_over_z_origin = sl.t_o;
+    zi_step_u = sl.zi_u;
+    zi_origin = sl.zi_o;
+    for (int count = 1; count <= 41; count++) {
+      span sp{3 + count % 5, 1 + count % 3, count, nullptr};
+      std::fill(std::begin(frame), std::end(frame), 0xEE);
+      std::fill(std::begin(expected), std::end(expected), 0xEE);
+      D_DrawTexturedSpans(&sp);
+      ReferenceTexturedSpan(sp, expected, ROW, block, W);
+      ASSERT_TRUE(std::equal(std::begin(frame), std::end(frame), std::begin(expected)))
+          << "slope " << &sl - slopes << " count " << count;
+    }
+  }
+}
+
+// Depths of spans of every length from 1 to 21 at each of four starting columns
+// (so either alignment of the first entry), rising and falling.
+TEST(Rasterizer, DepthWritesGiveEachPixelItsValueAtEveryLengthAndAlignment) {
+  TestRender_Start();
+  for (const float step : {0.00037f, -0.00021f}) {
+    zi_step_u = step;
+    zi_step_v = 0.001f;
+    zi_origin = 0.05f;
+    const int32_t st = SaturateToInt(static_cast<double>(step * 32768.0f * 65536.0f));
+    for (int count = 1; count <= 21; count++)
+      for (int u = 4; u < 8; u++) {
+        span sp{u, 2, count, nullptr};
+        for (int x = 0; x < 40; x++) depth_buffer[2 * depth_row_length + x] = 0x1234;
+        D_WriteSpanDepths(&sp);
+        const double zi = static_cast<double>(zi_origin) + 2 * static_cast<double>(zi_step_v) +
+                          u * static_cast<double>(zi_step_u);
+        uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(zi * 32768.0 * 65536.0));
+        for (int x = 0; x < 40; x++) {
+          int expected = 0x1234;
+          if (x >= u && x < u + count) {
+            expected = static_cast<int16_t>(static_cast<int32_t>(value) >> 16);
+            value += static_cast<uint32_t>(st);
+          }
+          ASSERT_EQ(TestRender_Depth(x, 2), expected) << "step " << step << " count " << count << " u " << u;
+        }
+      }
+  }
 }
 
 TEST(Rasterizer, DepthsOfTheBackgroundAndOfASurfaceNearerThanOneUnit) {

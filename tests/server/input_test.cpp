@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/client_input.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/keys.h"
@@ -29,10 +30,6 @@
 
 namespace {
 
-constexpr int CLC_NOP = 1;
-constexpr int CLC_DISCONNECT = 2;
-constexpr int CLC_MOVE = 3;
-constexpr int CLC_COMMAND = 4;
 constexpr float FLOOR_Z = 24.03125f;
 
 int runs;
@@ -45,7 +42,7 @@ struct client_message {
 };
 
 void WriteMove(sizebuf* b, float time, float yaw, int forward, int side, int up, int buttons, int impulse) {
-  MSG_WriteByte(b, CLC_MOVE);
+  MSG_WriteByte(b, clc_move);
   MSG_WriteFloat(b, time);
   MSG_WriteAngle(b, 0);
   MSG_WriteAngle(b, yaw);
@@ -104,9 +101,9 @@ TEST(ClientInput, RefusedCommandTextIsOnlyReported) {
   Cvar_Set("developer", "1");
   Cvar_Set("sv_gravity", "800");
   client_message m;
-  MSG_WriteByte(&m.buffer, CLC_COMMAND);
+  MSG_WriteByte(&m.buffer, clc_command);
   MSG_WriteString(&m.buffer, "sv_gravity 100");
-  MSG_WriteByte(&m.buffer, CLC_NOP);
+  MSG_WriteByte(&m.buffer, clc_nop);
   Send(m.buffer);
   testing::internal::CaptureStdout();
   TestServer_Frame();
@@ -189,7 +186,7 @@ static std::string DroppedBy(int code) {
 }
 
 TEST(ClientInput, DisconnectDropsQuietly) {
-  const std::string out = DroppedBy(CLC_DISCONNECT);
+  const std::string out = DroppedBy(clc_disconnect);
   EXPECT_EQ(out.find("SV_ReadClientMessage"), std::string::npos) << out;
 }
 
@@ -324,10 +321,10 @@ TEST(ClientInput, MalformedMessagesEndCleanly) {
     int result;
   } cases[] = {
       {"empty", {}, 1},
-      {"a lone move code", {CLC_MOVE}, 0},
-      {"a move missing its impulse", {CLC_MOVE, 0, 0, 0x80, 0x3F, 0, 64, 0, 0x10, 0, 0, 0, 0, 0, 1}, 0},
-      {"a command text cut short", {CLC_COMMAND, 's', 't', 'a'}, 0},
-      {"nops, then an end byte, then rubbish", {CLC_NOP, CLC_NOP, 0xFF, 0x42}, 1},
+      {"a lone move code", {clc_move}, 0},
+      {"a move missing its impulse", {clc_move, 0, 0, 0x80, 0x3F, 0, 64, 0, 0x10, 0, 0, 0, 0, 0, 1}, 0},
+      {"a command text cut short", {clc_command, 's', 't', 'a'}, 0},
+      {"nops, then an end byte, then rubbish", {clc_nop, clc_nop, 0xFF, 0x42}, 1},
       {"an unknown code", {0x42}, 0},
       {"a negative code", {0x80}, 0},
   };

@@ -25,6 +25,16 @@ void StartBadStringCompare() {
   TestVM_Start(p.Build());
 }
 
+// The error built-ins declared as functions of their own, for the engine to call
+// directly as it calls a spawn, think or touch function.
+void StartErrorEntries() {
+  kit_program p;
+  p.DeclareBuiltin("error", 10);
+  p.DeclareBuiltin("objerror", 11);
+  TestVM_Start(p.Build());
+  TestVM_SpawnEdicts();
+}
+
 }  // namespace
 
 TEST(ProgramFuzzFoundDeathTest, ABadStringInTheFailingStatementEndsInProgramError) {
@@ -37,5 +47,22 @@ TEST(ProgramFuzzFoundDeathTest, ABadStringInTheFailingStatementEndsInProgramErro
         },
         TEST_HOST_ERROR_STATUS, "bad string offset 1073741808\nHost_Error: Program error\n")
         << "trace " << trace;
+  }
+}
+
+TEST(ProgramFuzzFoundDeathTest, ErrorBuiltinsRunByTheEngineNameThemselves) {
+  struct entry_case {
+    const char* builtin;
+    const char* report;
+  };
+  for (const entry_case& c : {entry_case{"error", "======SERVER ERROR in error:\n"},
+                              entry_case{"objerror", "======OBJECT ERROR in object_error:\n"}}) {
+    EXPECT_EXIT_PRINTING(
+        {
+          StartErrorEntries();
+          PR_ExecuteProgram(static_cast<prog_function>(ED_FindFunction(c.builtin) - pr.functions));
+        },
+        TEST_HOST_ERROR_STATUS, c.report)
+        << c.builtin;
   }
 }

@@ -202,6 +202,22 @@ kit_bytes ServerSignonMessage() {
   return out;
 }
 
+// What a signed-on client sends in a frame: a move (time, angles, speeds, buttons,
+// impulse), a command line and the keep-alive.
+kit_bytes ClientMoveMessage() {
+  kit_bytes out;
+  Kit_PutByte(out, 3);
+  Kit_PutFloat(out, 1.5f);
+  for (int b : {0, 64, 0}) Kit_PutByte(out, b);
+  for (int speed : {200, -100, 0}) Kit_PutShort(out, speed);
+  Kit_PutByte(out, 1);
+  Kit_PutByte(out, 0);
+  Kit_PutByte(out, 4);
+  PutString(out, "say hello");
+  Kit_PutByte(out, 1);
+  return out;
+}
+
 void Add(std::vector<kit_fuzz_seed>& seeds, const char* target, const char* name, kit_bytes data) {
   if (data.size() <= SEED_SIZE_LIMIT) seeds.push_back({target, name, std::move(data)});
 }
@@ -260,6 +276,8 @@ std::vector<kit_fuzz_seed> Kit_FuzzSeeds() {
 
   Add(seeds, "server_message", "signon.msg", ServerSignonMessage());
   Add(seeds, "server_message", "nops.msg", kit_bytes{1, 1, 1});
+  Add(seeds, "client_message", "move.msg", ClientMoveMessage());
+  Add(seeds, "client_message", "disconnect.msg", kit_bytes{2});
 
   Add(seeds, "demo", "signon.dem", Kit_Demo(-1, {ServerSignonMessage(), kit_bytes{1, 1, 1}}));
   Add(seeds, "demo", "track.dem", Kit_Demo(12, {}));
