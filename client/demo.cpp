@@ -209,7 +209,8 @@ void CL_Record_f() {
   }
   if (count == 2 && cl_session.state == CONNECTION_CONNECTED) {
     Con_PrintFormatted(
-        "Can not record - already connected to server\nClient demo recording must be started before connecting\n");
+        "Can not record - already connected to server\nClient demo recording must be started before "
+        "connecting\n");
     return;
   }
 

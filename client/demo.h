@@ -4,8 +4,8 @@
 // demo file.
 #pragma once
 
-constexpr int DEMO_PATH_SIZE = 128;  // the recording's path
-constexpr int DEMO_NAME_SIZE = 256;  // the name "playdemo" opens
+constexpr int DEMO_PATH_SIZE = 128;    // the recording's path
+constexpr int DEMO_NAME_SIZE = 256;    // the name "playdemo" opens
 constexpr int DEMO_BLOCK_HEADER = 16;  // a block's length and three view angles
 
 // The next server message into the network message: 1 when one was read, 0 when

@@ -124,9 +124,7 @@ void Host_Status_f() {
   for (int i = 0; i < svs.max_clients; ++i) {
     const server_client* client = svs.clients + i;
     if (!client->active) continue;
-    int seconds = client->connection
-                      ? SaturateToInt(net_state.time - client->connection->opened_time)
-                      : 0;
+    int seconds = client->connection ? SaturateToInt(net_state.time - client->connection->opened_time) : 0;
     int minutes = seconds / 60;
     int hours = 0;
     if (minutes) {
@@ -364,8 +362,7 @@ static void Host_GiveExpansionAmmo(edict* player, char kind, float amount) {
     case 'p':
       if (Host_SetNamedField(player, "ammo_plasma", amount) && high) player->v.ammo_cells = amount;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -737,23 +734,40 @@ void Host_InitCommands() {
     command_function function;
   };
   static constexpr entry commands[] = {
-      {"status", Host_Status_f},       {"quit", Host_Quit_f},
-      {"god", Host_God_f},             {"notarget", Host_Notarget_f},
-      {"fly", Host_Fly_f},             {"map", Host_Map_f},
-      {"restart", Host_Restart_f},     {"changelevel", Host_Changelevel_f},
-      {"connect", Host_Connect_f},     {"reconnect", Host_Reconnect_f},
-      {"name", Host_Name_f},           {"noclip", Host_Noclip_f},
-      {"version", Host_Version_f},     {"say", Host_Say_f},
-      {"say_team", Host_SayTeam_f},    {"tell", Host_Tell_f},
-      {"color", Host_Color_f},         {"kill", Host_Kill_f},
-      {"pause", Host_Pause_f},         {"spawn", Host_Spawn_f},
-      {"begin", Host_Begin_f},         {"prespawn", Host_PreSpawn_f},
-      {"kick", Host_Kick_f},           {"ping", Host_Ping_f},
-      {"load", Host_Load_f},           {"save", Host_Save_f},
-      {"give", Host_Give_f},           {"startdemos", Host_Startdemos_f},
-      {"demos", Host_Demos_f},         {"stopdemo", Host_Stopdemo_f},
-      {"viewmodel", Host_Viewmodel_f}, {"viewframe", Host_Viewframe_f},
-      {"viewnext", Host_Viewnext_f},   {"viewprev", Host_Viewprev_f},
+      {"status", Host_Status_f},
+      {"quit", Host_Quit_f},
+      {"god", Host_God_f},
+      {"notarget", Host_Notarget_f},
+      {"fly", Host_Fly_f},
+      {"map", Host_Map_f},
+      {"restart", Host_Restart_f},
+      {"changelevel", Host_Changelevel_f},
+      {"connect", Host_Connect_f},
+      {"reconnect", Host_Reconnect_f},
+      {"name", Host_Name_f},
+      {"noclip", Host_Noclip_f},
+      {"version", Host_Version_f},
+      {"say", Host_Say_f},
+      {"say_team", Host_SayTeam_f},
+      {"tell", Host_Tell_f},
+      {"color", Host_Color_f},
+      {"kill", Host_Kill_f},
+      {"pause", Host_Pause_f},
+      {"spawn", Host_Spawn_f},
+      {"begin", Host_Begin_f},
+      {"prespawn", Host_PreSpawn_f},
+      {"kick", Host_Kick_f},
+      {"ping", Host_Ping_f},
+      {"load", Host_Load_f},
+      {"save", Host_Save_f},
+      {"give", Host_Give_f},
+      {"startdemos", Host_Startdemos_f},
+      {"demos", Host_Demos_f},
+      {"stopdemo", Host_Stopdemo_f},
+      {"viewmodel", Host_Viewmodel_f},
+      {"viewframe", Host_Viewframe_f},
+      {"viewnext", Host_Viewnext_f},
+      {"viewprev", Host_Viewprev_f},
       {"mcache", Mod_CacheList_f},
   };
   static_assert(countof(commands) == 35);

@@ -4,9 +4,9 @@
 #pragma once
 
 constexpr float HOST_VERSION = 1.09f;
-constexpr int HOST_PLAYER_NAME_MAX = 15;          // characters of a player name
-constexpr int HOST_CHAT_LINE_MAX = 63;     // characters of a chat line with its newline
-constexpr int HOST_LEVEL_NAME_MAX = 63;    // characters of a level name
+constexpr int HOST_PLAYER_NAME_MAX = 15;  // characters of a player name
+constexpr int HOST_CHAT_LINE_MAX = 63;    // characters of a chat line with its newline
+constexpr int HOST_LEVEL_NAME_MAX = 63;   // characters of a level name
 
 // Registers the commands in their order ("save" and "load" among them).
 void Host_InitCommands();

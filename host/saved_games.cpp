@@ -21,11 +21,11 @@
 #include "host/host.h"
 #include "host/host_commands.h"
 #include "platform/ps2/sys.h"
+#include "render/model.h"
 #include "server/ed_parse.h"
 #include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
-#include "render/model.h"
 #include "server/world.h"
 
 namespace {
@@ -117,8 +117,7 @@ const char* Host_CheckBlock(const char* text, bool globals, int* highest) {
       case TYPE_FIELD:
         if (!ED_FindFieldDef(com_token)) return "Savegame names a missing field";
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

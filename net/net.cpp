@@ -67,9 +67,8 @@ int NET_IsPlayingBack() { return net_state.vcr_file != -1 && !net_state.recordin
 
 int NET_HaveClient() {
   // The client's connection state is 0 (no client) exactly when the host started
-  // with "-dedicated", and it never returns to 0 once it left it; the switch
-  // answers before the host has set the state.
-  return cl_session.state != CONNECTION_DEDICATED && COM_FindParm("-dedicated") == 0;
+  // with "-dedicated", and it never returns to 0 once it left it.
+  return cl_session.state != CONNECTION_DEDICATED;
 }
 
 double NET_RefreshTime() {

@@ -46,9 +46,9 @@ std::string ClientState() {
   for (int i = 1; i < cl.entity_count; i++) {
     const render_entity& e = client_entities[i];
     if (!e.model) continue;
-    state += " | " + std::to_string(i) + " " + e.model->name + " " + std::to_string(e.message_origins[0][0]) + " " +
-             std::to_string(e.message_origins[0][1]) + " " + std::to_string(e.message_origins[0][2]) + " f" +
-             std::to_string(e.frame);
+    state += " | " + std::to_string(i) + " " + e.model->name + " " + std::to_string(e.message_origins[0][0]) +
+             " " + std::to_string(e.message_origins[0][1]) + " " + std::to_string(e.message_origins[0][2]) +
+             " f" + std::to_string(e.frame);
   }
   return state;
 }
@@ -303,7 +303,9 @@ TEST(Demos, CommandsRefuseWhatTheyCannotDo) {
   EXPECT_EQ(run("record first"), "recording to mass:/ov1/first.dem.\n");
   const std::string second = run("record second x 5");
   EXPECT_THAT(second, testing::StartsWith("Forcing CD track to 5\n"));
-  EXPECT_THAT(second, EndsWith("Couldn't spawn server maps/x.bsp\nrecording to mass:/ov1/second.dem.\nCompleted demo\n"));
+  EXPECT_THAT(
+      second,
+      EndsWith("Couldn't spawn server maps/x.bsp\nrecording to mass:/ov1/second.dem.\nCompleted demo\n"));
   EXPECT_EQ(ReadDemo("first.dem"), Kit_Demo(-1, {}));
   EXPECT_EQ(run("stop"), "Completed demo\n");
   EXPECT_EQ(ReadDemo("second.dem"), Kit_Demo(5, {}));
@@ -331,7 +333,8 @@ TEST_F(DemoRecordingTest, LoneKeepAlivesAreNeverRecorded) {
   cl_session.demo_file = file;
   cl_session.demo_recording = 1;
 
-  const std::vector<kit_bytes> sent = {{svc_nop}, {svc_nop, svc_nop}, {svc_nop}, {svc_print, 'a', 0}, {svc_nop}};
+  const std::vector<kit_bytes> sent = {
+      {svc_nop}, {svc_nop, svc_nop}, {svc_nop}, {svc_print, 'a', 0}, {svc_nop}};
   std::vector<kit_bytes> received;
   testing::internal::CaptureStdout();
   for (const kit_bytes& message : sent) {
@@ -344,14 +347,16 @@ TEST_F(DemoRecordingTest, LoneKeepAlivesAreNeverRecorded) {
   }
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(received, (std::vector<kit_bytes>{{svc_nop, svc_nop}, {svc_print, 'a', 0}}));
-  EXPECT_EQ(printed, "<-- server to client keepalive\n<-- server to client keepalive\n"
-                     "<-- server to client keepalive\n");
+  EXPECT_EQ(printed,
+            "<-- server to client keepalive\n<-- server to client keepalive\n"
+            "<-- server to client keepalive\n");
 
   // The file holds exactly the two messages that were passed on, in order.
   std::fflush(file);
   std::rewind(file);
   kit_bytes bytes;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) bytes.push_back(static_cast<unsigned char>(c));
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+    bytes.push_back(static_cast<unsigned char>(c));
   kit_bytes expected;
   for (const kit_bytes& message : received) Kit_DemoAppendBlock(expected, message);
   EXPECT_EQ(bytes, expected);
@@ -372,7 +377,9 @@ TEST(Demos, ABadClientCountLeavesNoScoreboardToWriteThrough) {
   Kit_PutByte(name, svc_updatename);
   Kit_PutByte(name, 5);
   Kit_PutBytes(name, Kit_TextBytes(std::string("abc") + '\0'));
-  TestGame_Init([&](kit_member_list& members) { Kit_AddMember(members, "count.dem", Kit_Demo(-1, {information, name})); });
+  TestGame_Init([&](kit_member_list& members) {
+    Kit_AddMember(members, "count.dem", Kit_Demo(-1, {information, name}));
+  });
   testing::internal::CaptureStdout();
   Cbuf_AddText("playdemo count\n");
   for (int i = 0; i < 3; i++) Host_ProfiledFrame(0.1f);

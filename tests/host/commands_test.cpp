@@ -12,10 +12,10 @@
 
 #include "client/client.h"
 #include "client/client_main.h"
-#include "core/maths.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
+#include "core/maths.h"
 #include "host/host.h"
 #include "host/host_commands.h"
 #include "render/model.h"
@@ -161,8 +161,8 @@ TEST(HostCommands, CheatsAreRefusedInDeathmatchUnlessPrivileged) {
   TestGame_FromClient(1, "fly");
   EXPECT_EQ(player->v.move_type, 3.0f);
   EXPECT_EQ(host_globals.noclip, 0);
-  EXPECT_THAT(TestGame_TakePrints(1), ElementsAre("godmode ON\n", "notarget ON\n", "noclip ON\n", "noclip OFF\n",
-                                                  "flymode ON\n", "flymode OFF\n"));
+  EXPECT_THAT(TestGame_TakePrints(1), ElementsAre("godmode ON\n", "notarget ON\n", "noclip ON\n",
+                                                  "noclip OFF\n", "flymode ON\n", "flymode OFF\n"));
 }
 
 TEST(HostCommands, CheatsTypedLocallyInASinglePlayerGameReachThePlayer) {
@@ -201,7 +201,8 @@ TEST(HostCommands, KillPausePingAndTheSignOnStepsFromTheConsole) {
 
   EXPECT_THAT(TestGame_Run("ping\n"), HasSubstr("Client ping times:\n"));
   const std::string status = TestGame_Run("status\n", 1);
-  EXPECT_THAT(status, HasSubstr("host:    UNNAMED\nversion: 1.09\nmap:     start\nplayers: 1 active (1 max)\n\n#1 "));
+  EXPECT_THAT(status,
+              HasSubstr("host:    UNNAMED\nversion: 1.09\nmap:     start\nplayers: 1 active (1 max)\n\n#1 "));
   EXPECT_THAT(status, HasSubstr("#1  player             -1   0:00:00\n   LOCAL\n"));
 }
 
@@ -289,7 +290,8 @@ TEST(HostCommands, ViewthingFramesStayInRangeAndNeedAMesh) {
   e->v.model_index = 1;
   TestGame_Run("viewmodel progs/player.mdl\n", 1);
   EXPECT_EQ(cl.model_precache[1], cl.model_precache[mesh]);
-  EXPECT_THAT(TestGame_Run("viewmodel progs/none.mdl\n", 1), testing::EndsWith("Can't load progs/none.mdl\n"));
+  EXPECT_THAT(TestGame_Run("viewmodel progs/none.mdl\n", 1),
+              testing::EndsWith("Can't load progs/none.mdl\n"));
 }
 
 TEST(HostCommands, VersionAndTheCommandOrder) {
@@ -299,10 +301,11 @@ TEST(HostCommands, VersionAndTheCommandOrder) {
   std::vector<std::string> names;
   for (console_command* c = command_list; c; c = c->next) names.insert(names.begin(), c->name);
   const std::vector<std::string> expected = {
-      "status", "quit",    "god",  "notarget", "fly",      "map",       "restart",   "changelevel", "connect",
-      "reconnect", "name", "noclip", "version", "say",     "say_team",  "tell",      "color",       "kill",
-      "pause",  "spawn",   "begin", "prespawn", "kick",    "ping",      "load",      "save",        "give",
-      "startdemos", "demos", "stopdemo", "viewmodel", "viewframe", "viewnext", "viewprev", "mcache"};
+      "status",      "quit",     "god",       "notarget",  "fly",      "map",      "restart",
+      "changelevel", "connect",  "reconnect", "name",      "noclip",   "version",  "say",
+      "say_team",    "tell",     "color",     "kill",      "pause",    "spawn",    "begin",
+      "prespawn",    "kick",     "ping",      "load",      "save",     "give",     "startdemos",
+      "demos",       "stopdemo", "viewmodel", "viewframe", "viewnext", "viewprev", "mcache"};
   auto first = std::find(names.begin(), names.end(), "status");
   ASSERT_NE(first, names.end());
   EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);

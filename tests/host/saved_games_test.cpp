@@ -254,7 +254,8 @@ TEST(SavedGames, NamesStayInsideTheGameDirectoryAsSavFiles) {
       {"upper.SAV", "upper.SAV"},
   };
   for (const Case& c : cases) {
-    EXPECT_THAT(TestGame_Run(std::string("save ") + c.name + "\n", 0), testing::EndsWith("done.\n")) << c.name;
+    EXPECT_THAT(TestGame_Run(std::string("save ") + c.name + "\n", 0), testing::EndsWith("done.\n"))
+        << c.name;
     EXPECT_EQ(access(HostPath(c.file).c_str(), F_OK), 0) << c.name;
   }
   EXPECT_EQ(access(HostPath("game1.txt").c_str(), F_OK), -1);

@@ -20,7 +20,8 @@ static std::string game_mass_folder;
 
 std::string TestGame_File(const std::string& name) { return game_mass_folder + "/ov1/" + name; }
 
-void TestGame_Init(const std::function<void(kit_member_list&)>& edit, const std::vector<std::string>& arguments) {
+void TestGame_Init(const std::function<void(kit_member_list&)>& edit,
+                   const std::vector<std::string>& arguments) {
   game_mass_folder = TestHost_MakeSampleGame(edit);
   TestHost_Init(game_mass_folder, arguments);
 }
