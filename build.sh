@@ -141,7 +141,15 @@ run_engine() {
   local status=0
   # The frame loop runs at most 72 frames a second; the time limit only stops a hang.
   local limit=$((600 + frames / 10))
-  (cd "$game" && KELVO_MASS="$game" KELVO_FRAMES="$frames" timeout "$limit" "$top/build/run/kelvo-vga") >"$log" 2>&1 ||
+  # The sample level, with the pad's stick pushed forward from the 60th frame and
+  # snapshots of the first, middle and last frames.
+  local shots="$top/build/run/snapshots"
+  rm -rf "$shots"
+  mkdir -p "$shots"
+  printf 'frame 60 pad 0 stick ly 0\n' >"$game/run.input"
+  (cd "$game" && KELVO_MASS="$game" KELVO_FRAMES="$frames" KELVO_INPUT="$game/run.input" \
+     KELVO_SNAPSHOT_FRAMES="1,$(((frames + 1) / 2)),$frames" KELVO_SNAPSHOT_DIR="$shots" \
+     timeout "$limit" "$top/build/run/kelvo-vga" +map start) >"$log" 2>&1 ||
     status=$?
   cat "$log"
   if [ "$status" -eq 124 ]; then
@@ -156,7 +164,7 @@ run_engine() {
     echo "kelvo-vga did not finish its start-up" >&2
     exit 1
   fi
-  echo "kelvo-vga ran $frames frames on the sample game and exited cleanly"
+  echo "kelvo-vga ran $frames frames on the sample game and exited cleanly; snapshots in $shots"
 }
 
 # A demo of the sample game: after the run, kelvo-vga records FRAMES frames of a walk
