@@ -5,6 +5,9 @@
 #   bash build.sh run [FRAMES]                    build kelvo-vga and kelvo-content (build/run),
 #                                                 write the sample game and run kelvo-vga on it
 #                                                 headless for FRAMES frames (300)
+#   bash build.sh demo [FRAMES]                   what run does, then kelvo-vga records FRAMES frames
+#                                                 of a walk as build/run/sample/ov1/demo1.dem, plays
+#                                                 it back and plays it as a time demo (frames per second)
 #   bash build.sh build [CONFIG]                  configure and build one configuration (host)
 #   bash build.sh bench                           build the benchmarks (build/bench) and run them all
 #   bash build.sh callgrind NAME [FILTER]         run bench_NAME under callgrind with fixed
@@ -138,7 +141,15 @@ run_engine() {
   local status=0
   # The frame loop runs at most 72 frames a second; the time limit only stops a hang.
   local limit=$((600 + frames / 10))
-  (cd "$game" && KELVO_MASS="$game" KELVO_FRAMES="$frames" timeout "$limit" "$top/build/run/kelvo-vga") >"$log" 2>&1 ||
+  # The sample level, with the pad's stick pushed forward from the 60th frame and
+  # snapshots of the first, middle and last frames.
+  local shots="$top/build/run/snapshots"
+  rm -rf "$shots"
+  mkdir -p "$shots"
+  printf 'frame 60 pad 0 stick ly 0\n' >"$game/run.input"
+  (cd "$game" && KELVO_MASS="$game" KELVO_FRAMES="$frames" KELVO_INPUT="$game/run.input" \
+     KELVO_SNAPSHOT_FRAMES="1,$(((frames + 1) / 2)),$frames" KELVO_SNAPSHOT_DIR="$shots" \
+     timeout "$limit" "$top/build/run/kelvo-vga" +map start) >"$log" 2>&1 ||
     status=$?
   cat "$log"
   if [ "$status" -eq 124 ]; then
@@ -153,7 +164,35 @@ run_engine() {
     echo "kelvo-vga did not finish its start-up" >&2
     exit 1
   fi
-  echo "kelvo-vga ran $frames frames on the sample game and exited cleanly"
+  echo "kelvo-vga ran $frames frames on the sample game and exited cleanly; snapshots in $shots"
+}
+
+# A demo of the sample game: after the run, kelvo-vga records FRAMES frames of a walk
+# (the pad's stick pushed forward by a script) as demo1.dem, plays it back at its own
+# pace, then plays it as a time demo, whose report gives the frames per second.
+run_demo() {
+  local frames=$((10#$1))
+  run_engine "$frames"
+  local game="$top/build/run/sample" program="$top/build/run/kelvo-vga" step
+  local limit=$((600 + frames / 10))
+  printf 'frame 10 pad 0 stick ly 0\n' >"$game/walk.input"
+  for step in "record:$frames:+record demo1 start" "playdemo:$((frames + 20)):+playdemo demo1" \
+              "timedemo:$((2 * frames + 20)):+timedemo demo1"; do
+    local name=${step%%:*} rest=${step#*:}
+    local log="$top/build/run/$name.log"
+    # shellcheck disable=SC2086
+    if ! (cd "$game" && KELVO_MASS="$game" KELVO_FRAMES="${rest%%:*}" KELVO_INPUT="$game/walk.input" \
+          timeout "$limit" "$program" ${rest#*:}) >"$log" 2>&1; then
+      cat "$log"
+      echo "kelvo-vga failed to $name the demo" >&2
+      exit 1
+    fi
+  done
+  grep -q '^Playing demo from demo1.dem.$' "$top/build/run/playdemo.log" ||
+    { echo "kelvo-vga did not play the demo" >&2; exit 1; }
+  grep ' fps$' "$top/build/run/timedemo.log" ||
+    { cat "$top/build/run/timedemo.log"; echo "the time demo did not report" >&2; exit 1; }
+  echo "kelvo-vga recorded $frames frames of the sample game as build/run/sample/ov1/demo1.dem and played them back"
 }
 
 # Benchmarks: the host configuration with the bench_* programs, tests left out.
@@ -262,9 +301,14 @@ case "$cmd" in
     check_frames "$frames"
     deps "${run_packages[@]}"
     run_engine "$frames" ;;
+  demo)
+    frames=${2:-300}
+    check_frames "$frames"
+    deps "${run_packages[@]}"
+    run_demo "$frames" ;;
   bench) deps "${run_packages[@]}" "${bench_packages[@]}"; run_benchmarks ;;
   callgrind) run_callgrind "${@:2}" ;;
   fuzz) deps "${run_packages[@]}" "${fuzz_packages[@]}"; run_fuzz "${2:-all}" "${3:-60}" ;;
-  *) echo "usage: bash build.sh test [host|sanitize|mips|all] | build [CONFIG] | run [FRAMES] | bench |" \
+  *) echo "usage: bash build.sh test [host|sanitize|mips|all] | build [CONFIG] | run [FRAMES] | demo [FRAMES] | bench |" \
           "callgrind NAME [FILTER] | fuzz [NAME] [SECONDS] | deps" >&2; exit 2 ;;
 esac

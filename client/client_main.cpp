@@ -73,7 +73,10 @@ void CL_Initialize() {
   for (console_variable* variable : client_variables) Cvar_RegisterVariable(variable);
   Cmd_AddCommand("entities", CL_Entities_f);
   Cmd_AddCommand("disconnect", CL_Disconnect_f);
-  // DEMOS: "record", "stop", "playdemo" and "timedemo".
+  Cmd_AddCommand("record", CL_Record_f);
+  Cmd_AddCommand("stop", CL_Stop_f);
+  Cmd_AddCommand("playdemo", CL_PlayDemo_f);
+  Cmd_AddCommand("timedemo", CL_TimeDemo_f);
 }
 
 void CL_ClearClientState() {
@@ -117,9 +120,9 @@ void CL_DisconnectFromServer() {
   Sound_StopAllSounds(1);
 
   if (cl_session.demo_playback) {
-    // DEMOS: CL_StopDemoPlayback.
+    CL_StopDemoPlayback();
   } else if (cl_session.state == CONNECTION_CONNECTED) {
-    // DEMOS: a running recording is ended with CL_Stop_f.
+    CL_StopRecording();
     Con_DeveloperPrint("Sending clc_disconnect\n");
     SZ_Clear(&cl_session.message);
     MSG_WriteByte(&cl_session.message, clc_disconnect);

@@ -353,11 +353,13 @@ int CL_ParseServerInfo() {
     return 0;
   }
 
-  cl.maxclients = MSG_ReadByte();
-  if (cl.maxclients < 1 || cl.maxclients > HOST_MAX_CLIENTS) {
-    Con_PrintFormatted("Bad maxclients (%u) from server\n", static_cast<unsigned>(cl.maxclients));
+  // Kept only once it is good: the scoreboard slots are checked against it.
+  const int maxclients = MSG_ReadByte();
+  if (maxclients < 1 || maxclients > HOST_MAX_CLIENTS) {
+    Con_PrintFormatted("Bad maxclients (%u) from server\n", static_cast<unsigned>(maxclients));
     return 0;
   }
+  cl.maxclients = maxclients;
   cl.scores = static_cast<scoreboard_entry*>(
       Hunk_Alloc(cl.maxclients * static_cast<int>(sizeof(scoreboard_entry)), "scores"));
 
@@ -409,7 +411,7 @@ int CL_ParseServerInfo() {
   client_entities[0].model = cl.world_model;
   R_PrepareNewMap();
   Hunk_Check();
-  // HOST COMMANDS: the host's noclip pitch flag is cleared.
+  host_globals.noclip = 0;
   return 1;
 }
 

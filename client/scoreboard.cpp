@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/menu.h"
 #include "client/screen.h"
 #include "client/statusbar.h"
 #include "core/maths.h"
@@ -105,9 +106,8 @@ void StatusBar_DrawDeathmatchRanking() {
   screen_copy_everything = 1;
   screen_full_updates = 0;
 
-  // MENUS: drawn through Menu_DrawPicture at ((320 - width) / 2, 8) once the menus exist.
   pic* title = Draw_CachePic("gfx/ranking.lmp");
-  Draw_Pic((vid.width - STATUSBAR_WIDTH) / 2 + (STATUSBAR_WIDTH - Draw_PicWidth(title)) / 2, 8, title);
+  Menu_DrawPicture((MENU_AREA_WIDTH - Draw_PicWidth(title)) / 2, 8, title);
 
   StatusBar_SortFrags();
   const int x = (vid.width - STATUSBAR_WIDTH) / 2 + 80;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/client.h"
+#include "client/menu.h"
 #include "client/screen.h"
 #include "client/statusbar.h"
 #include "client/view.h"
@@ -67,7 +68,7 @@ static void SCR_DrawOverlays() {
     SCR_CheckDrawCenterText();
     StatusBar_Draw();
     SCR_DrawConsoleOrNotify();
-    // MENUS: Menu_Draw, last, once the menus exist.
+    Menu_Draw();
   }
 }
 

@@ -183,8 +183,7 @@ void View_StopPitchDrift() {
 
 void View_DriftPitch() {
   const float frame_time = static_cast<float>(host_globals.frame_time);
-  // HOST COMMANDS: the host's noclip flag also stops the drift once it exists.
-  if (!cl.on_ground || cl_session.demo_playback) {
+  if (host_globals.noclip || !cl.on_ground || cl_session.demo_playback) {
     cl.drift_move_time = 0;
     cl.pitch_speed = 0;
     return;

@@ -107,6 +107,12 @@ static bool Cmd_IsBlank(char c)
   return (u >= 1 && u <= 32 && u != '\n') || u >= 128;
 }
 
+void Cmd_ForgetArguments()
+{
+  cmd_argc = 0;
+  cmd_args = nullptr;
+}
+
 void Cmd_Tokenize(const char* line)
 {
   for (int i = 0; i < cmd_argc; i++)

@@ -39,6 +39,9 @@ const char* Cmd_CompleteName(const char* partial);
 
 void Cmd_ExecuteLine(const char* line, int source);
 void Cmd_Tokenize(const char* line);
+// Forgets the tokenized line without freeing its zone copies: for a fresh start of
+// the memory they lived in.
+void Cmd_ForgetArguments();
 int Cmd_ArgCount();
 const char* Cmd_Argument(int index);
 const char* Cmd_ArgsText();

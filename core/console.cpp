@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "client/client.h"
+#include "client/menu.h"
 #include "client/screen.h"
 #include "core/args.h"
 #include "core/cmd.h"
@@ -192,8 +193,8 @@ void Con_DeveloperPrint(const char* format, ...) {
 
 // "toggleconsole": opens the console from any other destination. From the
 // console while connected the destination becomes the game and the edit line is
-// cut after its prompt. MENUS: from the console while not connected the main menu
-// opens (Menu_Main_f). In every case the loading picture ends.
+// cut after its prompt; while not connected the main menu opens instead. In every
+// case the loading picture ends.
 void Con_ToggleConsole_f() {
   if (key_dest != key_console) {
     key_dest = key_console;
@@ -201,6 +202,8 @@ void Con_ToggleConsole_f() {
     key_dest = key_game;
     key_state.edit_lines[key_state.edit_line][1] = 0;
     key_state.cursor = 1;
+  } else {
+    Menu_Main_f();
   }
   SCR_EndLoadingScreen();
   Con_ResetNotifyTimes();

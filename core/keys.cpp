@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "client/client.h"
+#include "client/menu.h"
 #include "client/screen.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -311,10 +312,10 @@ void Key_HandleEvent(key_number key, bool down) {
         return;
       case key_game:
       case key_console:
-        // MENUS: Menu_ToggleMenu_f once the menus exist.
+        Menu_ToggleMenu_f();
         return;
       case key_menu:
-        // MENUS: Menu_HandleKey(key) once the menus exist.
+        Menu_HandleKey(key);
         return;
     }
     Key_BadDestination();
@@ -333,7 +334,7 @@ void Key_HandleEvent(key_number key, bool down) {
 
   // While a demo plays back, a console key in the game destination runs no binding.
   if (cl_session.demo_playback && key_dest == key_game && key_state.console_keys[key]) {
-    // MENUS: Menu_ToggleMenu_f.
+    Menu_ToggleMenu_f();
     return;
   }
 
@@ -361,7 +362,7 @@ void Key_HandleEvent(key_number key, bool down) {
       Key_ConsoleEdit(key);
       return;
     case key_menu:
-      // MENUS: Menu_HandleKey(key) once the menus exist.
+      Menu_HandleKey(key);
       return;
   }
   Key_BadDestination();

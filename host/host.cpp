@@ -38,6 +38,7 @@
 #include "render/surface_cache.h"
 #include "server/progs.h"
 #include "server/server.h"
+#include "host/host_commands.h"
 #include "host/host_server.h"
 #include "core/msg.h"
 #include "client/chase.h"
@@ -46,6 +47,7 @@
 #include "client/statusbar.h"
 #include "client/view.h"
 #include "client/client_main.h"
+#include "client/menu.h"
 
 host_state_record host_globals;
 int& host_initialized = host_globals.initialized;
@@ -90,7 +92,7 @@ static bool Host_HasArgument(const host_parameters* parameters, const char* text
 }
 
 void Host_InitVariables() {
-  // HOST COMMANDS: Host_InitCommands goes first once the host commands exist.
+  Host_InitCommands();
   for (console_variable* variable : host_variables) Cvar_RegisterVariable(variable);
   Host_SetClientLimit();
   host_globals.host_time = 1.0;
@@ -228,7 +230,7 @@ void Host_Init(const host_parameters* parameters) {
   W_LoadWadFile("gfx.wad");
   Key_Init();
   Con_Init();
-  // MENUS: Menu_RegisterCommands.
+  Menu_RegisterCommands();
   PR_Init();
   Mod_Startup();
   NET_Init();
@@ -273,8 +275,9 @@ void Host_Init(const host_parameters* parameters) {
 
 bool Host_UpdateFrameTime(float time) {
   host_globals.real_time += static_cast<double>(time);
-  // DEMOS: a time demo runs a frame on every call.
-  if (host_globals.real_time - host_globals.old_real_time < HOST_MIN_FRAME_TIME) return false;
+  // A time demo runs a frame on every call.
+  if (!cl_session.time_demo && host_globals.real_time - host_globals.old_real_time < HOST_MIN_FRAME_TIME)
+    return false;
 
   host_globals.frame_time = host_globals.real_time - host_globals.old_real_time;
   host_globals.old_real_time = host_globals.real_time;

@@ -41,6 +41,8 @@ struct host_state_record {
   int abort_ready;        // 1 only while Host_RunFrame runs: abort_jump may be used
   int error_guard;        // set while Host_Error runs
   int shutting_down;      // Host_Shutdown has been entered
+  int noclip;             // "noclip" is on: the stick moves up and down with "+strafe",
+                          // and the view does not drift its pitch
 };
 
 extern host_state_record host_globals;

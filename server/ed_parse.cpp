@@ -21,12 +21,25 @@ static void CopyBounded(char* destination, const char* text, size_t size) {
   destination[n] = 0;
 }
 
+// The value of a hexadecimal digit, or -1.
+static int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 char* ED_CopyStringToHunk(const char* text) {
   const int length = static_cast<int>(std::strlen(text)) + 1;
   char* copy = static_cast<char*>(Hunk_Alloc(length, "edstring"));
   char* out = copy;
   for (int i = 0; i < length; ++i) {
-    if (text[i] == '\\' && i < length - 2) {
+    if (text[i] == '\\' && text[i + 1] == 'x' && HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0 &&
+        (HexDigit(text[i + 2]) | HexDigit(text[i + 3]))) {
+      // A byte by its number: saved games write '"' and '}' this way.
+      *out++ = static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+      i += 3;
+    } else if (text[i] == '\\' && i < length - 2) {
       ++i;
       *out++ = text[i] == 'n' ? '\n' : '\\';
     } else {

@@ -19,8 +19,8 @@ const char* ED_ParseGlobals(const char* text);
 // area or the globals) at the definition's offset. 1 on success, 0 on failure.
 int ED_ParseTypedValue(void* base, const program_definition* definition, const char* text);
 
-// The hunk copy of text with escapes resolved ("\n" a newline, any other escaped
-// character dropped).
+// The hunk copy of text with escapes resolved ("\n" a newline, "\xHH" the byte of
+// that number when not 0, any other escaped character dropped).
 char* ED_CopyStringToHunk(const char* text);
 
 // Spawns a map's entities from its entity text.

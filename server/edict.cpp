@@ -282,6 +282,28 @@ void ED_Print(edict* e) {
 
 void ED_PrintNumber(int number) { ED_Print(EDICT_NUM(number)); }
 
+// A value in double quotes and a newline. Strings are written whole and escaped so
+// that the reader gets the same text back: a backslash as "\\", a newline as "\n",
+// and the two bytes that would end the value or its block early, '"' and '}', as
+// "\x22" and "\x7d" (ED_CopyStringToHunk resolves all four).
+static void ED_WriteSaveValue(std::FILE* file, int type, const program_value* value) {
+  if ((type & ~DEF_SAVEGLOBAL) != TYPE_STRING) {
+    std::fprintf(file, "\"%s\"\n", PR_ValueToSaveText(type, value));
+    return;
+  }
+  std::fputc('"', file);
+  for (const char* c = PR_GetString(value->string); *c; ++c) {
+    switch (*c) {
+      case '\\': std::fputs("\\\\", file); break;
+      case '\n': std::fputs("\\n", file); break;
+      case '"': std::fputs("\\x22", file); break;
+      case '}': std::fputs("\\x7d", file); break;
+      default: std::fputc(*c, file); break;
+    }
+  }
+  std::fputs("\"\n", file);
+}
+
 void ED_WriteEdict(std::FILE* file, edict* e) {
   std::fprintf(file, "{\n");
   if (!e->free) {
@@ -290,7 +312,7 @@ void ED_WriteEdict(std::FILE* file, edict* e) {
       const program_value* value = ShownField(e, i, &name);
       if (!value) continue;
       std::fprintf(file, "\"%s\" ", name);
-      std::fprintf(file, "\"%s\"\n", PR_ValueToSaveText(pr.field_definitions[i].type, value));
+      ED_WriteSaveValue(file, pr.field_definitions[i].type, value);
     }
   }
   std::fprintf(file, "}\n");
@@ -304,8 +326,7 @@ void ED_WriteGlobals(std::FILE* file) {
     const int type = d.type & ~DEF_SAVEGLOBAL;
     if (type != TYPE_STRING && type != TYPE_FLOAT && type != TYPE_ENTITY) continue;
     std::fprintf(file, "\"%s\" ", PR_GetString(d.name));
-    std::fprintf(file, "\"%s\"\n",
-                 PR_ValueToSaveText(type, reinterpret_cast<const program_value*>(&pr.globals[d.offset])));
+    ED_WriteSaveValue(file, type, reinterpret_cast<const program_value*>(&pr.globals[d.offset]));
   }
   std::fprintf(file, "}\n");
 }

@@ -1,8 +1,7 @@
 // The sign-on steps a connecting client asks for by command: "prespawn" (the
 // level's signon buffer), "spawn" (the player enters the game and the client gets
-// the whole shared state) and "begin" (datagrams from now on).
-// HOST COMMANDS: "prespawn", "spawn" and "begin" from a client run these for the
-// host's current client.
+// the whole shared state) and "begin" (datagrams from now on); the host's commands
+// of those names run them for the client that sent them.
 #include <cstring>
 
 #include "core/console.h"

@@ -62,8 +62,8 @@ static const clip_hull* SV_HullForBox(const vector3& mins, const vector3& maxs) 
 
 const clip_hull* SV_HullForEntity(edict* e, const vector3& mins, const vector3& maxs,
                                   vector3& offset) {
-  if (static_cast<int>(e->v.solid) == SOLID_BSP) {
-    if (static_cast<int>(e->v.move_type) != MOVETYPE_PUSH) Sys_Error("SOLID_BSP without MOVETYPE_PUSH");
+  if (SaturateToInt(e->v.solid) == SOLID_BSP) {
+    if (SaturateToInt(e->v.move_type) != MOVETYPE_PUSH) Sys_Error("SOLID_BSP without MOVETYPE_PUSH");
     const int index = SaturateToInt(e->v.model_index);
     model* m = index >= 0 && index < MAX_MODELS ? sv.models[index] : nullptr;
     if (!m || m->kind != MODEL_BRUSH) Sys_Error("MOVETYPE_PUSH with a non bsp model");
@@ -137,7 +137,7 @@ static void SV_GatherTriggers(edict* e, area_node* node, edict** found, int* cou
   for (area_link* l = node->trigger_edicts.next; l != &node->trigger_edicts; l = l->next) {
     edict* touch = EdictOfLink(l);
     if (touch == e) continue;
-    if (!touch->v.touch || static_cast<int>(touch->v.solid) != SOLID_TRIGGER) continue;
+    if (!touch->v.touch || SaturateToInt(touch->v.solid) != SOLID_TRIGGER) continue;
     if (!BoxesOverlap(e->v.abs_min, e->v.abs_max, touch->v.abs_min, touch->v.abs_max)) continue;
     if (*count < MAX_EDICTS) found[(*count)++] = touch;
   }
@@ -155,7 +155,7 @@ static void SV_TouchLinks(edict* e, area_node* node) {
     edict* touch = found[i];
     // An earlier touch may have freed, moved or changed this one.
     if (touch->free || !touch->area.prev || !touch->v.touch ||
-        static_cast<int>(touch->v.solid) != SOLID_TRIGGER)
+        SaturateToInt(touch->v.solid) != SOLID_TRIGGER)
       continue;
     if (!BoxesOverlap(e->v.abs_min, e->v.abs_max, touch->v.abs_min, touch->v.abs_max)) continue;
     const prog_entity old_self = g->self;
@@ -219,7 +219,7 @@ void SV_LinkEdict(edict* e, int touch_triggers) {
   if (e->v.model_index != 0.0f && sv.world_model && sv.world_model->nodes)
     SV_FindTouchedLeafs(e, sv.world_model->nodes);
 
-  if (static_cast<int>(e->v.solid) == SOLID_NOT) return;
+  if (SaturateToInt(e->v.solid) == SOLID_NOT) return;
 
   area_node* node = area_nodes;
   while (node->axis != -1) {
@@ -230,7 +230,7 @@ void SV_LinkEdict(edict* e, int touch_triggers) {
     else
       break;
   }
-  if (static_cast<int>(e->v.solid) == SOLID_TRIGGER)
+  if (SaturateToInt(e->v.solid) == SOLID_TRIGGER)
     COM_LinkInsertBefore(&e->area, &node->trigger_edicts);
   else
     COM_LinkInsertBefore(&e->area, &node->solid_edicts);
@@ -385,7 +385,7 @@ static void SV_ClipToLinks(area_node* node, move_clip* clip) {
   for (area_link* l = node->solid_edicts.next; l != &node->solid_edicts; l = next) {
     next = l->next;
     edict* touch = EdictOfLink(l);
-    const int solid = static_cast<int>(touch->v.solid);
+    const int solid = SaturateToInt(touch->v.solid);
     if (solid == SOLID_NOT) continue;
     if (touch == clip->pass_edict) continue;
     if (solid == SOLID_TRIGGER) Sys_Error("Trigger in clipping list");

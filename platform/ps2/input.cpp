@@ -8,6 +8,7 @@
 #include "client/view.h"
 #include "core/cvar.h"
 #include "core/keys.h"
+#include "host/host.h"
 #include "platform/ps2/sys.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/mouse.h"
@@ -275,9 +276,9 @@ void Input_StickMove(move_command* command) {
     cl.view_angles[0] += Cvar_GetValue("m_pitch") * input_state.stick_y;
     if (cl.view_angles[0] > INPUT_PITCH_DOWN_LIMIT) cl.view_angles[0] = INPUT_PITCH_DOWN_LIMIT;
     if (cl.view_angles[0] < INPUT_PITCH_UP_LIMIT) cl.view_angles[0] = INPUT_PITCH_UP_LIMIT;
+  } else if (strafe && host_globals.noclip) {
+    command->up_move -= Cvar_GetValue("m_forward") * input_state.stick_y;
   } else {
-    // HOST COMMANDS: with "+strafe" held and the host's noclip flag set, the stick
-    // moves up and down instead: subtract from the up move.
     command->forward_move -= Cvar_GetValue("m_forward") * input_state.stick_y;
   }
 

@@ -30,39 +30,10 @@
 
 namespace {
 
-// The sign-on requests that reach the server, in order.
-std::vector<std::string> signon_requests;
-
-// The server runs a client's "prespawn", "spawn" and "begin" through host
-// commands of those names, which are not built yet: the test links its own
-// records (static, as the level's memory resets would free hunk ones) at the
-// front of the command list; each records the request and takes the server's
-// step for the sending client.
-void RegisterSignonCommands() {
-  static console_command prespawn{nullptr, "prespawn", [] {
-                                    signon_requests.emplace_back("prespawn");
-                                    SV_PreSpawn(host_globals.current_client);
-                                  }};
-  static console_command spawn{nullptr, "spawn", [] {
-                                 const char* parameters = Cmd_ArgsText();
-                                 signon_requests.emplace_back(std::string("spawn ") + (parameters ? parameters : ""));
-                                 SV_Spawn(host_globals.current_client);
-                               }};
-  static console_command begin{nullptr, "begin", [] {
-                                 signon_requests.emplace_back("begin");
-                                 SV_Begin(host_globals.current_client);
-                               }};
-  for (console_command* command : {&prespawn, &spawn, &begin}) {
-    command->next = command_list;
-    command_list = command;
-  }
-}
-
 // The engine on the sample game, with what "map start" does: the server on the
 // level, then the local connection.
 void StartLocalGame(const std::string& mass, const std::vector<std::string>& arguments) {
   TestHost_Init(mass, arguments);
-  RegisterSignonCommands();
   SpawnServer("start");
   CL_EstablishConnection("local");
 }
@@ -79,8 +50,11 @@ TEST(LocalGame, ClientSignsOnAndThePadMovesThePlayer) {
   const std::string output = testing::internal::GetCapturedStdout();
   ASSERT_EQ(cl_session.signon, CLIENT_SIGNONS) << output;
   EXPECT_EQ(output.find("Host_Error"), std::string::npos) << output;
-  EXPECT_EQ(signon_requests, (std::vector<std::string>{"prespawn", "spawn ", "begin"}));
+  // The server ran the client's "prespawn", "spawn" and "begin": its name, colours
+  // and spawn.
   EXPECT_EQ(svs.clients[0].spawned, 1);
+  EXPECT_STREQ(svs.clients[0].name, "player");
+  EXPECT_EQ(svs.clients[0].colours, 0);
   EXPECT_EQ(cl.world_model, sv.world_model) << "client and server share the model table";
   EXPECT_EQ(cl.view_entity, 1);
 
@@ -109,8 +83,8 @@ TEST(LocalGame, ClientSignsOnAndThePadMovesThePlayer) {
 std::string ServerSummary() {
   char line[256];
   const vector3 origin = Player()->v.origin;
-  std::snprintf(line, sizeof(line), "time %.3f; signon requests %d; spawned %d; move %.0f; origin %.3f %.3f %.3f",
-                sv.time, static_cast<int>(signon_requests.size()), svs.clients[0].spawned,
+  std::snprintf(line, sizeof(line), "time %.3f; spawned %d; move %.0f; origin %.3f %.3f %.3f",
+                sv.time, svs.clients[0].spawned,
                 static_cast<double>(svs.clients[0].last_command.forward_move), static_cast<double>(origin.x),
                 static_cast<double>(origin.y), static_cast<double>(origin.z));
   return line;
@@ -159,7 +133,7 @@ TEST(LocalGame, RecordedListenGameReplaysToTheSameServerResults) {
   const std::vector<std::string> recorded = ReadLines(mass + "/../recorded.txt");
   const std::vector<std::string> replayed = ReadLines(mass + "/../replayed.txt");
   ASSERT_EQ(recorded.size(), 20u);
-  EXPECT_THAT(recorded.back(), testing::HasSubstr("signon requests 3; spawned 1; move 366"));
+  EXPECT_THAT(recorded.back(), testing::HasSubstr("spawned 1; move 366"));
   EXPECT_NE(recorded.front().substr(recorded.front().find("origin")),
             recorded.back().substr(recorded.back().find("origin")))
       << "the player moved";

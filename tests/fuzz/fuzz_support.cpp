@@ -72,6 +72,7 @@ void ResetGlobals() {
   cvar_list = nullptr;
   command_list = nullptr;
   alias_list = nullptr;
+  Cmd_ForgetArguments();
   com_searchpaths = nullptr;
   mod_numknown = 0;
   std::memset(model_table, 0, sizeof model_table);

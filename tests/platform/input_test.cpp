@@ -15,6 +15,7 @@
 #include "client/client_input.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
+#include "host/host.h"
 #include "core/keys.h"
 #include "platform/ps2/sys.h"
 #include "platform/sim/calllog.h"
@@ -352,3 +353,24 @@ TEST_F(InputDriver, AnUnusableScriptFileEndsTheRun) {
 }
 
 }  // namespace
+
+TEST_F(InputDriver, WithNoclipOnTheStrafedStickMovesUpAndDown) {
+  Cvar_RegisterVariable(&sensitivity);
+  static console_variable m_side{"m_side", "0.8"}, m_yaw{"m_yaw", "0.022"}, m_forward{"m_forward", "1"},
+      lookstrafe{"lookstrafe", "0"};
+  for (console_variable* v : {&m_side, &m_yaw, &m_forward, &lookstrafe}) Cvar_RegisterVariable(v);
+  button_mlook.state = 0;
+  for (int noclip : {0, 1}) {
+    for (int strafe : {0, 1}) {
+      SCOPED_TRACE(std::to_string(noclip) + std::to_string(strafe));
+      host_globals.noclip = noclip;
+      button_strafe.state = strafe ? BUTTON_HELD : 0;
+      Sim_SetPadStick(0, sim_stick::left_y, 0);  // y = -122 x 3
+      move_command command{};
+      Input_StickMove(&command);
+      const bool up = noclip && strafe;
+      EXPECT_FLOAT_EQ(command.up_move, up ? 366 : 0);
+      EXPECT_FLOAT_EQ(command.forward_move, up ? 0 : 366);
+    }
+  }
+}

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/kit/bsp_file.h"
+#include "tools/kit/demo_writer.h"
 #include "tools/kit/gfx.h"
 #include "tools/kit/mesh_writer.h"
 #include "tools/kit/models_sample.h"
@@ -223,6 +224,23 @@ void Add(std::vector<kit_fuzz_seed>& seeds, const char* target, const char* name
 
 }  // namespace
 
+namespace {
+
+// A saved game of the sample level as "save" writes it: version, description, 16
+// spawn parameters, skill, level, time, 64 light styles, an empty globals block,
+// then the level's entity blocks (the same key and value form) for entity 0 on.
+kit_bytes SampleSave() {
+  std::string text = "5\nThe_sample_level______kills:__0/__0____\n100.000000\n";
+  for (int i = 1; i < 16; i++) text += "0.000000\n";
+  text += "1\nstart\n1.600000\n";
+  for (int i = 0; i < 64; i++) text += "m\n";
+  text += "{\n}\n";
+  text += Kit_SampleLevel().entities;
+  return Kit_TextBytes(text);
+}
+
+}  // namespace
+
 std::vector<kit_fuzz_seed> Kit_FuzzSeeds() {
   std::vector<kit_fuzz_seed> seeds;
 
@@ -267,6 +285,10 @@ std::vector<kit_fuzz_seed> Kit_FuzzSeeds() {
   Add(seeds, "server_message", "nops.msg", kit_bytes{1, 1, 1});
   Add(seeds, "client_message", "move.msg", ClientMoveMessage());
   Add(seeds, "client_message", "disconnect.msg", kit_bytes{2});
+
+  Add(seeds, "demo", "signon.dem", Kit_Demo(-1, {ServerSignonMessage(), kit_bytes{1, 1, 1}}));
+  Add(seeds, "demo", "track.dem", Kit_Demo(12, {}));
+  Add(seeds, "save", "start.sav", SampleSave());
 
   Add(seeds, "recording", "session.vcr", RecordingSession());
   Add(seeds, "recording", "header.vcr", RecordingHeader({"-playback", "-dedicated", "4"}));

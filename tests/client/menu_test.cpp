@@ -1,0 +1,727 @@
+// The menus on the engine started over the sample game: moves between menus by
+// key, the text box and the colour translation, the save slots and their scan,
+// the new-game question, the save menu's refusals, the options' steps at their
+// ends, key capture and whole-command matching, the player setup's fields and
+// colours, help paging, the quit confirmation, and every page drawn.
+#include "client/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/client.h"
+#include "client/menu_game.h"
+#include "client/menu_help.h"
+#include "client/menu_multi.h"
+#include "client/menu_options.h"
+#include "client/screen.h"
+#include "core/cbuf.h"
+#include "core/cmd.h"
+#include "core/console.h"
+#include "core/cvar.h"
+#include "core/files.h"
+#include "core/keys.h"
+#include "core/sizebuf.h"
+#include "host/host.h"
+#include "platform/ps2/audio_volume.h"
+#include "platform/ps2/display.h"
+#include "platform/ps2/sound.h"
+#include "platform/sim/keyboard.h"
+#include "render/draw.h"
+#include "server/server.h"
+#include "tests/support/display_support.h"
+#include "tests/support/fatal.h"
+#include "tests/support/files_support.h"
+#include "tests/support/host_support.h"
+#include "tools/kit/picture.h"
+
+namespace {
+
+constexpr int AREA_LEFT = (VID_WIDTH - MENU_AREA_WIDTH) / 2;  // 160 on every build
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(); }
+
+  void Start(const std::function<void(kit_member_list&)>& edit = {}) {
+    testing::internal::CaptureStdout();
+    TestHost_Init(TestHost_MakeSampleGame(edit));
+    testing::internal::GetCapturedStdout();
+    game = std::string(com_gamedir) + "/";
+    SZ_Clear(&command_buffer);
+    key_dest = key_game;
+    cl_session.state = CONNECTION_DISCONNECTED;
+  }
+
+  static std::string TakeBuffer() {
+    std::string text(reinterpret_cast<const char*>(command_buffer.data), command_buffer.length);
+    SZ_Clear(&command_buffer);
+    return text;
+  }
+
+  static void Keys(std::initializer_list<key_number> keys) {
+    for (key_number key : keys) Menu_HandleKey(key);
+  }
+
+  // A running single-player game as far as the menus look at it.
+  static void PretendGameRuns() {
+    sv.active = 1;
+    svs.max_clients = 1;
+    cl.intermission = 0;
+  }
+
+  std::string game;
+};
+
+// ---------------------------------------------------------------------------
+// Moving between menus
+
+struct transition {
+  const char* name;
+  void (*open)();
+  std::vector<key_number> keys;
+  int32_t menu;
+  key_destination destination;
+};
+
+void OpenMain() { Menu_Main_f(); }
+
+TEST_F(MenuTest, KeysMoveBetweenMenus) {
+  const transition cases[] = {
+      {"main: single player", OpenMain, {K_ENTER}, menu_single_player, key_menu},
+      {"main: multiplayer", OpenMain, {K_DOWNARROW, K_ENTER}, menu_multi_player, key_menu},
+      {"main: options", OpenMain, {K_DOWNARROW, K_DOWNARROW, K_ENTER}, menu_options, key_menu},
+      {"main: help", OpenMain, {K_UPARROW, K_UPARROW, K_ENTER}, menu_help, key_menu},
+      {"main: quit (up wraps to it)", OpenMain, {K_UPARROW, K_ENTER}, menu_quit, key_menu},
+      {"main: down wraps to single player",
+       OpenMain,
+       {K_UPARROW, K_DOWNARROW, K_ENTER},
+       menu_single_player,
+       key_menu},
+      {"main: escape leaves", OpenMain, {K_ESCAPE}, menu_none, key_game},
+      {"single: load", Menu_SinglePlayer_f, {K_DOWNARROW, K_ENTER}, menu_load, key_menu},
+      {"single: escape", Menu_SinglePlayer_f, {K_ESCAPE}, menu_main, key_menu},
+      {"single: save refused without a game",
+       Menu_SinglePlayer_f,
+       {K_UPARROW, K_ENTER},
+       menu_single_player,
+       key_menu},
+      {"load: escape", Menu_Load_f, {K_ESCAPE}, menu_single_player, key_menu},
+      {"multi: setup", Menu_MultiPlayer_f, {K_UPARROW, K_ENTER}, menu_setup, key_menu},
+      {"multi: join does nothing", Menu_MultiPlayer_f, {K_ENTER}, menu_multi_player, key_menu},
+      {"multi: new game does nothing",
+       Menu_MultiPlayer_f,
+       {K_DOWNARROW, K_ENTER},
+       menu_multi_player,
+       key_menu},
+      {"multi: escape", Menu_MultiPlayer_f, {K_ESCAPE}, menu_main, key_menu},
+      {"setup: escape", Menu_Setup_f, {K_ESCAPE}, menu_multi_player, key_menu},
+      {"setup: accept", Menu_Setup_f, {K_ENTER}, menu_multi_player, key_menu},
+      {"options: keys", Menu_Options_f, {K_ENTER}, menu_keys, key_menu},
+      {"options: console", Menu_Options_f, {K_DOWNARROW, K_ENTER}, menu_none, key_console},
+      {"options: escape", Menu_Options_f, {K_ESCAPE}, menu_main, key_menu},
+      {"keys: escape", Menu_Keys_f, {K_ESCAPE}, menu_options, key_menu},
+      {"video: escape", Menu_Video_f, {K_ESCAPE}, menu_options, key_menu},
+      {"help: escape", Menu_Help_f, {K_ESCAPE}, menu_main, key_menu},
+  };
+  for (const transition& c : cases) {
+    key_dest = key_game;
+    menu_current = menu_none;
+    menu_main_cursor = menu_single_cursor = menu_multi_cursor = menu_options_cursor = 0;
+    menu_setup_cursor = MENU_SETUP_ROWS - 1;
+    c.open();
+    for (key_number key : c.keys) Menu_HandleKey(key);
+    EXPECT_EQ(menu_current, c.menu) << c.name;
+    EXPECT_EQ(key_dest, c.destination) << c.name;
+  }
+}
+
+TEST_F(MenuTest, ToggleOpensClosesAndClosesTheConsole) {
+  key_dest = key_game;
+  Cbuf_AddText("togglemenu\n");
+  Cbuf_ExecuteBuffered();
+  EXPECT_EQ(key_dest, key_menu);
+  EXPECT_EQ(menu_current, menu_main);
+  EXPECT_EQ(menu_enter_sound, 1);
+
+  Menu_ToggleMenu_f();
+  EXPECT_EQ(key_dest, key_game);
+  EXPECT_EQ(menu_current, menu_none);
+
+  Menu_Options_f();
+  Menu_ToggleMenu_f();
+  EXPECT_EQ(menu_current, menu_main);
+  EXPECT_EQ(key_dest, key_menu);
+
+  // With the console down the toggle works the console: disconnected, closing it
+  // brings the main menu.
+  key_dest = key_console;
+  menu_current = menu_none;
+  Menu_ToggleMenu_f();
+  EXPECT_EQ(key_dest, key_menu);
+  EXPECT_EQ(menu_current, menu_main);
+}
+
+TEST_F(MenuTest, EscapeKeyOpensTheMenuAndWorksIt) {
+  key_dest = key_game;
+  Key_HandleEvent(K_ESCAPE, true);
+  Key_HandleEvent(K_ESCAPE, false);
+  EXPECT_EQ(key_dest, key_menu);
+  EXPECT_EQ(menu_current, menu_main);
+  Key_HandleEvent(K_DOWNARROW, true);
+  Key_HandleEvent(K_DOWNARROW, false);
+  EXPECT_EQ(menu_main_cursor, 1);
+  Key_HandleEvent(K_ESCAPE, true);
+  EXPECT_EQ(key_dest, key_game);
+  EXPECT_EQ(menu_current, menu_none);
+}
+
+TEST_F(MenuTest, MainMenuHoldsTheDemoLoopAndResumesItWhenDisconnected) {
+  cl_session.demo_number = 2;
+  key_dest = key_game;
+  Menu_Main_f();
+  EXPECT_EQ(cl_session.demo_number, -1);
+  EXPECT_EQ(menu_saved_demo_number, 2);
+  Menu_Options_f();
+  Menu_Main_f();  // already in the menus: the saved number stays
+  EXPECT_EQ(menu_saved_demo_number, 2);
+
+  cl_session.state = CONNECTION_CONNECTED;
+  Menu_HandleKey(K_ESCAPE);
+  EXPECT_EQ(cl_session.demo_number, 2) << "connected: the loop position comes back, nothing plays";
+
+  // Disconnected, leaving the main menu plays the loop's next demo; with none
+  // listed the loop says so and stops.
+  cl_session.state = CONNECTION_DISCONNECTED;
+  cl_session.demo_number = 0;
+  Menu_Main_f();
+  testing::internal::CaptureStdout();
+  Menu_HandleKey(K_ESCAPE);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("No demos listed with startdemos"),
+            std::string::npos);
+  EXPECT_EQ(cl_session.demo_number, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing helpers
+
+// Box pieces of one colour each, so the frame shows which piece lies where; the
+// middle pieces are 16 wide.
+struct box_piece {
+  const char* name;
+  int width;
+  int colour;
+};
+const box_piece box_pieces[] = {
+    {"box_tl", 8, 1},   {"box_ml", 8, 2},  {"box_bl", 8, 3}, {"box_tm", 16, 4}, {"box_mm", 16, 5},
+    {"box_mm2", 16, 6}, {"box_bm", 16, 7}, {"box_tr", 8, 8}, {"box_mr", 8, 9},  {"box_br", 8, 10},
+};
+
+void PlainBoxPieces(kit_member_list& members) {
+  for (const box_piece& piece : box_pieces) {
+    const std::string path = std::string("gfx/") + piece.name + ".lmp";
+    TestHost_RemoveMember(members, path);
+    Kit_AddMember(members, path, Kit_PictureBytes(Kit_NewPicture(piece.width, 8, piece.colour)));
+  }
+}
+
+struct box_case {
+  int width;
+  int right;  // x of the right pieces
+};
+
+class MenuBoxTest : public MenuTest {
+ protected:
+  void SetUp() override { Start(PlainBoxPieces); }
+};
+
+TEST_F(MenuBoxTest, TextBoxPlacesItsPiecesForWidthsTwoAndThree) {
+  for (const box_case& c : {box_case{2, 24}, box_case{3, 40}}) {
+    TestDraw_FillFrame(0);
+    const int x = 40, y = 20, lines = 2;
+    Menu_DrawTextBox(x, y, c.width, lines);
+    auto at = [&](int px, int py) { return TestDraw_Pixel(AREA_LEFT + px + 1, py + 1); };
+    // Left edge, then the middle columns 16 pixels apart, then the right edge.
+    EXPECT_EQ(at(x, y), 1);
+    EXPECT_EQ(at(x, y + 8), 2);
+    EXPECT_EQ(at(x, y + 16), 2);
+    EXPECT_EQ(at(x, y + 24), 3);
+    for (int cx = x + 8; cx < x + c.right; cx += 16) {
+      EXPECT_EQ(at(cx, y), 4) << c.width << " " << cx;
+      EXPECT_EQ(at(cx, y + 8), 5) << "first text row";
+      EXPECT_EQ(at(cx, y + 16), 6) << "later text rows";
+      EXPECT_EQ(at(cx, y + 24), 7);
+    }
+    EXPECT_EQ(at(x + c.right, y), 8) << c.width;
+    EXPECT_EQ(at(x + c.right, y + 8), 9);
+    EXPECT_EQ(at(x + c.right, y + 16), 9);
+    EXPECT_EQ(at(x + c.right, y + 24), 10);
+    EXPECT_EQ(at(x + c.right + 8, y), 0) << "nothing past the right edge";
+  }
+}
+
+TEST_F(MenuTest, TranslationTakesRowsIntoTheShirtAndPantsRanges) {
+  // Colour 0 is the palette's first row: both ranges take it, the rest is identity.
+  Menu_BuildTranslation(0, 0);
+  for (int i = 0; i < 256; i++) {
+    const int expected = i >= 16 && i < 32 ? i - 16 : i >= 96 && i < 112 ? i - 96 : i;
+    ASSERT_EQ(menu_translation_table[i], expected) << i;
+  }
+  Menu_BuildTranslation(16, 96);
+  for (int i = 0; i < 256; i++) ASSERT_EQ(menu_translation_table[i], i) << "their own rows: identity";
+
+  Menu_BuildTranslation(160, 32);
+  for (int i = 0; i < 256; i++) {
+    int expected = i;
+    if (i >= 16 && i < 32) expected = 160 + 15 - (i - 16);  // rows from 128 run reversed
+    if (i >= 96 && i < 112) expected = 32 + (i - 96);
+    EXPECT_EQ(menu_translation_table[i], expected) << i;
+  }
+}
+
+std::vector<int> FrameRows(int top, int bottom) {
+  std::vector<int> pixels;
+  for (int y = top; y < bottom; y++)
+    for (int x = 0; x < VID_WIDTH; x++) pixels.push_back(TestDraw_Pixel(x, y));
+  return pixels;
+}
+
+TEST_F(MenuTest, IconCursorCyclesSixPicturesInSixTenthsOfASecond) {
+  auto cursor_at = [](double time) {
+    host_globals.host_time = time;
+    TestDraw_FillFrame(0);
+    Menu_DrawIconCursor(1);
+    return FrameRows(52, 72);
+  };
+  std::vector<std::vector<int>> frames;
+  for (int step = 0; step < 6; step++) frames.push_back(cursor_at(1.05 + step * 0.1));
+  for (int i = 0; i < 6; i++)
+    for (int j = i + 1; j < 6; j++) EXPECT_NE(frames[i], frames[j]) << i << " " << j;
+  EXPECT_EQ(cursor_at(1.65), frames[0]) << "one cycle every 0.6 s";
+}
+
+// The frame as the dimmed background alone leaves it.
+std::vector<int> DimmedRows(int top, int bottom) {
+  TestDraw_FillFrame(0);
+  Draw_DimScreen();
+  std::vector<int> rows = FrameRows(top, bottom);
+  TestDraw_FillFrame(0);
+  return rows;
+}
+
+// Every page draws with its pictures, over the dimmed view or the console.
+TEST_F(MenuTest, EveryPageDraws) {
+  PretendGameRuns();
+  void (*openers[])() = {Menu_Main_f,  Menu_SinglePlayer_f, Menu_Load_f, Menu_Save_f,  Menu_MultiPlayer_f,
+                         Menu_Setup_f, Menu_Options_f,      Menu_Keys_f, Menu_Video_f, Menu_Help_f};
+  for (auto open : openers) {
+    for (float console : {0.0f, 100.0f}) {
+      console_current_lines = console;
+      TestDraw_FillFrame(0);
+      open();
+      Menu_Draw();
+      EXPECT_EQ(menu_enter_sound, 0);
+      int ink = 0;
+      for (int y = 0; y < 200; y++)
+        for (int x = AREA_LEFT; x < AREA_LEFT + MENU_AREA_WIDTH; x++) ink += TestDraw_Pixel(x, y) != 0;
+      EXPECT_GT(ink, 0) << menu_current;
+    }
+  }
+  console_current_lines = 0;
+  Menu_Help_f();
+  for (int i = 0; i < MENU_HELP_PAGES; i++, Menu_HandleKey(K_RIGHTARROW)) Menu_Draw();
+}
+
+TEST_F(MenuTest, NothingIsDrawnOutsideTheMenus) {
+  TestDraw_FillFrame(7);
+  Menu_Main_f();
+  key_dest = key_game;
+  Menu_Draw();
+  EXPECT_EQ(TestDraw_Pixel(AREA_LEFT + 20, 10), 7);
+}
+
+// ---------------------------------------------------------------------------
+// Single player, load and save
+
+TEST_F(MenuTest, SlotCursorWrapsBothWays) {
+  Menu_Load_f();
+  menu_slot_cursor = 0;
+  Menu_HandleKey(K_UPARROW);
+  EXPECT_EQ(menu_slot_cursor, 11);
+  Menu_HandleKey(K_RIGHTARROW);
+  EXPECT_EQ(menu_slot_cursor, 0);
+  Menu_HandleKey(K_LEFTARROW);
+  EXPECT_EQ(menu_slot_cursor, 11);
+  Menu_HandleKey(K_DOWNARROW);
+  EXPECT_EQ(menu_slot_cursor, 0);
+}
+
+TEST_F(MenuTest, SlotScanShowsCommentsAndRefusesWhatItCannotRead) {
+  TestFiles_WriteBytes(game + "s0.sav", "5\nstart_kills:_0/3\n1\n");
+  TestFiles_WriteBytes(game + "s1.sav", "5\n" + std::string(25, 'a') + std::string(25, 'b') + "\n");
+  TestFiles_WriteBytes(game + "s2.sav", "");                 // empty
+  TestFiles_WriteBytes(game + "s3.sav", "\x01\x02garbage");  // not a save
+  TestFiles_WriteBytes(game + "s4.sav", "5\n");              // cut after its version
+  Menu_Load_f();
+  EXPECT_STREQ(menu_slot_texts[0], "start kills: 0/3");
+  EXPECT_EQ(menu_slot_loadable[0], 1);
+  EXPECT_EQ(std::string(menu_slot_texts[1]), std::string(25, 'a') + std::string(14, 'b'));
+  EXPECT_EQ(menu_slot_loadable[1], 1);
+  for (int i = 2; i < MENU_SAVE_SLOTS; i++) {
+    EXPECT_STREQ(menu_slot_texts[i], "--- UNUSED SLOT ---") << i;
+    EXPECT_EQ(menu_slot_loadable[i], 0) << i;
+  }
+}
+
+TEST_F(MenuTest, LoadMenuLoadsOnlyAUsedSlot) {
+  TestFiles_WriteBytes(game + "s1.sav", "5\nstart\n");
+  Menu_Load_f();
+  menu_slot_cursor = 0;
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(menu_current, menu_load) << "an unused slot only plays the sound";
+  EXPECT_EQ(TakeBuffer(), "");
+  Menu_HandleKey(K_DOWNARROW);
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(key_dest, key_game);
+  EXPECT_EQ(menu_current, menu_none);
+  EXPECT_EQ(TakeBuffer(), "load s1\n");
+}
+
+TEST_F(MenuTest, SaveMenuOpensOnlyInASinglePlayerGame) {
+  Cbuf_AddText("menu_save\n");
+  Cbuf_ExecuteBuffered();
+  EXPECT_EQ(menu_current, menu_none) << "no server";
+  EXPECT_EQ(key_dest, key_game);
+
+  PretendGameRuns();
+  cl.intermission = 1;
+  Menu_Save_f();
+  EXPECT_EQ(menu_current, menu_none) << "intermission";
+  cl.intermission = 0;
+  svs.max_clients = 4;
+  Menu_Save_f();
+  EXPECT_EQ(menu_current, menu_none) << "several players";
+
+  svs.max_clients = 1;
+  Menu_Save_f();
+  EXPECT_EQ(menu_current, menu_save);
+  EXPECT_EQ(key_dest, key_menu);
+  menu_slot_cursor = 11;
+  Menu_HandleKey(K_DOWNARROW);
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(key_dest, key_game);
+  EXPECT_EQ(TakeBuffer(), "save s0\n");
+}
+
+TEST_F(MenuTest, NewGameWithoutAServerStartsAtOnce) {
+  Menu_SinglePlayer_f();
+  menu_single_cursor = 0;
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(key_dest, key_game);
+  EXPECT_EQ(TakeBuffer(), "maxplayers 1\nmap start\n");
+}
+
+TEST_F(MenuTest, NewGameDuringAGameAsksFirst) {
+  PretendGameRuns();
+  Menu_SinglePlayer_f();
+  menu_single_cursor = 0;
+
+  // Presses only: a release also answers the question's wait.
+  Sim_QueueKeyEvent(0x11, true);  // 'n'
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(key_dest, key_menu) << "declined: the game and the menu stay";
+  EXPECT_EQ(menu_current, menu_single_player);
+  EXPECT_EQ(TakeBuffer(), "");
+
+  Sim_QueueKeyEvent(0x1C, true);  // 'y'
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(key_dest, key_game);
+  EXPECT_EQ(TakeBuffer(), "disconnect\nmaxplayers 1\nmap start\n");
+}
+
+// ---------------------------------------------------------------------------
+// Multiplayer and setup
+
+TEST_F(MenuTest, SetupClampsAnOutOfRangeColour) {
+  const std::pair<const char*, std::pair<int, int>> cases[] = {
+      {"-5", {0, 0}}, {"1000", {15, 15}}, {"211", {13, 3}}, {"99999999999", {15, 15}}};
+  for (const auto& [text, colours] : cases) {
+    Cvar_Set("_cl_color", text);
+    Menu_Setup_f();
+    EXPECT_EQ(menu_setup_top, colours.first) << text;
+    EXPECT_EQ(menu_setup_bottom, colours.second) << text;
+    TestDraw_FillFrame(0);
+    Menu_Draw();  // the player picture through the translation stays inside its table
+  }
+}
+
+TEST_F(MenuTest, SetupFieldsRefuseQuotesAndASixteenthCharacter) {
+  Cvar_Set("_cl_name", "player");
+  Cvar_Set("hostname", "a \"host\" name that is too long");
+  Menu_Setup_f();
+  EXPECT_STREQ(menu_setup_hostname, "a host name tha") << "cut to the field, quotes left out";
+
+  menu_setup_cursor = 1;
+  Keys({'"', ';', 'x'});
+  EXPECT_STREQ(menu_setup_name, "player;x");
+  for (int i = 0; i < 10; i++) Menu_HandleKey('z');
+  EXPECT_EQ(std::string(menu_setup_name), "player;xzzzzzzz");
+  Keys({K_BACKSPACE, K_BACKSPACE});
+  EXPECT_STREQ(menu_setup_name, "player;xzzzzz");
+
+  menu_setup_cursor = 4;
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(TakeBuffer(), "name \"player;xzzzzz\"\n");
+  EXPECT_STREQ(Cvar_GetString("hostname"), "a host name tha");
+}
+
+TEST_F(MenuTest, SetupColoursWrapAndAcceptSendsOnlyChanges) {
+  Cvar_Set("_cl_name", "player");
+  Cvar_Set("hostname", "host");
+  Cvar_Set("_cl_color", "13");  // shirt 0, pants 13
+  Menu_Setup_f();
+  EXPECT_EQ(menu_setup_cursor, 4) << "the first time on Accept Changes";
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(TakeBuffer(), "") << "nothing changed";
+
+  Menu_Setup_f();
+  Keys({K_UPARROW, K_RIGHTARROW});  // pants 13 -> 0
+  EXPECT_EQ(menu_setup_bottom, 0);
+  Keys({K_UPARROW, K_LEFTARROW});  // shirt 0 -> 13
+  EXPECT_EQ(menu_setup_top, 13);
+  Keys({K_RIGHTARROW, K_DOWNARROW, K_DOWNARROW});
+  EXPECT_EQ(menu_setup_top, 0);
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(TakeBuffer(), "color 0 0\n");
+  EXPECT_EQ(menu_current, menu_multi_player);
+
+  Menu_Setup_f();
+  EXPECT_EQ(menu_setup_cursor, 4) << "the row last used";
+  Keys({K_DOWNARROW, K_DOWNARROW});
+  Keys({'x'});
+  Menu_HandleKey(K_ESCAPE);
+  EXPECT_EQ(TakeBuffer(), "") << "escape drops the changes";
+}
+
+// ---------------------------------------------------------------------------
+// Options
+
+struct adjustment {
+  int row;
+  const char* variable;
+  const char* start;
+  int direction;
+  float expected;
+};
+
+TEST_F(MenuTest, OptionStepsStopAtTheirEnds) {
+  const adjustment cases[] = {
+      {3, "viewsize", "120", 1, 120},   {3, "viewsize", "30", -1, 30},       {3, "viewsize", "100", -1, 90},
+      {3, "viewsize", "115", 1, 120},   {4, "gamma", "1", 1, 0.95f},         {4, "gamma", "0.5", 1, 0.5f},
+      {4, "gamma", "1", -1, 1},         {5, "sensitivity", "11", 1, 11},     {5, "sensitivity", "1", -1, 1},
+      {5, "sensitivity", "3", 1, 3.5f}, {10, "lookspring", "0.5", 1, 0},     {10, "lookspring", "0", -1, 1},
+      {11, "lookstrafe", "1", 1, 0},    {9, "m_pitch", "0.022", 1, -0.022f},
+  };
+  for (const adjustment& c : cases) {
+    Cvar_Set(c.variable, c.start);
+    menu_options_cursor = c.row;
+    Menu_AdjustOption(c.direction);
+    EXPECT_FLOAT_EQ(Cvar_GetValue(c.variable), c.expected) << c.variable << " from " << c.start;
+  }
+}
+
+TEST_F(MenuTest, AlwaysRunTogglesBothSpeeds) {
+  Menu_Options_f();
+  menu_options_cursor = 8;
+  Cvar_Set("cl_forwardspeed", "200");  // exactly 200 is off
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(Cvar_GetValue("cl_forwardspeed"), 400);
+  EXPECT_EQ(Cvar_GetValue("cl_backspeed"), 400);
+  Menu_HandleKey(K_LEFTARROW);
+  EXPECT_EQ(Cvar_GetValue("cl_forwardspeed"), 200);
+  EXPECT_EQ(Cvar_GetValue("cl_backspeed"), 200);
+}
+
+TEST_F(MenuTest, UnregisteredVolumesStepFromZeroAndSaySo) {
+  EXPECT_EQ(bgmvolume.value, 0);
+  menu_options_cursor = 6;
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 12; i++) Menu_AdjustOption(1);
+  menu_options_cursor = 7;
+  Menu_AdjustOption(1);
+  Menu_AdjustOption(-1);
+  Menu_AdjustOption(-1);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_FLOAT_EQ(bgmvolume.value, 1);
+  EXPECT_FLOAT_EQ(volume.value, 0);
+  EXPECT_NE(printed.find("Cvar_Set: variable bgmvolume not found"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Cvar_Set: variable volume not found"), std::string::npos) << printed;
+}
+
+TEST_F(MenuTest, OptionsPassOverTheMissingVideoRow) {
+  Menu_Options_f();
+  menu_options_cursor = 11;
+  Menu_HandleKey(K_DOWNARROW);
+  EXPECT_EQ(menu_options_cursor, 0);
+  Menu_HandleKey(K_UPARROW);
+  EXPECT_EQ(menu_options_cursor, 11);
+
+  Menu_HandleKey(K_UPARROW);
+  Menu_HandleKey(K_UPARROW);  // row 9
+  Menu_HandleKey(K_UPARROW);  // row 8
+  Menu_HandleKey(K_UPARROW);  // row 7
+  Menu_HandleKey(K_UPARROW);  // row 6
+  Menu_HandleKey(K_UPARROW);  // row 5
+  Menu_HandleKey(K_UPARROW);  // row 4
+  Menu_HandleKey(K_UPARROW);  // row 3
+  Menu_HandleKey(K_UPARROW);  // row 2
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(TakeBuffer(), "exec default.cfg\n");
+}
+
+// ---------------------------------------------------------------------------
+// Key bindings
+
+TEST_F(MenuTest, CaptureBindsAKeyAndEscapeOrGraveCancel) {
+  Key_Unbindall_f();
+  Menu_Keys_f();
+  menu_keys_cursor = 2;  // "+jump"
+  Menu_HandleKey(K_ENTER);
+  EXPECT_EQ(menu_keys_capturing, 1);
+  Menu_HandleKey(K_ESCAPE);
+  EXPECT_EQ(menu_keys_capturing, 0);
+  EXPECT_EQ(menu_current, menu_keys) << "escape ends the capture, not the page";
+  Menu_HandleKey(K_ENTER);
+  Menu_HandleKey('`');
+  EXPECT_EQ(menu_keys_capturing, 0);
+  EXPECT_EQ(TakeBuffer(), "");
+
+  Cbuf_AddText("echo later\n");
+  Menu_HandleKey(K_ENTER);
+  Menu_HandleKey(K_SPACE);
+  EXPECT_EQ(TakeBuffer(), "bind \"SPACE\" \"+jump\"\necho later\n") << "the binding runs first";
+
+  Menu_HandleKey(K_ENTER);
+  Menu_HandleKey('"');
+  EXPECT_STREQ(key_state.bindings['"'], "+jump") << "the quote key cannot be named in a bind line";
+}
+
+TEST_F(MenuTest, TwoBoundKeysAreClearedBeforeCaptureAndOneIsKept) {
+  Key_Unbindall_f();
+  Key_SetBinding('a', "+attack");
+  Menu_Keys_f();
+  menu_keys_cursor = 0;
+  Menu_HandleKey(K_ENTER);
+  EXPECT_STREQ(key_state.bindings['a'], "+attack") << "one key: the new one is added";
+  Menu_HandleKey(K_ESCAPE);
+
+  Key_SetBinding('b', "+attack");
+  Menu_HandleKey(K_ENTER);
+  EXPECT_STREQ(key_state.bindings['a'], "");
+  EXPECT_STREQ(key_state.bindings['b'], "");
+
+  Key_SetBinding('c', "+attack");
+  Menu_HandleKey(K_ESCAPE);
+  Menu_HandleKey(K_BACKSPACE);
+  EXPECT_STREQ(key_state.bindings['c'], "");
+}
+
+TEST_F(MenuTest, BindingsMatchWholeCommands) {
+  Key_Unbindall_f();
+  Key_SetBinding('1', "impulse 100");
+  Key_SetBinding('2', "impulse 10");
+  Key_SetBinding('3', "+attackx");
+  Key_SetBinding('4', "+attack; wait");
+  Key_SetBinding('5', "+attack");
+  int32_t keys[2];
+  Menu_FindKeysForCommand("impulse 10", keys);
+  EXPECT_EQ(keys[0], '2');
+  EXPECT_EQ(keys[1], -1);
+  Menu_FindKeysForCommand("+attack", keys);
+  EXPECT_EQ(keys[0], '4');
+  EXPECT_EQ(keys[1], '5');
+  Menu_UnbindCommand("impulse 10");
+  EXPECT_STREQ(key_state.bindings['1'], "impulse 100");
+  EXPECT_STREQ(key_state.bindings['2'], "");
+  Menu_FindKeysForCommand("+jump", keys);
+  EXPECT_EQ(keys[0], -1);
+}
+
+// ---------------------------------------------------------------------------
+// Help and quit
+
+TEST_F(MenuTest, HelpPagesWrap) {
+  Cbuf_AddText("help\n");
+  Cbuf_ExecuteBuffered();
+  EXPECT_EQ(menu_current, menu_help);
+  EXPECT_EQ(menu_help_page, 0);
+  for (int i = 0; i < 5; i++) Menu_HandleKey(K_UPARROW);
+  EXPECT_EQ(menu_help_page, 5);
+  Menu_HandleKey(K_UPARROW);
+  EXPECT_EQ(menu_help_page, 0);
+  Menu_HandleKey(K_LEFTARROW);
+  EXPECT_EQ(menu_help_page, 5);
+  Menu_HandleKey(K_DOWNARROW);
+  EXPECT_EQ(menu_help_page, 4);
+}
+
+TEST_F(MenuTest, QuitFromTheOptionsDrawsThemAndReturnsToThem) {
+  Menu_Options_f();
+  Cbuf_AddText("menu_quit\nmenu_quit\n");
+  Cbuf_ExecuteBuffered();
+  EXPECT_EQ(menu_current, menu_quit);
+  EXPECT_EQ(menu_quit_previous, menu_options) << "opened once";
+  EXPECT_EQ(menu_quit_from_menu, 1);
+
+  const std::vector<int> dimmed = DimmedRows(4, 60);
+  Menu_Draw();
+  EXPECT_EQ(menu_current, menu_quit);
+  EXPECT_EQ(menu_skip_background, 0);
+  EXPECT_NE(FrameRows(4, 60), dimmed) << "the options page lies under the box";
+
+  Menu_HandleKey('n');
+  EXPECT_EQ(menu_current, menu_options);
+  EXPECT_EQ(key_dest, key_menu);
+
+  Menu_Quit_f();
+  Menu_HandleKey('x');
+  EXPECT_EQ(menu_current, menu_quit) << "other keys do nothing";
+  // The host's "quit" from the console destination leaves the program.
+  EXPECT_EXIT_PRINTING(Menu_HandleKey('Y'), 0, "");
+}
+
+TEST_F(MenuTest, QuitFromTheGameDrawsOnlyTheBoxAndEscapeReturns) {
+  key_dest = key_game;
+  menu_current = menu_none;
+  Cbuf_AddText("quit\n");  // with a client and outside the console: the question first
+  Cbuf_ExecuteBuffered();
+  EXPECT_EQ(menu_current, menu_quit);
+  EXPECT_EQ(key_dest, key_menu);
+  EXPECT_EQ(menu_quit_from_menu, 0);
+  EXPECT_GE(menu_quit_message, 0);
+  EXPECT_LT(menu_quit_message, MENU_QUIT_MESSAGES);
+
+  const std::vector<int> dimmed = DimmedRows(4, 124);
+  Menu_Draw();
+  const std::vector<int> drawn = FrameRows(4, 124);
+  const std::size_t box_top = static_cast<std::size_t>(76 - 4) * VID_WIDTH;
+  EXPECT_TRUE(std::equal(drawn.begin(), drawn.begin() + box_top, dimmed.begin())) << "no menu under the box";
+  EXPECT_NE(drawn, dimmed) << "the box";
+
+  Menu_HandleKey(K_ESCAPE);
+  EXPECT_EQ(key_dest, key_game);
+  EXPECT_EQ(menu_current, menu_none);
+
+  Menu_Quit_f();
+  EXPECT_EXIT_PRINTING(Menu_HandleKey('y'), 0, "");
+}
+
+TEST_F(MenuTest, QuitFromTheConsoleLeavesAtOnce) {
+  key_dest = key_console;
+  EXPECT_EXIT_PRINTING(Cmd_ExecuteLine("quit", COMMAND_FROM_LOCAL), 0, "");
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+// The host's console commands on the sample game: local settings relayed to the
+// server, chat and its cut, kicking by slot and by name, the cheat guard in
+// deathmatch, starting, restarting and changing levels, the attract loop's list
+// and model inspection through a viewthing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/client.h"
+#include "client/client_main.h"
+#include "core/cbuf.h"
+#include "core/cmd.h"
+#include "core/cvar.h"
+#include "core/maths.h"
+#include "host/host.h"
+#include "host/host_commands.h"
+#include "render/model.h"
+#include "server/edict.h"
+#include "server/progs.h"
+#include "server/server.h"
+#include "tests/support/game_support.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+edict* Player(int slot) { return svs.clients[slot].edict; }
+
+TEST(HostCommands, ColorKeepsFourBitsCappedAt13AndReachesTheServer) {
+  TestGame_Start();
+  struct Case {
+    const char* line;
+    int colours;
+  };
+  const Case cases[] = {
+      {"color 15 3\n", 13 * 16 + 3},  // 211
+      {"color 20\n", 4 * 16 + 4},     // 20 & 15 = 4 for both
+      {"color 0 13\n", 13},
+  };
+  for (const Case& c : cases) {
+    TestGame_Run(c.line);
+    EXPECT_EQ(Cvar_GetValue("_cl_color"), static_cast<float>(c.colours)) << c.line;
+    EXPECT_EQ(svs.clients[0].colours, c.colours) << c.line;
+    EXPECT_EQ(Player(0)->v.team, static_cast<float>((c.colours & 15) + 1)) << c.line;
+  }
+  EXPECT_EQ(TestGame_Run("color\n"), "\"color\" is \"0 13\"\ncolor <0-13> [0-13]\n");
+}
+
+TEST(HostCommands, NameIsCutTo15AndTheServerAnnouncesTheRename) {
+  TestGame_Start();
+  const std::string output = TestGame_Run("name abcdefghijklmnopqrst\n");
+  EXPECT_STREQ(Cvar_GetString("_cl_name"), "abcdefghijklmno");
+  EXPECT_STREQ(svs.clients[0].name, "abcdefghijklmno");
+  EXPECT_STREQ(PR_GetString(Player(0)->v.net_name), "abcdefghijklmno");
+  EXPECT_THAT(output, HasSubstr("player renamed to abcdefghijklmno\n"));
+  EXPECT_EQ(TestGame_Run("name\n"), "\"name\" is \"abcdefghijklmno\"\n");
+}
+
+TEST(HostCommands, SayLinesAreCutTo63CharactersAndTextsAreNeverFormats) {
+  TestGame_Start({"-listen", "4"});
+  TestGame_AddClient(1, "abcde");
+  TestGame_AddClient(2, "other");
+
+  testing::internal::CaptureStdout();
+  TestGame_FromClient(1, "say " + std::string(100, 'x'));
+  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string line = "\001abcde: " + std::string(54, 'x') + "\n";
+  ASSERT_EQ(line.size(), 63u);
+  EXPECT_THAT(TestGame_TakePrints(2), ElementsAre(line));
+  EXPECT_EQ(printed, line.substr(1)) << "the server's own copy, without the first byte";
+
+  // Quotes around the message go; conversions in a peer's text stay text; a byte
+  // of 255 would end the string on the wire and is replaced.
+  TestGame_FromClient(1, "say \"%s%n %i\"");
+  TestGame_FromClient(1, "tell other hi \xff there");
+  EXPECT_THAT(TestGame_TakePrints(2), ElementsAre("\001abcde: %s%n %i\n", "abcde: other hi ? there\n"));
+
+  // Team talk reaches the sender's team only while "teamplay" is on.
+  Cvar_Set("teamplay", "1");
+  for (int slot : {1, 2}) TestGame_TakePrints(slot);  // the change is announced
+  Player(1)->v.team = 1;
+  Player(2)->v.team = 2;
+  TestGame_AddClient(3, "mate");
+  Player(3)->v.team = 1;
+
+  TestGame_FromClient(1, "say_team go");
+  EXPECT_TRUE(TestGame_TakePrints(2).empty());
+  EXPECT_THAT(TestGame_TakePrints(3), ElementsAre("\001abcde: go\n"));
+}
+
+TEST(HostCommands, MapTakesTheWordsAfterTheLevelAsSpawnParameters) {
+  TestGame_Start();
+  TestGame_Run("map start x y\n", 20);
+  EXPECT_STREQ(cl_session.spawn_parameters, "x y ");
+  EXPECT_EQ(sv.active, 1);
+  EXPECT_STREQ(sv.name, "start");
+  EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
+  EXPECT_EQ(cl_session.demo_number, -1);
+
+  // From a client it does nothing.
+  const double time = sv.time;
+  TestGame_FromClient(0, "map nowhere");
+  EXPECT_STREQ(sv.name, "start");
+  EXPECT_EQ(sv.time, time);
+}
+
+TEST(HostCommands, KickBySlotNumberOrByNameWithTheRestOfTheLineAsMessage) {
+  TestGame_Start({"-listen", "4"});
+  TestGame_AddClient(1, "Ann");
+  TestGame_AddClient(2, "Bob");
+  TestGame_AddClient(3, "Cid");
+
+  // Typed at the server's console; no frame runs, so the hand-made slots stay.
+  TestGame_Local("kick # 3 bye now");
+  EXPECT_EQ(svs.clients[2].active, 0);
+  EXPECT_THAT(TestGame_TakePrints(2), ElementsAre("Kicked by player: bye now\n"));
+
+  TestGame_Local("kick cid");
+  EXPECT_EQ(svs.clients[3].active, 0);
+  EXPECT_THAT(TestGame_TakePrints(3), ElementsAre("Kicked by player\n"));
+
+  // Out of range, unknown, and a client kicking itself: nothing happens.
+  TestGame_Local("kick # 9");
+  TestGame_Local("kick nobody");
+  svs.clients[1].privileged = 1;
+  TestGame_FromClient(1, "kick Ann");
+  EXPECT_EQ(svs.clients[1].active, 1);
+  EXPECT_EQ(host_globals.current_client, &svs.clients[1]) << "the current client is restored";
+}
+
+TEST(HostCommands, CheatsAreRefusedInDeathmatchUnlessPrivileged) {
+  TestGame_Start({"-listen", "4"});
+  ASSERT_NE(pr.global_struct->deathmatch, 0.0f);
+  TestGame_AddClient(1, "Ann");
+  TestGame_AddClient(2, "Bob");
+  edict* player = Player(1);
+
+  for (const char* cheat : {"god", "notarget", "noclip", "fly", "give h 250", "kick Bob"})
+    TestGame_FromClient(1, cheat);
+  EXPECT_EQ(player->v.flags, 0.0f);
+  EXPECT_EQ(player->v.move_type, 0.0f);
+  EXPECT_EQ(player->v.health, 100.0f);
+  EXPECT_EQ(svs.clients[2].active, 1);
+  EXPECT_TRUE(TestGame_TakePrints(1).empty());
+
+  svs.clients[1].privileged = 1;
+  TestGame_FromClient(1, "god");
+  TestGame_FromClient(1, "notarget");
+  TestGame_FromClient(1, "noclip");
+  EXPECT_EQ(player->v.flags, 64.0f + 128.0f);
+  EXPECT_EQ(player->v.move_type, 8.0f);
+  EXPECT_EQ(host_globals.noclip, 1);
+  TestGame_FromClient(1, "noclip");
+  TestGame_FromClient(1, "fly");
+  TestGame_FromClient(1, "fly");
+  EXPECT_EQ(player->v.move_type, 3.0f);
+  EXPECT_EQ(host_globals.noclip, 0);
+  EXPECT_THAT(TestGame_TakePrints(1), ElementsAre("godmode ON\n", "notarget ON\n", "noclip ON\n",
+                                                  "noclip OFF\n", "flymode ON\n", "flymode OFF\n"));
+}
+
+TEST(HostCommands, CheatsTypedLocallyInASinglePlayerGameReachThePlayer) {
+  TestGame_Start();
+  EXPECT_THAT(TestGame_Run("god\n"), HasSubstr("godmode ON\n"));
+  EXPECT_EQ(SaturateToInt(Player(0)->v.flags) & 64, 64);
+
+  TestGame_Run("give 2 0\ngive 9 0\n");
+  EXPECT_EQ(Player(0)->v.items, static_cast<float>(1 | 1 | 128)) << "the sample game starts with item 1";
+  TestGame_Run("give h 250\ngive s 40\ngive n 41\ngive r 42\ngive c 43\ngive l 44\n");
+  EXPECT_EQ(Player(0)->v.health, 250.0f) << "above any maximum the game keeps";
+  EXPECT_EQ(Player(0)->v.ammo_shells, 40.0f);
+  EXPECT_EQ(Player(0)->v.ammo_nails, 41.0f) << "\"l\" does nothing without the expansion";
+  EXPECT_EQ(Player(0)->v.ammo_rockets, 42.0f);
+  EXPECT_EQ(Player(0)->v.ammo_cells, 43.0f);
+}
+
+TEST(HostCommands, KillPausePingAndTheSignOnStepsFromTheConsole) {
+  TestGame_Start();
+  EXPECT_EQ(TestGame_Run("prespawn\nspawn\nbegin\n", 1),
+            "prespawn is not valid from the console\nspawn is not valid from the console\n"
+            "begin is not valid from the console\n");
+
+  TestGame_Run("kill\n");
+  EXPECT_EQ(Player(0)->v.frags, -1.0f) << "the sample game's suicide costs a frag";
+  Player(0)->v.health = 0;
+  EXPECT_THAT(TestGame_Run("kill\n"), HasSubstr("Can't suicide -- allready dead!\n"));
+
+  EXPECT_THAT(TestGame_Run("pause\n"), HasSubstr("player paused the game\n"));
+  EXPECT_EQ(sv.paused, 1);
+  EXPECT_EQ(cl.paused, 1);
+  EXPECT_THAT(TestGame_Run("pause\n"), HasSubstr("player unpaused the game\n"));
+  EXPECT_EQ(sv.paused, 0);
+  Cvar_Set("pausable", "0");
+  EXPECT_THAT(TestGame_Run("pause\n"), HasSubstr("Pause not allowed.\n"));
+
+  EXPECT_THAT(TestGame_Run("ping\n"), HasSubstr("Client ping times:\n"));
+  const std::string status = TestGame_Run("status\n", 1);
+  EXPECT_THAT(status,
+              HasSubstr("host:    UNNAMED\nversion: 1.09\nmap:     start\nplayers: 1 active (1 max)\n\n#1 "));
+  EXPECT_THAT(status, HasSubstr("#1  player             -1   0:00:00\n   LOCAL\n"));
+}
+
+TEST(HostCommands, ChangelevelRestartAndReconnectSignOnAgain) {
+  TestGame_Start();
+  EXPECT_EQ(TestGame_Run("changelevel\n", 1), "changelevel <levelname> : continue game on a new level\n");
+
+  TestGame_Frames(10);
+  Player(0)->v.health = 42;
+  TestGame_Run("changelevel start\n", 1);
+  EXPECT_LT(sv.time, 1.5) << "a new level";
+  EXPECT_EQ(svs.clients[0].spawn_parms[0], 42.0f) << "the spawn parameters were saved";
+  TestGame_Frames(20);
+  EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
+  EXPECT_EQ(svs.clients[0].spawned, 1);
+
+  // "reconnect" starts the sign-on over; the restarted level's information
+  // brings the client through it again.
+  TestGame_Frames(10);
+  TestGame_Run("reconnect\n", 1);
+  EXPECT_EQ(cl_session.signon, 0);
+  TestGame_Run("restart\n", 1);
+  EXPECT_LT(sv.time, 1.5);
+  TestGame_Frames(20);
+  EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
+
+  // Without a server, and from a client, only the server may change the level.
+  TestGame_Run("disconnect\n", 1);
+  EXPECT_EQ(sv.active, 0);
+  EXPECT_EQ(TestGame_Run("changelevel start\n", 1), "Only the server may changelevel\n");
+  EXPECT_EQ(TestGame_Run("restart\n", 1), "");
+}
+
+TEST(HostCommands, StartdemosKeepsEightNames) {
+  TestGame_Start();
+  // With a server running the loop is only listed, not started.
+  const std::string output = TestGame_Run("startdemos a b c d e f g h i j\n", 1);
+  EXPECT_EQ(output, "Max 8 demos in demoloop\n8 demo(s) in loop\n");
+  EXPECT_STREQ(cl_session.demo_names[0], "a");
+  EXPECT_STREQ(cl_session.demo_names[7], "h");
+  EXPECT_EQ(cl_session.demo_number, -1);
+  TestGame_Run("startdemos onlyone\n", 1);
+  EXPECT_STREQ(cl_session.demo_names[0], "onlyone");
+  EXPECT_STREQ(cl_session.demo_names[1], "") << "the earlier list is gone";
+}
+
+// A viewthing entity showing the model of the given precache index.
+edict* SpawnViewthing(int model_index) {
+  edict* e = ED_Alloc();
+  e->v.class_name = PR_SetString("viewthing");
+  e->v.model_index = static_cast<float>(model_index);
+  return e;
+}
+
+int PrecacheIndex(const char* name) {
+  for (int i = 1; i < MAX_MODELS && cl.model_precache[i]; i++)
+    if (!std::strcmp(cl.model_precache[i]->name, name)) return i;
+  return -1;
+}
+
+TEST(HostCommands, ViewthingFramesStayInRangeAndNeedAMesh) {
+  TestGame_Start();
+  EXPECT_EQ(TestGame_Run("viewnext\n", 1), "No viewthing on map\n");
+
+  const int mesh = PrecacheIndex("progs/player.mdl");
+  ASSERT_GT(mesh, 0);
+  edict* e = SpawnViewthing(mesh);
+  const int frames = cl.model_precache[mesh]->frame_count;
+  ASSERT_GE(frames, 1);
+
+  EXPECT_THAT(TestGame_Run("viewprev\n", 1), testing::StartsWith("frame 0: "));
+  EXPECT_EQ(e->v.frame, 0.0f);
+  TestGame_Run("viewframe 1000\n", 1);
+  EXPECT_EQ(e->v.frame, static_cast<float>(frames - 1));
+  TestGame_Run("viewnext\n", 1);
+  EXPECT_EQ(e->v.frame, static_cast<float>(frames - 1));
+
+  // A negative frame, and stepping through a model that is not a mesh, are refused.
+  EXPECT_EQ(TestGame_Run("viewframe -1\n", 1), "Bad frame -1\n");
+  EXPECT_EQ(e->v.frame, static_cast<float>(frames - 1));
+  e->v.model_index = 1;  // the world: a brush model
+  EXPECT_EQ(TestGame_Run("viewnext\n", 1), "The viewthing's model has no frames to step through\n");
+  e->v.model_index = 100000;
+  EXPECT_EQ(TestGame_Run("viewmodel progs/player.mdl\n", 1), "Can't load progs/player.mdl\n");
+  e->v.model_index = 1;
+  TestGame_Run("viewmodel progs/player.mdl\n", 1);
+  EXPECT_EQ(cl.model_precache[1], cl.model_precache[mesh]);
+  EXPECT_THAT(TestGame_Run("viewmodel progs/none.mdl\n", 1),
+              testing::EndsWith("Can't load progs/none.mdl\n"));
+}
+
+TEST(HostCommands, VersionAndTheCommandOrder) {
+  TestGame_Start();
+  EXPECT_THAT(TestGame_Run("version\n", 1), testing::StartsWith("Version 1.09\nExe: "));
+  // The commands are registered in their order: the list's head is the newest.
+  std::vector<std::string> names;
+  for (console_command* c = command_list; c; c = c->next) names.insert(names.begin(), c->name);
+  const std::vector<std::string> expected = {
+      "status",      "quit",     "god",       "notarget",  "fly",      "map",      "restart",
+      "changelevel", "connect",  "reconnect", "name",      "noclip",   "version",  "say",
+      "say_team",    "tell",     "color",     "kill",      "pause",    "spawn",    "begin",
+      "prespawn",    "kick",     "ping",      "load",      "save",     "give",     "startdemos",
+      "demos",       "stopdemo", "viewmodel", "viewframe", "viewnext", "viewprev", "mcache"};
+  auto first = std::find(names.begin(), names.end(), "status");
+  ASSERT_NE(first, names.end());
+  EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
+}
+
+}  // namespace
