@@ -27,12 +27,15 @@ inline int32_t R_AliasLerpRounded(int32_t start, int32_t end, float f) {
   return SaturateToInt(static_cast<double>(value) + 0.5);
 }
 
-// Screen edges: interpolation runs from the lower vertex on the screen.
+// Screen edges: interpolation runs from the lower vertex on the screen. The
+// differences are taken in 64 bits: a vertex of a huge mesh sits at a saturated
+// screen position.
 void R_AliasClipScreenEdge(const mesh_screen_vertex& a, const mesh_screen_vertex& b, mesh_screen_vertex& out,
                            int32_t edge, int32_t mesh_screen_vertex::*coordinate) {
   const mesh_screen_vertex& start = a.v >= b.v ? a : b;
   const mesh_screen_vertex& end = a.v >= b.v ? b : a;
-  const float f = static_cast<float>(edge - start.*coordinate) / static_cast<float>(end.*coordinate - start.*coordinate);
+  const float f = static_cast<float>(static_cast<int64_t>(edge) - start.*coordinate) /
+                  static_cast<float>(static_cast<int64_t>(end.*coordinate) - start.*coordinate);
   out.u = R_AliasLerpRounded(start.u, end.u, f);
   out.v = R_AliasLerpRounded(start.v, end.v, f);
   out.s = R_AliasLerpRounded(start.s, end.s, f);

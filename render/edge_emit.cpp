@@ -49,18 +49,20 @@ clip_plane* R_ClipChain(int clip_flags) {
 }
 
 // Screen position of a point: x and y clamped into the view, 1/z and the first
-// line at or below it.
+// line at or below it. A point of a damaged world far enough out makes its view
+// coordinates infinite or not a number: the tests are written so that such a
+// value is clamped too (to the near plane, the left and the top edge).
 void R_ProjectVertex(const vector3& p, float& x, float& y, float& inverse_z, int& ceil_y) {
   vector3 local, t;
   VectorSub(p, model_origin, local);
   R_ViewSpaceVector(local, t);
-  if (static_cast<double>(t.z) < 0.01) t.z = NEAR_CLIP;
+  if (!(static_cast<double>(t.z) >= 0.01)) t.z = NEAR_CLIP;
   inverse_z = 1.0f / t.z;
   x = x_centre + x_scale * inverse_z * t.x;
-  if (x < r_view.left_adjusted) x = r_view.left_adjusted;
+  if (!(x >= r_view.left_adjusted)) x = r_view.left_adjusted;
   if (x > r_view.right_adjusted) x = r_view.right_adjusted;
   y = y_centre - y_scale * inverse_z * t.y;
-  if (y < r_view.top_adjusted) y = r_view.top_adjusted;
+  if (!(y >= r_view.top_adjusted)) y = r_view.top_adjusted;
   if (y > r_view.bottom_adjusted) y = r_view.bottom_adjusted;
   ceil_y = static_cast<int>(std::ceil(y));
 }

@@ -81,7 +81,7 @@ inline int32_t D_TextureCoord(float over_z, float z, int32_t adjust, int32_t low
 inline void D_TextureCoords(float s_over_z, float t_over_z, float z, const int32_t adjust[2], int32_t low,
                             const int32_t high[2], int32_t& s, int32_t& t) {
   const float fs = s_over_z * z, ft = t_over_z * z;
-  if (!((std::fabs(fs) < 2147483648.0f) & (std::fabs(ft) < 2147483648.0f))) {
+  if (!(static_cast<int>(std::fabs(fs) < 2147483648.0f) & static_cast<int>(std::fabs(ft) < 2147483648.0f))) {
     s = D_TextureCoord(s_over_z, z, adjust[0], low, high[0]);
     t = D_TextureCoord(t_over_z, z, adjust[1], low, high[1]);
     return;

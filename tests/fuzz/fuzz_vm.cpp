@@ -7,15 +7,50 @@
 #include "core/cmd.h"
 #include "core/hunk.h"
 #include "host/host.h"
+#include "render/model.h"
 #include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
+#include "server/world.h"
+#include "tests/fuzz/fuzz_models.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tools/kit/bsp_file.h"
+#include "tools/kit/world_sample.h"
+
+namespace {
+
+constexpr const char* LEVEL = "maps/fuzz_level.bsp";
+
+// The level's world, as a map start loads it: the world model and the first
+// edict's fields, and the area tree and box hull that traces use.
+void LoadLevelWorld() {
+  static bool written;
+  if (!written) {
+    const kit_bytes room = Kit_WriteBsp(Kit_RampWorld());
+    Fuzz_WriteGameFile(LEVEL, room.data(), room.size());
+    written = true;
+  }
+  std::strcpy(sv.model_name, LEVEL);
+  sv.world_model = Mod_FindAndLoad(sv.model_name, 1);
+  sv.models[1] = sv.world_model;
+  sv.model_precache[0] = "";
+  sv.model_precache[1] = sv.model_name;
+  SV_ClearWorld();
+  edict* world = sv.edicts;
+  world->v.model = PR_SetString(sv.model_name);
+  world->v.model_index = 1;
+  world->v.solid = SOLID_BSP;
+  world->v.move_type = MOVETYPE_PUSH;
+}
+
+}  // namespace
 
 void Fuzz_StartVM(const std::uint8_t*, std::size_t) {
   Cbuf_Init();
   Cmd_Init();
   Host_InitVariables();
   PR_Init();
+  Fuzz_StartModels(nullptr, 0);
 }
 
 void Fuzz_LoadProgram(byte* image, std::size_t size) {
@@ -34,4 +69,5 @@ void Fuzz_LoadProgram(byte* image, std::size_t size) {
   sv.state = SERVER_LOADING;
   sv.time = 1.0;
   for (int i = 0; i < sv.num_edicts; ++i) EDICT_NUM(i)->free = 0;
+  LoadLevelWorld();
 }

@@ -8,8 +8,10 @@
 
 #include "core/defs.h"
 
-// Commands and the variables the program and the loader read.
+// Commands and the variables the program and the loader read; the file system
+// and the model table.
 void Fuzz_StartVM(const std::uint8_t* data, std::size_t size);
 // Prepares the program in `image` (on the hunk) and allocates the level's edicts:
-// the world and one client slot in use, time 1, loading.
+// the world and one client slot in use, time 1, loading; the level's world (a
+// one-room map) loaded as a map start loads it, so that traces have a world.
 void Fuzz_LoadProgram(byte* image, std::size_t size);

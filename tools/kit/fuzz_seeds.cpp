@@ -263,13 +263,20 @@ std::vector<kit_fuzz_seed> Kit_FuzzSeeds() {
     taken++;
   }
 
-  Add(seeds, "world", "ramp.bsp", Kit_WriteBsp(Kit_RampWorld()));
-  Add(seeds, "world", "start.bsp", Kit_SampleLevelFile());
+  // The worlds are loaded by one target and drawn by another; the meshes and the
+  // sprite likewise.
+  for (const char* target : {"world", "render_world"}) {
+    Add(seeds, target, "ramp.bsp", Kit_WriteBsp(Kit_RampWorld()));
+    Add(seeds, target, "start.bsp", Kit_SampleLevelFile());
+  }
 
-  Add(seeds, "mesh", "bolt.mdl", Kit_WriteMesh(Kit_BeamMesh(2, 8)));
-  Add(seeds, "mesh", "v_gun.mdl", Kit_WriteMesh(Kit_ViewWeaponMesh()));
-  Add(seeds, "mesh", "player.mdl", Kit_WriteMesh(Kit_PlayerMesh()));
-  Add(seeds, "sprite", "s_spark.spr", Kit_WriteSprite(Kit_SparkSprite()));
+  for (const char* target : {"mesh", "render_entity"}) {
+    Add(seeds, target, "bolt.mdl", Kit_WriteMesh(Kit_BeamMesh(2, 8)));
+    Add(seeds, target, "v_gun.mdl", Kit_WriteMesh(Kit_ViewWeaponMesh()));
+    Add(seeds, target, "player.mdl", Kit_WriteMesh(Kit_PlayerMesh()));
+  }
+  for (const char* target : {"sprite", "render_entity"})
+    Add(seeds, target, "s_spark.spr", Kit_WriteSprite(Kit_SparkSprite()));
 
   Add(seeds, "progs", "progs.dat", Kit_SampleProgs());
   Add(seeds, "entity", "start.ent", Kit_TextBytes(Kit_SampleLevel().entities));
