@@ -2,9 +2,6 @@
 // client limit, frame timing and the frame itself, the failure calls and their
 // abort point, the reset of level memory, the network recorder's command-line
 // header, the configuration writer and the orderly shutdown.
-//
-// Subsystems that are not built yet are not called; each missing call is marked
-// where it belongs with the name of the subsystem that will add it.
 #include "host/host.h"
 
 #include <cstdio>

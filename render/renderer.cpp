@@ -97,8 +97,8 @@ console_variable r_aliastransadj{"r_aliastransadj", "100"};
 
 namespace {
 
-// A variable of the screen or view layer; those layers register them, and until
-// they have the renderer takes the value they start with.
+// A variable of the screen or view layer, found by name so that the renderer also
+// runs without those layers (as its test bench does), with the value they start with.
 float R_OtherVariable(const char* name, float fallback) {
   const console_variable* v = Cvar_Find(name);
   return v ? v->value : fallback;

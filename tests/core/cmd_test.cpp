@@ -229,7 +229,7 @@ TEST(Commands, EchoWaitAndCmd)
   RunLine("wait");
   EXPECT_EQ(command_wait, 1);
 
-  // There is no connection until the client exists.
+  // Nothing is connected in a bare command test.
   EXPECT_EQ(RunLine("cmd say hi"), "Can't \"cmd\", not connected\n");
   EXPECT_EQ(RunLine("nosuch thing"), "Unknown command \"nosuch\"\n");
 }
