@@ -7,46 +7,24 @@
 
 #include "client/client.h"
 #include "client/client_main.h"
-#include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/msg.h"
 #include "host/host.h"
-#include "platform/ps2/display.h"
 #include "server/server.h"
-#include "tests/fuzz/fuzz_frame.h"
-#include "tests/fuzz/fuzz_models.h"
+#include "tests/fuzz/fuzz_client.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tools/kit/models_sample.h"
-#include "tools/kit/pack_writer.h"
 
 namespace {
 
 constexpr int DEMO_FRAMES = 64;
 
 void Start(const std::uint8_t* data, std::size_t size) {
-  static bool files_written;
-  if (!files_written) {
-    kit_member_list members;
-    Kit_AddSampleWorldAndModels(members);
-    for (const kit_member& member : members)
-      Fuzz_WriteGameFile(member.name.c_str(), member.data.data(), member.data.size());
-    files_written = true;
-  }
-  Fuzz_StartFrame();
-  static byte colour_map[64 * 256];
-  vid.colour_map = colour_map;
-  Cbuf_Init();
-  Cmd_Init();
-  Host_InitVariables();
-  Fuzz_StartModels(data, size);
-  CL_Initialize();
+  Fuzz_StartClient(data, size);
   // The network message, which the network layer's start-up would provide.
   static byte message[NETWORK_MESSAGE_SIZE];
   network_message.data = message;
   network_message.capacity = sizeof message;
   network_message.length = 0;
-  cl_session.state = CONNECTION_DISCONNECTED;
-  svs.max_clients = 1;
   // The client's level state of the last input pointed into memory started afresh.
   CL_ClearClientState();
 }

@@ -11,42 +11,21 @@
 #include "client/client_main.h"
 #include "client/client_parse.h"
 #include "client/client_tent.h"
-#include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/msg.h"
 #include "host/host.h"
 #include "net/loopback.h"
 #include "net/net.h"
 #include "server/server.h"
-#include "platform/ps2/display.h"
-#include "tests/fuzz/fuzz_frame.h"
-#include "tests/fuzz/fuzz_models.h"
+#include "tests/fuzz/fuzz_client.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tools/kit/models_sample.h"
-#include "tools/kit/pack_writer.h"
 
 namespace {
 
 void Start(const std::uint8_t* data, std::size_t size) {
-  static bool files_written;
-  if (!files_written) {
-    kit_member_list members;
-    Kit_AddSampleWorldAndModels(members);
-    for (const kit_member& member : members) Fuzz_WriteGameFile(member.name.c_str(), member.data.data(), member.data.size());
-    files_written = true;
-  }
-  Fuzz_StartFrame();
-  static byte colour_map[64 * 256];
-  vid.colour_map = colour_map;
-  Cbuf_Init();
-  Cmd_Init();
-  Host_InitVariables();
-  Fuzz_StartModels(data, size);
-  CL_Initialize();
+  Fuzz_StartClient(data, size);
   // Connected to a server of its own through the loopback driver, as in a game
   // that another program serves: the keep-alive during loads reads from it.
-  cl_session.state = CONNECTION_DISCONNECTED;
-  svs.max_clients = 1;
   // The loopback records of the last input lived in memory started afresh.
   loop_client = nullptr;
   loop_server = nullptr;
