@@ -39,12 +39,7 @@ constexpr float FRAME_SECONDS = 0.05f;
 class ClientFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    artefacts = (std::filesystem::current_path() / "artefacts").string();
-    // Each test writes its snapshot in a folder of its own (tests run side by
-    // side), then moves it into the artefacts under its name.
-    shots = artefacts + "/" + testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::create_directories(shots);
-    Sim_SetSnapshotDirectory(shots);
+    TestSnapshot_Start();
 
     TestHost_Init(TestHost_MakeSampleGame());
     ASSERT_EQ(host_initialized, 1);
@@ -94,17 +89,10 @@ class ClientFrameTest : public ::testing::Test {
 
   // Runs one frame and keeps its snapshot under the given name.
   void SnapshotFrame(const std::string& name) {
-    const int frame = Sim_FramesShown() + 1;
-    Sim_SetSnapshotFrames({frame});
+    const int frame = TestSnapshot_Ask();
     Frame();
     ASSERT_EQ(Sim_FramesShown(), frame);
-    char shot[32];
-    std::snprintf(shot, sizeof(shot), "/snapshot-%04d", frame);
-    for (const char* extension : {".png", ".ppm"}) {
-      const std::string from = shots + shot + extension;
-      if (std::filesystem::exists(from))
-        std::filesystem::rename(from, artefacts + "/frame-" + name + extension);
-    }
+    TestSnapshot_Keep(frame, "frame-" + name);
   }
 
   // The colour the display shows for a frame pixel.
@@ -114,9 +102,6 @@ class ClientFrameTest : public ::testing::Test {
     Sim_GsDisplayedImage(image, width, height);
     return image[static_cast<std::size_t>(y * width + x)];
   }
-
-  std::string artefacts;
-  std::string shots;
 };
 
 TEST_F(ClientFrameTest, ShowsTheStatusBarUnderTheView) {

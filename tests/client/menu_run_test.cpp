@@ -23,6 +23,7 @@
 #include "platform/sim/input_script.h"
 #include "platform/sim/settings.h"
 #include "server/server.h"
+#include "tests/support/display_support.h"
 #include "tests/support/files_support.h"
 #include "tests/support/host_support.h"
 
@@ -33,10 +34,7 @@ constexpr float FRAME_SECONDS = 0.05f;
 class MenuRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    artefacts = (std::filesystem::current_path() / "artefacts").string();
-    shots = artefacts + "/" + testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::create_directories(shots);
-    Sim_SetSnapshotDirectory(shots);
+    TestSnapshot_Start();
     TestHost_Init(TestHost_MakeSampleGame());
     ASSERT_EQ(host_initialized, 1);
     for (int i = 0; i < 3; i++) Host_ProfiledFrame(FRAME_SECONDS);
@@ -65,21 +63,11 @@ class MenuRunTest : public ::testing::Test {
 
   // Runs one frame and keeps its snapshot under the given name.
   void Snapshot(const std::string& name) {
-    const int frame = Sim_FramesShown() + 1;
-    Sim_SetSnapshotFrames({frame});
+    const int frame = TestSnapshot_Ask();
     Host_ProfiledFrame(FRAME_SECONDS);
     ASSERT_EQ(Sim_FramesShown(), frame);
-    char shot[32];
-    std::snprintf(shot, sizeof(shot), "/snapshot-%04d", frame);
-    for (const char* extension : {".png", ".ppm"}) {
-      const std::string from = shots + shot + extension;
-      if (std::filesystem::exists(from))
-        std::filesystem::rename(from, artefacts + "/menu-" + name + extension);
-    }
+    TestSnapshot_Keep(frame, "menu-" + name);
   }
-
-  std::string artefacts;
-  std::string shots;
 };
 
 TEST_F(MenuRunTest, ThePadPlaysThroughTheMenus) {

@@ -1,11 +1,16 @@
 // Test support for the display and 2D drawing.
 #include "tests/support/display_support.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "core/files.h"
 #include "core/wad.h"
 #include "platform/sim/gs.h"
+#include "platform/sim/settings.h"
 #include "render/draw.h"
 #include "tests/support/files_support.h"
 #include "tests/support/memory_support.h"
@@ -50,4 +55,31 @@ int TestDraw_Pixel(int x, int y) { return vid.frame_buffer[y * vid.row_bytes + x
 
 int TestDraw_FontByte(int glyph, int column, int row) {
   return draw_font[(glyph >> 4) * 8 * DRAW_FONT_WIDTH + (glyph & 15) * 8 + row * DRAW_FONT_WIDTH + column];
+}
+
+namespace {
+std::string snapshot_artefacts;
+std::string snapshot_folder;
+}  // namespace
+
+void TestSnapshot_Start() {
+  snapshot_artefacts = (std::filesystem::current_path() / "artefacts").string();
+  snapshot_folder = snapshot_artefacts + "/" + testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::filesystem::create_directories(snapshot_folder);
+  Sim_SetSnapshotDirectory(snapshot_folder);
+}
+
+int TestSnapshot_Ask() {
+  const int frame = Sim_FramesShown() + 1;
+  Sim_SetSnapshotFrames({frame});
+  return frame;
+}
+
+void TestSnapshot_Keep(int frame, const std::string& name) {
+  char shot[32];
+  std::snprintf(shot, sizeof(shot), "/snapshot-%04d", frame);
+  for (const char* extension : {".png", ".ppm"}) {
+    const std::string from = snapshot_folder + shot + extension;
+    if (std::filesystem::exists(from)) std::filesystem::rename(from, snapshot_artefacts + "/" + name + extension);
+  }
 }

@@ -32,3 +32,11 @@ void TestDraw_FillFrame(int colour);
 int TestDraw_Pixel(int x, int y);
 // The font byte at (column, row) of a glyph.
 int TestDraw_FontByte(int glyph, int column, int row);
+
+// Snapshots kept as artefacts: frames shown go to a folder of the running test's
+// own under the test run's "artefacts" (tests run side by side). TestSnapshot_Ask
+// asks for the next frame shown and gives its number; once it has been shown,
+// TestSnapshot_Keep moves it into the artefacts as NAME.png.
+void TestSnapshot_Start();
+int TestSnapshot_Ask();
+void TestSnapshot_Keep(int frame, const std::string& name);
