@@ -52,8 +52,12 @@ void StartServer() {
   if (started) return;
   started = true;
 
-  char folder[] = "/tmp/kelvo-bench-XXXXXX";
+  static char folder[] = "/tmp/kelvo-bench-XXXXXX";
   if (!::mkdtemp(folder)) std::abort();
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
   const std::string mass = std::string(folder) + "/mass:";
   std::filesystem::create_directories(mass + "/ov1");
   if (!Kit_WriteSampleGame(mass)) std::abort();

@@ -46,10 +46,21 @@ struct fuzz_state {
 
 fuzz_state fuzz;
 
+// The temporary folder goes with the process that made it (a run of many
+// short fuzz processes would otherwise fill the disk).
+std::string fuzz_folder;
+
+void RemoveGameFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(fuzz_folder, ignored);
+}
+
 void MakeGameFolder() {
   if (!fuzz.mass.empty()) return;
   std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-fuzz-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) std::abort();
+  fuzz_folder = pattern;
+  std::atexit(RemoveGameFolder);
   fuzz.mass = pattern + "/mass:";
   std::filesystem::create_directories(fuzz.mass + "/ov1");
   // Standard-library opens of "mass:" paths relative to the working directory
