@@ -78,6 +78,15 @@ void AddSearchPath(const char* directory, pack* archive) {
 
 int IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// A game folder under the base directory; one whose path does not fit is refused.
+void AddGameDirUnder(const char* base, const char* name) {
+  char directory[MAX_OSPATH];
+  if (FormatPath(directory, base, "/", name))
+    COM_AddGameDir(directory);
+  else
+    Con_PrintFormatted("Search path too long: %s/%s\n", base, name);
+}
+
 }  // namespace
 
 int COM_IsSafeName(const char* name) {
@@ -179,7 +188,13 @@ void COM_AddGameDir(const char* directory) {
 void COM_FileSystemInit(const char* base_directory, const char* cache_directory) {
   char base[MAX_OSPATH];
   const char* base_switch = ArgumentAfter("-basedir");
-  CopyPath(base, base_switch ? base_switch : (base_directory ? base_directory : "."));
+  const char* base_source = base_switch ? base_switch : (base_directory ? base_directory : ".");
+  // A cut name would point somewhere else: with no base, only the base game is
+  // searched.
+  const bool have_base = std::strlen(base_source) < static_cast<std::size_t>(MAX_OSPATH);
+  if (!have_base)
+    Con_PrintFormatted("Base directory too long: %s\n", base_source);
+  CopyPath(base, have_base ? base_source : "");
   const std::size_t base_length = std::strlen(base);
   if (base_length > 0 && IsSeparator(base[base_length - 1]))
     base[base_length - 1] = 0;
@@ -196,15 +211,13 @@ void COM_FileSystemInit(const char* base_directory, const char* cache_directory)
   // The base game always lives on the mass-storage device.
   COM_AddGameDir("mass:/ov1");
 
-  char directory[MAX_OSPATH];
-  if (COM_FindParm("-vandu") && FormatPath(directory, base, "/", "vandu"))
-    COM_AddGameDir(directory);
-  if (COM_FindParm("-sorbelin") && FormatPath(directory, base, "/", "sorbelin"))
-    COM_AddGameDir(directory);
-
+  if (have_base && COM_FindParm("-vandu"))
+    AddGameDirUnder(base, "vandu");
+  if (have_base && COM_FindParm("-sorbelin"))
+    AddGameDirUnder(base, "sorbelin");
   const char* game = ArgumentAfter("-game");
-  if (game && FormatPath(directory, base, "/", game))
-    COM_AddGameDir(directory);
+  if (have_base && game)
+    AddGameDirUnder(base, game);
 
   int i = COM_FindParm("-path");
   if (i) {

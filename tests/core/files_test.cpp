@@ -94,6 +94,27 @@ TEST(FilesSearch, GameAndPathDirectoriesComeFirst) {
   }
 }
 
+// Names that do not fit are refused whole and said, never cut to a folder that
+// is somewhere else: the base game alone is searched.
+TEST(FilesSearch, OverLongGameFoldersAreRefusedAndSaid) {
+  const std::string too_long_base(MAX_OSPATH, 'b');
+  const std::string long_game(MAX_OSPATH - 2, 'g');  // fits alone, not under "."
+  struct {
+    std::vector<std::string> arguments;
+    std::string printed;
+  } const cases[] = {
+      {{"-basedir", too_long_base, "-game", "mod"}, "Base directory too long: " + too_long_base + "\n"},
+      {{"-game", long_game}, "Search path too long: ./" + long_game + "\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT({
+      KELVO_TO_STDERR();
+      TestFiles_Start(MakeMass(), c.arguments);
+      std::exit(std::string(com_gamedir) == "mass:/ov1" ? 0 : 2);
+    }, testing::ExitedWithCode(0), testing::HasSubstr(c.printed));
+  }
+}
+
 TEST(FilesSearch, PathClosesTheArchivesItDrops) {
   const std::string mass = MakeMass();
   TestFiles_WriteBytes(mass + "/ov1/pak0.pak", TestFiles_PackBytes({{"a", "0"}}));
