@@ -25,6 +25,7 @@ namespace {
 // The sample scene's frame with its meshes, sprite and weapon, reviewed by eye
 // (artefacts/sample_level_entities.png shows it with the particles too).
 constexpr uint32_t kEntitiesHash = 0x5849691u;
+constexpr uint32_t kEntitiesDepthHash = 0x7969491au;
 
 std::vector<int> FramePixels() {
   std::vector<int> out;
@@ -71,6 +72,7 @@ TEST(SampleScene, MeshesSpritesParticlesAndTheWeaponAppear) {
   // Meshes, sprite and weapon (particles, placed by the random generator, apart):
   // the same bytes on every build.
   EXPECT_EQ(TestRender_FrameHash(), kEntitiesHash) << std::hex << TestRender_FrameHash();
+  EXPECT_EQ(TestRender_DepthHash(), kEntitiesDepthHash) << std::hex << TestRender_DepthHash();
 
   particle_active_list = saved_particles;
   for (int i = 0; i < placed_count; i++) TestRender_AddEntity(placed[i]);

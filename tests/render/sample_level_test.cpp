@@ -1,8 +1,8 @@
 // The sample level drawn from the player's start in the 640 x 480 build, through
 // the whole engine started on the sample game, and shown through the display
 // path. The snapshot is the run's artefact, for a person to look at. The frame's
-// bytes are the same on every build, which its hash guards; a few more reviewed
-// frames guard against regressions on the host.
+// bytes and depths are the same on every build, which their hashes guard; a few
+// more reviewed frames guard against regressions on the host.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,13 +22,14 @@ namespace {
 
 struct SampleView {
   float pitch, yaw;
-  uint32_t hash;
+  uint32_t hash, depth_hash;
 };
 
 // Reviewed by eye (artefacts/sample-*.png): the corridor ahead closed by the
 // sliding door, the lit walls to each side, the floor and the ceiling.
-constexpr SampleView kStartView = {0, 0, 0x1a79613eu};
-constexpr SampleView kHostViews[] = {{0, 90, 0xb028baa1u}, {20, 180, 0xdb120dedu}, {-15, 270, 0xcbb622a5u}};
+constexpr SampleView kStartView = {0, 0, 0x1a79613eu, 0x140305abu};
+constexpr SampleView kHostViews[] = {
+    {0, 90, 0xb028baa1u, 0x55ab4f10u}, {20, 180, 0xdb120dedu, 0xfe79b9c5u}, {-15, 270, 0xcbb622a5u, 0xd205f5dau}};
 
 class SampleLevel : public testing::Test {
  protected:
@@ -69,6 +70,7 @@ TEST_F(SampleLevel, TheStartViewIsTheSameFrameOnEveryBuild) {
   EXPECT_FALSE(Sim_SaveDisplayedImage(artefacts_ + "/sample-start").empty());
   TestRender_WriteDepthPng(artefacts_ + "/sample-start-depth.png");
   EXPECT_EQ(hash, kStartView.hash) << std::hex << hash;
+  EXPECT_EQ(TestRender_DepthHash(), kStartView.depth_hash) << std::hex << TestRender_DepthHash();
 }
 
 #if !defined(__mips__)
@@ -77,6 +79,8 @@ TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
     const uint32_t hash = Draw(v);
     TestRender_WriteFramePng(artefacts_ + "/sample-" + std::to_string(static_cast<int>(v.yaw)) + ".png");
     EXPECT_EQ(hash, v.hash) << v.pitch << " " << v.yaw << " " << std::hex << hash;
+    EXPECT_EQ(TestRender_DepthHash(), v.depth_hash) << v.pitch << " " << v.yaw << " " << std::hex
+                                                    << TestRender_DepthHash();
   }
 }
 #endif

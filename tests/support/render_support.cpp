@@ -245,6 +245,17 @@ uint32_t TestRender_FrameHash() {
   return h;
 }
 
+uint32_t TestRender_DepthHash() {
+  uint32_t h = 2166136261u;
+  for (int y = 0; y < vid.height; y++)
+    for (int x = 0; x < vid.width; x++) {
+      const uint16_t d = static_cast<uint16_t>(depth_buffer[y * depth_row_length + x]);
+      h = (h ^ (d & 0xFFu)) * 16777619u;
+      h = (h ^ (d >> 8)) * 16777619u;
+    }
+  return h;
+}
+
 std::string TestRender_Artefacts() {
   const std::filesystem::path folder = std::filesystem::current_path() / "artefacts";
   std::filesystem::create_directories(folder);

@@ -106,6 +106,8 @@ int TestRender_Depth(int x, int y);
 // FNV-1a over the whole 8-bit frame: the same frame gives the same number on
 // every build.
 uint32_t TestRender_FrameHash();
+// FNV-1a over the depth buffer's entries of the whole frame, low byte first.
+uint32_t TestRender_DepthHash();
 
 // The artefacts folder of the test run (made when missing).
 std::string TestRender_Artefacts();
