@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "client/client.h"
 #include "client/screen.h"
 #include "render/alias.h"
@@ -48,6 +52,8 @@ float s_over_z_origin, s_over_z_step_u, s_over_z_step_v;
 float t_over_z_origin, t_over_z_step_u, t_over_z_step_v;
 int32_t s_adjust, t_adjust;
 int32_t s_extent, t_extent;
+
+bool d_portable_spans;
 
 int32_t r_pixbytes = 1;
 uint16_t palette_16bit_table[256];
@@ -225,6 +231,139 @@ inline void D_TexturedRun(const span_surface& f, byte* dest, int n, int32_t s, i
     ut += ts;
   }
 }
+
+#if defined(__SSE2__)
+// Textured spans with SSE2, for the host: the same arithmetic as
+// D_DrawPerspectiveSpans with D_TexturedRun, lane by lane. s/z and t/z share one
+// vector and 1/z fills another, so each run end costs one divide and one
+// multiply; both coordinates convert together and are checked against their
+// clamps at once. Each run's eight texel offsets, (t >> 16) x width + (s >> 16),
+// come from four vectors of (s, t) pairs packed to 16-bit words and multiplied
+// pairwise with (1, width).
+struct vector_span_surface {
+  __m128 run_step;   // s/z and t/z across a run
+  __m128 zi_run;     // 1/z across a run, in every lane
+  __m128i adjust;    // s_adjust, t_adjust
+  // A run end w (the truncated product) is inside its clamps [RUN, extent] when
+  // w + adjust - RUN, taken unsigned, is at most extent - RUN: as signed values
+  // with the top bit flipped, (w + to_biased) > biased_high means outside.
+  __m128i to_biased;
+  __m128i biased_high;
+  __m128i width_pairs;  // words (1, width) in every lane
+};
+
+// Whether the vector drawer gives exactly the portable drawer's pixels here. The
+// in-range test above wraps at 2^32: it is exact when adjust > extent - 2^31 (a
+// wrapped sum, or the converter's 0x80000000 for a product out of the int range
+// or not a number, then lands above the range). Texel columns and rows are below
+// 2^15 for any extent; the width must be a positive 16-bit word and every texel
+// offset below 2^16 (a surface-cache block is at most 256 x 256).
+bool D_VectorSpansFit() {
+  if (texture_width <= 0 || texture_width >= 32768 || s_extent < TEXTURED_RUN || t_extent < TEXTURED_RUN) return false;
+  const int64_t last_offset = static_cast<int64_t>(t_extent >> 16) * texture_width + (s_extent >> 16);
+  return last_offset < 65536 &&
+         static_cast<int64_t>(s_adjust) > static_cast<int64_t>(s_extent) - (int64_t{1} << 31) &&
+         static_cast<int64_t>(t_adjust) > static_cast<int64_t>(t_extent) - (int64_t{1} << 31);
+}
+
+inline __m128i D_Lanes(int32_t a, int32_t b, int32_t c, int32_t d) { return _mm_setr_epi32(a, b, c, d); }
+
+// Writes the n (1 to 8; all 8 when FULL) pixels of a run from (s, t) in lanes 0
+// and 1 of st, stepping by the same lanes of step.
+template <bool FULL>
+inline void D_VectorRun(const byte* block, byte* dest, int n, __m128i st, __m128i step, __m128i width_pairs) {
+  __m128i two_steps = _mm_add_epi32(step, step);
+  two_steps = _mm_unpacklo_epi64(two_steps, two_steps);
+  const __m128i p01 = _mm_unpacklo_epi64(st, _mm_add_epi32(st, step));  // pixels 0 and 1
+  const __m128i p23 = _mm_add_epi32(p01, two_steps);
+  const __m128i p45 = _mm_add_epi32(p23, two_steps);
+  const __m128i p67 = _mm_add_epi32(p45, two_steps);
+  const __m128i words03 = _mm_packs_epi32(_mm_srli_epi32(p01, 16), _mm_srli_epi32(p23, 16));
+  const __m128i words47 = _mm_packs_epi32(_mm_srli_epi32(p45, 16), _mm_srli_epi32(p67, 16));
+  // Offsets below 2^16: each is the low word of its lane.
+  const __m128i offsets03 = _mm_madd_epi16(words03, width_pairs);
+  const __m128i offsets47 = _mm_madd_epi16(words47, width_pairs);
+  if (FULL) {
+    dest[0] = block[_mm_extract_epi16(offsets03, 0)];
+    dest[1] = block[_mm_extract_epi16(offsets03, 2)];
+    dest[2] = block[_mm_extract_epi16(offsets03, 4)];
+    dest[3] = block[_mm_extract_epi16(offsets03, 6)];
+    dest[4] = block[_mm_extract_epi16(offsets47, 0)];
+    dest[5] = block[_mm_extract_epi16(offsets47, 2)];
+    dest[6] = block[_mm_extract_epi16(offsets47, 4)];
+    dest[7] = block[_mm_extract_epi16(offsets47, 6)];
+    return;
+  }
+  alignas(16) uint32_t offsets[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(offsets), offsets03);
+  _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4), offsets47);
+  for (int i = 0; i < n; i++) dest[i] = block[offsets[i]];
+}
+
+void D_DrawTexturedSpansVector(span* list) {
+  const span_surface f{frame_buffer, frame_row_bytes, texture_block, static_cast<uint32_t>(texture_width),
+                       {s_adjust, t_adjust}, {s_extent, t_extent}, nullptr};
+  constexpr uint32_t FLIP = 0x80000000u;
+  const uint32_t run = TEXTURED_RUN;
+  vector_span_surface v;
+  v.run_step = _mm_setr_ps(s_over_z_step_u * TEXTURED_RUN, t_over_z_step_u * TEXTURED_RUN, 0, 0);
+  v.zi_run = _mm_set1_ps(zi_step_u * TEXTURED_RUN);
+  v.adjust = D_Lanes(s_adjust, t_adjust, 0, 0);
+  v.to_biased = D_Lanes(static_cast<int32_t>(static_cast<uint32_t>(s_adjust) - run + FLIP),
+                        static_cast<int32_t>(static_cast<uint32_t>(t_adjust) - run + FLIP), 0, 0);
+  // Lanes 2 and 3 hold nothing: no value is above INT32_MAX.
+  v.biased_high = D_Lanes(static_cast<int32_t>((static_cast<uint32_t>(s_extent) - run) ^ FLIP),
+                          static_cast<int32_t>((static_cast<uint32_t>(t_extent) - run) ^ FLIP), INT32_MAX, INT32_MAX);
+  v.width_pairs = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(texture_width) << 16 | 1u));
+  const __m128 numerator = _mm_set1_ps(65536.0f);
+  const float sdivz_step_u = s_over_z_step_u, tdivz_step_u = t_over_z_step_u, zi_step = zi_step_u;
+
+  for (span* sp = list; sp; sp = sp->next) {
+    byte* dest = f.frame + sp->v * f.row_bytes + sp->u;
+    int remaining = sp->count;
+    const float du = static_cast<float>(sp->u);
+    const float dv = static_cast<float>(sp->v);
+    float sdivz = s_over_z_origin + dv * s_over_z_step_v + du * sdivz_step_u;
+    float tdivz = t_over_z_origin + dv * t_over_z_step_v + du * tdivz_step_u;
+    float zi = zi_origin + dv * zi_step_v + du * zi_step;
+    int32_t s, t;
+    D_TextureCoords(sdivz, tdivz, 65536.0f / zi, f.adjust, 0, f.extent, s, t);
+    __m128i st = D_Lanes(s, t, 0, 0);
+    __m128 over_z = _mm_setr_ps(sdivz, tdivz, 0, 0);
+    __m128 zis = _mm_set1_ps(zi);
+    for (; remaining > TEXTURED_RUN; remaining -= TEXTURED_RUN, dest += TEXTURED_RUN) {
+      over_z = _mm_add_ps(over_z, v.run_step);
+      zis = _mm_add_ps(zis, v.zi_run);
+      const __m128i whole = _mm_cvttps_epi32(_mm_mul_ps(over_z, _mm_div_ps(numerator, zis)));
+      __m128i next = _mm_add_epi32(whole, v.adjust);
+      if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_add_epi32(whole, v.to_biased), v.biased_high))) {
+        // A clamp applies, or the product left the int range: the exact rule.
+        int32_t s_next, t_next;
+        D_TextureCoords(_mm_cvtss_f32(over_z), _mm_cvtss_f32(_mm_shuffle_ps(over_z, over_z, 1)),
+                        65536.0f / _mm_cvtss_f32(zis), f.adjust, TEXTURED_RUN, f.extent, s_next, t_next);
+        next = D_Lanes(s_next, t_next, 0, 0);
+      }
+      D_VectorRun<true>(f.block, dest, TEXTURED_RUN, st, _mm_srai_epi32(_mm_sub_epi32(next, st), 3),
+                                v.width_pairs);
+      st = next;
+    }
+    // The last run: its end is the span's last pixel.
+    const float spread = static_cast<float>(remaining - 1);
+    sdivz = _mm_cvtss_f32(over_z) + sdivz_step_u * spread;
+    tdivz = _mm_cvtss_f32(_mm_shuffle_ps(over_z, over_z, 1)) + tdivz_step_u * spread;
+    zi = _mm_cvtss_f32(zis) + zi_step * spread;
+    int32_t s_next, t_next;
+    D_TextureCoords(sdivz, tdivz, 65536.0f / zi, f.adjust, TEXTURED_RUN, f.extent, s_next, t_next);
+    __m128i step = _mm_setzero_si128();
+    if (remaining > 1) {
+      s = _mm_cvtsi128_si32(st);
+      t = _mm_cvtsi128_si32(_mm_shuffle_epi32(st, 1));
+      step = D_Lanes((s_next - s) / (remaining - 1), (t_next - t) / (remaining - 1), 0, 0);
+    }
+    D_VectorRun<false>(f.block, dest, remaining, st, step, v.width_pairs);
+  }
+}
+#endif
 
 const int32_t* turbulent_table;
 
@@ -460,6 +599,12 @@ void D_FillSpansSolid(span* list, int colour) {
 
 void D_DrawTexturedSpans(span* list) {
   const int rows = t_extent < 0 || s_extent < 0 ? 0 : (t_extent >> 16) + 1;
+#if defined(__SSE2__)
+  if (rows && !d_portable_spans && D_VectorSpansFit()) {
+    D_DrawTexturedSpansVector(list);
+    return;
+  }
+#endif
   if (rows == 0 || rows > TEXTURE_ROWS) {
     D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRunIndexed, 0>(list);
     return;

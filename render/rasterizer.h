@@ -56,6 +56,10 @@ extern float t_over_z_origin, t_over_z_step_u, t_over_z_step_v;
 extern int32_t s_adjust, t_adjust;
 extern int32_t s_extent, t_extent;
 
+// Set by tests to draw textured spans with the portable code, which the MIPS
+// build always uses, where the host would use its vector form.
+extern bool d_portable_spans;
+
 extern int32_t r_pixbytes;
 // The 16-bit colour of each palette index, for the paths that draw two bytes a
 // pixel; this engine draws one byte a pixel and never fills it.

@@ -111,9 +111,24 @@ void ReferenceTexturedSpan(const span& sp, byte* frame, int row_bytes, const byt
   }
 }
 
+// Draws spans of every length from 1 to 41 (at a few places in the frame) with the
+// drawer and with the rule, and returns the first length whose pixels differ, or 0.
+int FirstDifferentLength(byte* frame, byte* expected, int frame_bytes, int row_bytes, const byte* block, int width) {
+  for (int count = 1; count <= 41; count++) {
+    span sp{3 + count % 5, 1 + count % 3, count, nullptr};
+    std::fill(frame, frame + frame_bytes, 0xEE);
+    std::fill(expected, expected + frame_bytes, 0xEE);
+    D_DrawTexturedSpans(&sp);
+    ReferenceTexturedSpan(sp, expected, row_bytes, block, width);
+    if (!std::equal(frame, frame + frame_bytes, expected)) return count;
+  }
+  return 0;
+}
+
 // Spans of every length from 1 to 41 over a 24 x 20 block, for slopes that
 // magnify, minify, run backwards and bend with perspective, and coordinates that
-// leave the block on either side: the drawer gives the rule's texels exactly.
+// leave the block on either side: the drawer gives the rule's texels exactly, in
+// its host form and in its portable form.
 TEST(Rasterizer, TexturedSpansGiveTheRulesTexelsAtEveryLengthAndSlope) {
   TestRender_Start();
   constexpr int W = 24, H = 20, ROW = 64;
@@ -130,32 +145,84 @@ TEST(Rasterizer, TexturedSpansGiveTheRulesTexelsAtEveryLengthAndSlope) {
       {1.5f, 0.0f, -8.0f, -1.2f, 0.5f, 30.0f, 0, 1},                  // clamped at both ends
   };
   static byte frame[ROW * 4], expected[ROW * 4];
-  frame_buffer = frame;
-  frame_row_bytes = ROW;
-  texture_block = block;
-  texture_width = W;
-  s_adjust = 1000;
-  t_adjust = -700;
-  s_extent = (W << 16) - 1;
-  t_extent = (H << 16) - 1;
-  zi_step_v = 0;
-  for (const auto& sl : slopes) {
-    s_over_z_step_u = sl.s_u;
-    s_over_z_step_v = sl.s_v;
-    s_over_z_origin = sl.s_o;
-    t_over_z_step_u = sl.t_u;
-    t_over_z_step_v = sl.t_v;
-    t_over_z_origin = sl.t_o;
-    zi_step_u = sl.zi_u;
-    zi_origin = sl.zi_o;
-    for (int count = 1; count <= 41; count++) {
-      span sp{3 + count % 5, 1 + count % 3, count, nullptr};
-      std::fill(std::begin(frame), std::end(frame), 0xEE);
-      std::fill(std::begin(expected), std::end(expected), 0xEE);
-      D_DrawTexturedSpans(&sp);
-      ReferenceTexturedSpan(sp, expected, ROW, block, W);
-      ASSERT_TRUE(std::equal(std::begin(frame), std::end(frame), std::begin(expected)))
-          << "slope " << &sl - slopes << " count " << count;
+  for (const bool portable : {false, true}) {
+    d_portable_spans = portable;
+    frame_buffer = frame;
+    frame_row_bytes = ROW;
+    texture_block = block;
+    texture_width = W;
+    s_adjust = 1000;
+    t_adjust = -700;
+    s_extent = (W << 16) - 1;
+    t_extent = (H << 16) - 1;
+    zi_step_v = 0;
+    for (const auto& sl : slopes) {
+      s_over_z_step_u = sl.s_u;
+      s_over_z_step_v = sl.s_v;
+      s_over_z_origin = sl.s_o;
+      t_over_z_step_u = sl.t_u;
+      t_over_z_step_v = sl.t_v;
+      t_over_z_origin = sl.t_o;
+      zi_step_u = sl.zi_u;
+      zi_origin = sl.zi_o;
+      EXPECT_EQ(FirstDifferentLength(frame, expected, ROW * 4, ROW, block, W), 0)
+          << "slope " << &sl - slopes << (portable ? " portable" : "");
+    }
+  }
+}
+
+// Surfaces at the edges of the arithmetic: products past the int range or not a
+// number (1/z reaching 0 and below mid-span, or 0 everywhere), adjustments at
+// either end of the int range and on either side of the bound where the host form
+// hands a surface to the portable one, a block of one texel row, the widest and
+// tallest block of the surface cache, and a wider one whose texel offsets pass 16
+// bits. Both forms give the rule's texels.
+TEST(Rasterizer, TexturedSpansAtTheEdgesOfTheArithmeticFollowTheRule) {
+  TestRender_Start();
+  constexpr int ROW = 64;
+  static byte block[512 * 256];
+  for (int i = 0; i < 512 * 256; i++) block[i] = static_cast<byte>(i * 13 + i / 251);
+  constexpr int32_t BOUND = (20 << 16) - 1 - INT32_MAX;  // extent - 2^31 + 1, for 20 texels
+  struct {
+    const char* name;
+    int width, height;
+    int32_t s_adjust, t_adjust;
+    float s_u, s_v, s_o, t_u, t_v, t_o, zi_u, zi_o;
+  } cases[] = {
+      {"1/z through zero", 20, 20, 4000, -4000, 0.002f, 0.01f, 0.01f, -0.001f, -0.02f, 0.02f, -0.0009f, 0.018f},
+      {"1/z from zero", 20, 20, 0, 0, 0.2f, 0.01f, 0.0f, 0.1f, -0.02f, 0.0f, 0.001f, 0.0f},
+      {"products past the int range", 20, 20, 5, 7, 3000.0f, 0.01f, -2.0e5f, 4000.0f, -0.02f, 1.0e5f, 0, 0.001f},
+      {"adjustments at the int range's ends", 20, 20, INT32_MAX, INT32_MIN, 0.5f, 0.01f, 0.1f, 0.3f, -0.02f, -0.2f, 0,
+       1},
+      {"not a number, at the host form's bound", 20, 20, BOUND, BOUND, 0, 0, 0, 0.3f, 0.01f, 0.2f, 0, 0},
+      {"not a number, past the host form's bound", 20, 20, BOUND - 1, BOUND - 1, 0, 0, 0, 0.3f, 0.01f, 0.2f, 0, 0},
+      {"one texel row", 20, 1, 300, 300, 0.4f, 0.01f, 0.2f, 0.01f, -0.02f, 0.0f, 0, 1},
+      {"a 256 x 256 block", 256, 256, 100, -100, 6.0f, 0.01f, 3.0f, -5.0f, -0.02f, 250.0f, 0.0001f, 1},
+      {"offsets past 16 bits", 512, 200, 100, -100, 9.0f, 0.01f, 3.0f, -3.0f, -0.02f, 190.0f, 0.0001f, 1},
+  };
+  static byte frame[ROW * 4], expected[ROW * 4];
+  for (const bool portable : {false, true}) {
+    d_portable_spans = portable;
+    for (const auto& c : cases) {
+      frame_buffer = frame;
+      frame_row_bytes = ROW;
+      texture_block = block;
+      texture_width = c.width;
+      s_adjust = c.s_adjust;
+      t_adjust = c.t_adjust;
+      s_extent = (c.width << 16) - 1;
+      t_extent = (c.height << 16) - 1;
+      s_over_z_step_u = c.s_u;
+      s_over_z_step_v = c.s_v;
+      s_over_z_origin = c.s_o;
+      t_over_z_step_u = c.t_u;
+      t_over_z_step_v = c.t_v;
+      t_over_z_origin = c.t_o;
+      zi_step_u = c.zi_u;
+      zi_step_v = 0;
+      zi_origin = c.zi_o;
+      EXPECT_EQ(FirstDifferentLength(frame, expected, ROW * 4, ROW, block, c.width), 0)
+          << c.name << (portable ? " portable" : "");
     }
   }
 }

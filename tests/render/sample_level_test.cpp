@@ -13,6 +13,7 @@
 #include "platform/ps2/display.h"
 #include "platform/sim/snapshot.h"
 #include "render/model.h"
+#include "render/rasterizer.h"
 #include "render/renderer.h"
 #include "tests/support/host_support.h"
 #include "tests/support/render_support.h"
@@ -81,6 +82,16 @@ TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
     EXPECT_EQ(hash, v.hash) << v.pitch << " " << v.yaw << " " << std::hex << hash;
     EXPECT_EQ(TestRender_DepthHash(), v.depth_hash) << v.pitch << " " << v.yaw << " " << std::hex
                                                     << TestRender_DepthHash();
+  }
+}
+
+// The host draws textured spans in its vector form; the portable form, the MIPS
+// build's, gives the same frames and depths.
+TEST_F(SampleLevel, ThePortableSpanDrawerGivesTheSameViewsOnTheHost) {
+  d_portable_spans = true;
+  for (const SampleView& v : {kStartView, kHostViews[0], kHostViews[1], kHostViews[2]}) {
+    EXPECT_EQ(Draw(v), v.hash) << v.pitch << " " << v.yaw;
+    EXPECT_EQ(TestRender_DepthHash(), v.depth_hash) << v.pitch << " " << v.yaw;
   }
 }
 #endif
