@@ -235,20 +235,22 @@ inline void D_TexturedRun(const span_surface& f, byte* dest, int n, int32_t s, i
 #if defined(__SSE2__)
 // Textured spans with SSE2, for the host: the same arithmetic as
 // D_DrawPerspectiveSpans with D_TexturedRun, lane by lane. s/z and t/z share one
-// vector and 1/z fills another, so each run end costs one divide and one
+// vector and 1/z fills another, so each span point costs one divide and one
 // multiply; both coordinates convert together and are checked against their
 // clamps at once. Each run's eight texel offsets, (t >> 16) x width + (s >> 16),
 // come from four vectors of (s, t) pairs packed to 16-bit words and multiplied
 // pairwise with (1, width).
 struct vector_span_surface {
-  __m128 run_step;   // s/z and t/z across a run
+  __m128 step_u;     // s/z and t/z across a pixel
+  __m128 run_step;   // and across a run
   __m128 zi_run;     // 1/z across a run, in every lane
   __m128i adjust;    // s_adjust, t_adjust
-  // A run end w (the truncated product) is inside its clamps [RUN, extent] when
-  // w + adjust - RUN, taken unsigned, is at most extent - RUN: as signed values
-  // with the top bit flipped, (w + to_biased) > biased_high means outside.
-  __m128i to_biased;
-  __m128i biased_high;
+  // A point's w (the truncated product) is inside its clamps [low, extent] when
+  // w + adjust - low, taken unsigned, is at most extent - low: as signed values
+  // with the top bit flipped, (w + to_biased) > biased_high means outside. Index
+  // 0 is for a span's start (low 0), 1 for the end of a run (low RUN).
+  __m128i to_biased[2];
+  __m128i biased_high[2];
   __m128i width_pairs;  // words (1, width) in every lane
 };
 
@@ -268,8 +270,23 @@ bool D_VectorSpansFit() {
 
 inline __m128i D_Lanes(int32_t a, int32_t b, int32_t c, int32_t d) { return _mm_setr_epi32(a, b, c, d); }
 
-// Writes the n (1 to 8; all 8 when FULL) pixels of a run from (s, t) in lanes 0
-// and 1 of st, stepping by the same lanes of step.
+// The clamped (s, t) in lanes 0 and 1 at the span point whose s/z, t/z are lanes 0
+// and 1 of over_z and whose 1/z fills zis; at = 0 for a span's start, 1 for a run
+// end (their low clamps 0 and RUN).
+inline __m128i D_VectorCoords(__m128 over_z, __m128 zis, const vector_span_surface& v, const span_surface& f,
+                              int at) {
+  const __m128i whole = _mm_cvttps_epi32(_mm_mul_ps(over_z, _mm_div_ps(_mm_set1_ps(65536.0f), zis)));
+  if (!_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_add_epi32(whole, v.to_biased[at]), v.biased_high[at])))
+    return _mm_add_epi32(whole, v.adjust);
+  // A clamp applies, or a product left the int range: the exact rule.
+  int32_t s, t;
+  D_TextureCoords(_mm_cvtss_f32(over_z), _mm_cvtss_f32(_mm_shuffle_ps(over_z, over_z, 1)),
+                  65536.0f / _mm_cvtss_f32(zis), f.adjust, at ? TEXTURED_RUN : 0, f.extent, s, t);
+  return D_Lanes(s, t, 0, 0);
+}
+
+// Writes the n (1 to 8; 8 when FULL) pixels of a run from (s, t) in lanes 0 and 1
+// of st, stepping by the same lanes of step.
 template <bool FULL>
 inline void D_VectorRun(const byte* block, byte* dest, int n, __m128i st, __m128i step, __m128i width_pairs) {
   __m128i two_steps = _mm_add_epi32(step, step);
@@ -283,82 +300,67 @@ inline void D_VectorRun(const byte* block, byte* dest, int n, __m128i st, __m128
   // Offsets below 2^16: each is the low word of its lane.
   const __m128i offsets03 = _mm_madd_epi16(words03, width_pairs);
   const __m128i offsets47 = _mm_madd_epi16(words47, width_pairs);
-  if (FULL) {
-    dest[0] = block[_mm_extract_epi16(offsets03, 0)];
-    dest[1] = block[_mm_extract_epi16(offsets03, 2)];
-    dest[2] = block[_mm_extract_epi16(offsets03, 4)];
-    dest[3] = block[_mm_extract_epi16(offsets03, 6)];
-    dest[4] = block[_mm_extract_epi16(offsets47, 0)];
-    dest[5] = block[_mm_extract_epi16(offsets47, 2)];
-    dest[6] = block[_mm_extract_epi16(offsets47, 4)];
-    dest[7] = block[_mm_extract_epi16(offsets47, 6)];
-    return;
+  switch (FULL ? TEXTURED_RUN : n) {
+    case 8: dest[7] = block[_mm_extract_epi16(offsets47, 6)]; [[fallthrough]];
+    case 7: dest[6] = block[_mm_extract_epi16(offsets47, 4)]; [[fallthrough]];
+    case 6: dest[5] = block[_mm_extract_epi16(offsets47, 2)]; [[fallthrough]];
+    case 5: dest[4] = block[_mm_extract_epi16(offsets47, 0)]; [[fallthrough]];
+    case 4: dest[3] = block[_mm_extract_epi16(offsets03, 6)]; [[fallthrough]];
+    case 3: dest[2] = block[_mm_extract_epi16(offsets03, 4)]; [[fallthrough]];
+    case 2: dest[1] = block[_mm_extract_epi16(offsets03, 2)]; [[fallthrough]];
+    case 1: dest[0] = block[_mm_extract_epi16(offsets03, 0)]; [[fallthrough]];
+    default: break;
   }
-  alignas(16) uint32_t offsets[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(offsets), offsets03);
-  _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4), offsets47);
-  for (int i = 0; i < n; i++) dest[i] = block[offsets[i]];
 }
 
 void D_DrawTexturedSpansVector(span* list) {
+  static_assert(TEXTURED_RUN == 8, "the vector drawer writes runs of 8 pixels");
   const span_surface f{frame_buffer, frame_row_bytes, texture_block, static_cast<uint32_t>(texture_width),
                        {s_adjust, t_adjust}, {s_extent, t_extent}, nullptr};
   constexpr uint32_t FLIP = 0x80000000u;
-  const uint32_t run = TEXTURED_RUN;
   vector_span_surface v;
+  v.step_u = _mm_setr_ps(s_over_z_step_u, t_over_z_step_u, 0, 0);
   v.run_step = _mm_setr_ps(s_over_z_step_u * TEXTURED_RUN, t_over_z_step_u * TEXTURED_RUN, 0, 0);
   v.zi_run = _mm_set1_ps(zi_step_u * TEXTURED_RUN);
   v.adjust = D_Lanes(s_adjust, t_adjust, 0, 0);
-  v.to_biased = D_Lanes(static_cast<int32_t>(static_cast<uint32_t>(s_adjust) - run + FLIP),
-                        static_cast<int32_t>(static_cast<uint32_t>(t_adjust) - run + FLIP), 0, 0);
-  // Lanes 2 and 3 hold nothing: no value is above INT32_MAX.
-  v.biased_high = D_Lanes(static_cast<int32_t>((static_cast<uint32_t>(s_extent) - run) ^ FLIP),
-                          static_cast<int32_t>((static_cast<uint32_t>(t_extent) - run) ^ FLIP), INT32_MAX, INT32_MAX);
+  for (int at = 0; at < 2; at++) {
+    const uint32_t low = at ? TEXTURED_RUN : 0;
+    v.to_biased[at] = D_Lanes(static_cast<int32_t>(static_cast<uint32_t>(s_adjust) - low + FLIP),
+                              static_cast<int32_t>(static_cast<uint32_t>(t_adjust) - low + FLIP), 0, 0);
+    // Lanes 2 and 3 hold nothing: no value is above INT32_MAX.
+    v.biased_high[at] = D_Lanes(static_cast<int32_t>((static_cast<uint32_t>(s_extent) - low) ^ FLIP),
+                                static_cast<int32_t>((static_cast<uint32_t>(t_extent) - low) ^ FLIP), INT32_MAX,
+                                INT32_MAX);
+  }
   v.width_pairs = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(texture_width) << 16 | 1u));
-  const __m128 numerator = _mm_set1_ps(65536.0f);
-  const float sdivz_step_u = s_over_z_step_u, tdivz_step_u = t_over_z_step_u, zi_step = zi_step_u;
+  const float zi_step = zi_step_u;
 
   for (span* sp = list; sp; sp = sp->next) {
     byte* dest = f.frame + sp->v * f.row_bytes + sp->u;
     int remaining = sp->count;
     const float du = static_cast<float>(sp->u);
     const float dv = static_cast<float>(sp->v);
-    float sdivz = s_over_z_origin + dv * s_over_z_step_v + du * sdivz_step_u;
-    float tdivz = t_over_z_origin + dv * t_over_z_step_v + du * tdivz_step_u;
-    float zi = zi_origin + dv * zi_step_v + du * zi_step;
-    int32_t s, t;
-    D_TextureCoords(sdivz, tdivz, 65536.0f / zi, f.adjust, 0, f.extent, s, t);
-    __m128i st = D_Lanes(s, t, 0, 0);
-    __m128 over_z = _mm_setr_ps(sdivz, tdivz, 0, 0);
-    __m128 zis = _mm_set1_ps(zi);
+    __m128 over_z = _mm_setr_ps(s_over_z_origin + dv * s_over_z_step_v + du * s_over_z_step_u,
+                                t_over_z_origin + dv * t_over_z_step_v + du * t_over_z_step_u, 0, 0);
+    __m128 zis = _mm_set1_ps(zi_origin + dv * zi_step_v + du * zi_step);
+    __m128i st = D_VectorCoords(over_z, zis, v, f, 0);
     for (; remaining > TEXTURED_RUN; remaining -= TEXTURED_RUN, dest += TEXTURED_RUN) {
       over_z = _mm_add_ps(over_z, v.run_step);
       zis = _mm_add_ps(zis, v.zi_run);
-      const __m128i whole = _mm_cvttps_epi32(_mm_mul_ps(over_z, _mm_div_ps(numerator, zis)));
-      __m128i next = _mm_add_epi32(whole, v.adjust);
-      if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_add_epi32(whole, v.to_biased), v.biased_high))) {
-        // A clamp applies, or the product left the int range: the exact rule.
-        int32_t s_next, t_next;
-        D_TextureCoords(_mm_cvtss_f32(over_z), _mm_cvtss_f32(_mm_shuffle_ps(over_z, over_z, 1)),
-                        65536.0f / _mm_cvtss_f32(zis), f.adjust, TEXTURED_RUN, f.extent, s_next, t_next);
-        next = D_Lanes(s_next, t_next, 0, 0);
-      }
-      D_VectorRun<true>(f.block, dest, TEXTURED_RUN, st, _mm_srai_epi32(_mm_sub_epi32(next, st), 3),
-                                v.width_pairs);
+      const __m128i next = D_VectorCoords(over_z, zis, v, f, 1);
+      D_VectorRun<true>(f.block, dest, TEXTURED_RUN, st, _mm_srai_epi32(_mm_sub_epi32(next, st), 3), v.width_pairs);
       st = next;
     }
     // The last run: its end is the span's last pixel.
-    const float spread = static_cast<float>(remaining - 1);
-    sdivz = _mm_cvtss_f32(over_z) + sdivz_step_u * spread;
-    tdivz = _mm_cvtss_f32(_mm_shuffle_ps(over_z, over_z, 1)) + tdivz_step_u * spread;
-    zi = _mm_cvtss_f32(zis) + zi_step * spread;
-    int32_t s_next, t_next;
-    D_TextureCoords(sdivz, tdivz, 65536.0f / zi, f.adjust, TEXTURED_RUN, f.extent, s_next, t_next);
     __m128i step = _mm_setzero_si128();
     if (remaining > 1) {
-      s = _mm_cvtsi128_si32(st);
-      t = _mm_cvtsi128_si32(_mm_shuffle_epi32(st, 1));
-      step = D_Lanes((s_next - s) / (remaining - 1), (t_next - t) / (remaining - 1), 0, 0);
+      const __m128 spread = _mm_set1_ps(static_cast<float>(remaining - 1));
+      over_z = _mm_add_ps(over_z, _mm_mul_ps(v.step_u, spread));
+      zis = _mm_add_ps(zis, _mm_mul_ps(_mm_set1_ps(zi_step), spread));
+      alignas(16) int32_t ends[4], starts[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(ends), D_VectorCoords(over_z, zis, v, f, 1));
+      _mm_store_si128(reinterpret_cast<__m128i*>(starts), st);
+      step = D_Lanes((ends[0] - starts[0]) / (remaining - 1), (ends[1] - starts[1]) / (remaining - 1), 0, 0);
     }
     D_VectorRun<false>(f.block, dest, remaining, st, step, v.width_pairs);
   }
