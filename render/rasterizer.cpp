@@ -427,6 +427,40 @@ inline void D_WriteDepthRun(int16_t* depth, int count, int32_t value, int32_t st
   if (count) *depth = static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
 }
 
+#if defined(__SSE2__)
+// D_WriteDepthRun with SSE2, for the host: sixteen entries from four vectors of
+// values, each shifted and packed to 16 bits (a value >> 16 always fits, so the
+// saturating pack changes nothing).
+inline void D_WriteDepthRunVector(int16_t* depth, int count, int32_t value, int32_t step) {
+  const uint32_t st = static_cast<uint32_t>(step), v = static_cast<uint32_t>(value);
+  __m128i a = _mm_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + st), static_cast<int32_t>(v + 2 * st),
+                             static_cast<int32_t>(v + 3 * st));
+  const __m128i four = _mm_set1_epi32(static_cast<int32_t>(4 * st));
+  const __m128i sixteen = _mm_set1_epi32(static_cast<int32_t>(16 * st));
+  __m128i b = _mm_add_epi32(a, four);
+  __m128i c = _mm_add_epi32(b, four);
+  __m128i d = _mm_add_epi32(c, four);
+  for (; count >= 16; count -= 16, depth += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + 8),
+                     _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_srai_epi32(d, 16)));
+    a = _mm_add_epi32(a, sixteen);
+    b = _mm_add_epi32(b, sixteen);
+    c = _mm_add_epi32(c, sixteen);
+    d = _mm_add_epi32(d, sixteen);
+  }
+  if (count >= 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+    a = c;
+    count -= 8;
+    depth += 8;
+  }
+  // The rest, one entry at a time from the next value.
+  uint32_t rest = static_cast<uint32_t>(_mm_cvtsi128_si32(a));
+  for (int i = 0; i < count; i++, rest += st) depth[i] = static_cast<int16_t>(static_cast<int32_t>(rest) >> 16);
+}
+#endif
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -676,6 +710,9 @@ void D_WriteSpanDepths(span* list) {
   const int32_t step = SaturateToInt(static_cast<double>(step_f));
   depth_offsets offsets;
   D_DepthOffsets(step, offsets);
+#if defined(__SSE2__)
+  const bool vector_form = !d_portable_spans;
+#endif
   for (span* sp = list; sp; sp = sp->next) {
     int16_t* depth = depth_buffer + sp->v * depth_row_length + sp->u;
     const double zi = static_cast<double>(zi_origin) + sp->v * static_cast<double>(zi_step_v) +
@@ -685,6 +722,12 @@ void D_WriteSpanDepths(span* list) {
     // A surface nearer than one unit gives values past the int range: those are
     // saturated pixel by pixel instead of wrapping.
     if (first < 2147483647.0 && first > -2147483648.0 && last < 2147483647.0 && last > -2147483648.0) {
+#if defined(__SSE2__)
+      if (vector_form) {
+        D_WriteDepthRunVector(depth, sp->count, static_cast<int32_t>(first), step);
+        continue;
+      }
+#endif
       D_WriteDepthRun(depth, sp->count, static_cast<int32_t>(first), step, offsets);
       continue;
     }

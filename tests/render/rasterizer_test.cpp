@@ -227,33 +227,37 @@ TEST(Rasterizer, TexturedSpansAtTheEdgesOfTheArithmeticFollowTheRule) {
   }
 }
 
-// Depths of spans of every length from 1 to 21 at each of four starting columns
-// (so either alignment of the first entry), rising and falling.
+// Depths of spans of every length from 1 to 40 at each of four starting columns
+// (so either alignment of the first entry), rising and falling, in the host's
+// form and the portable one.
 TEST(Rasterizer, DepthWritesGiveEachPixelItsValueAtEveryLengthAndAlignment) {
   TestRender_Start();
-  for (const float step : {0.00037f, -0.00021f}) {
-    zi_step_u = step;
-    zi_step_v = 0.001f;
-    zi_origin = 0.05f;
-    const int32_t st = SaturateToInt(static_cast<double>(step * 32768.0f * 65536.0f));
-    for (int count = 1; count <= 21; count++)
-      for (int u = 4; u < 8; u++) {
-        span sp{u, 2, count, nullptr};
-        for (int x = 0; x < 40; x++) depth_buffer[2 * depth_row_length + x] = 0x1234;
-        D_WriteSpanDepths(&sp);
-        const double zi = static_cast<double>(zi_origin) + 2 * static_cast<double>(zi_step_v) +
-                          u * static_cast<double>(zi_step_u);
-        uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(zi * 32768.0 * 65536.0));
-        for (int x = 0; x < 40; x++) {
-          int expected = 0x1234;
-          if (x >= u && x < u + count) {
-            expected = static_cast<int16_t>(static_cast<int32_t>(value) >> 16);
-            value += static_cast<uint32_t>(st);
+  for (const bool portable : {false, true})
+    for (const float step : {0.00037f, -0.00021f}) {
+      d_portable_spans = portable;
+      zi_step_u = step;
+      zi_step_v = 0.001f;
+      zi_origin = 0.05f;
+      const int32_t st = SaturateToInt(static_cast<double>(step * 32768.0f * 65536.0f));
+      for (int count = 1; count <= 40; count++)
+        for (int u = 4; u < 8; u++) {
+          span sp{u, 2, count, nullptr};
+          for (int x = 0; x < 50; x++) depth_buffer[2 * depth_row_length + x] = 0x1234;
+          D_WriteSpanDepths(&sp);
+          const double zi = static_cast<double>(zi_origin) + 2 * static_cast<double>(zi_step_v) +
+                            u * static_cast<double>(zi_step_u);
+          uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(zi * 32768.0 * 65536.0));
+          for (int x = 0; x < 50; x++) {
+            int expected = 0x1234;
+            if (x >= u && x < u + count) {
+              expected = static_cast<int16_t>(static_cast<int32_t>(value) >> 16);
+              value += static_cast<uint32_t>(st);
+            }
+            ASSERT_EQ(TestRender_Depth(x, 2), expected)
+                << "step " << step << " count " << count << " u " << u << (portable ? " portable" : "");
           }
-          ASSERT_EQ(TestRender_Depth(x, 2), expected) << "step " << step << " count " << count << " u " << u;
         }
-      }
-  }
+    }
 }
 
 TEST(Rasterizer, DepthsOfTheBackgroundAndOfASurfaceNearerThanOneUnit) {
