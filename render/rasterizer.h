@@ -56,9 +56,9 @@ extern float t_over_z_origin, t_over_z_step_u, t_over_z_step_v;
 extern int32_t s_adjust, t_adjust;
 extern int32_t s_extent, t_extent;
 
-// Set by tests to draw textured spans and write span depths with the portable
-// code, which the MIPS build always uses, where the host would use its vector
-// forms.
+// Set by tests to draw textured spans, span depths and mesh spans with the
+// portable code, which the MIPS build always uses, where the host would use
+// forms of its own (vector code, and a 64-bit word stepping two values).
 extern bool d_portable_spans;
 
 extern int32_t r_pixbytes;

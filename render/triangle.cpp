@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/maths.h"
@@ -423,23 +424,55 @@ struct triangle_row_steps {
 template <bool clamp>
 inline void D_FillSpan(const triangle_span_package* p, int length, const byte* colormap,
                        const triangle_row_steps& steps) {
-  byte* dest = p->dest;
-  int16_t* depth = p->depth;
+  // Both rows are indexed from their ends by a count rising to 0: one add steps
+  // the pixel and tests for the end.
+  byte* dest_end = p->dest + length;
+  int16_t* depth_end = p->depth + length;
   const byte* texel = p->texel;
   int32_t zi = p->zi;
   int32_t light = p->light;
   // Both fractions are below 0x10000 in a package.
   uint32_t s_fraction = static_cast<uint32_t>(p->s_fraction) << 16;
   uint32_t t_fraction = static_cast<uint32_t>(p->t_fraction) << 16;
-  for (int i = 0; i < length; i++) {
+  for (std::ptrdiff_t i = -length; i != 0; i++) {
     const int16_t z = static_cast<int16_t>(zi >> 16);
-    if (z >= depth[i]) {
+    if (z >= depth_end[i]) {
       // The row is never negative: an unsigned index needs no widening.
-      dest[i] = colormap[static_cast<uint32_t>(clamp ? LightRow(light) : (light & 0xFF00)) + *texel];
-      depth[i] = z;
+      dest_end[i] = colormap[static_cast<uint32_t>(clamp ? LightRow(light) : (light & 0xFF00)) + *texel];
+      depth_end[i] = z;
     }
     zi = WrapAdd(zi, steps.zi);
     light = WrapAdd(light, steps.light);
+    const uint32_t t_next = t_fraction + steps.t_fraction;
+    const std::ptrdiff_t by = steps.advance[t_next < t_fraction];
+    t_fraction = t_next;
+    const uint32_t s_next = s_fraction + steps.s_fraction;
+    texel += by + (s_next < s_fraction);
+    s_fraction = s_next;
+  }
+}
+
+// D_FillSpan<false> for 64-bit hosts: 1/z rides in the top half of one word and
+// the light in the bottom half, so one add steps both. The light stays inside
+// the colour map over such a span, so its half never carries into 1/z's or
+// borrows from it, and the top half wraps as 1/z alone would.
+inline void D_FillSpanPacked(const triangle_span_package* p, int length, const byte* colormap,
+                             const triangle_row_steps& steps) {
+  byte* dest_end = p->dest + length;
+  int16_t* depth_end = p->depth + length;
+  const byte* texel = p->texel;
+  uint64_t zi_light = static_cast<uint64_t>(static_cast<uint32_t>(p->zi)) << 32 | static_cast<uint32_t>(p->light);
+  const uint64_t zi_light_step = (static_cast<uint64_t>(static_cast<uint32_t>(steps.zi)) << 32) +
+                                 static_cast<uint64_t>(static_cast<int64_t>(steps.light));
+  uint32_t s_fraction = static_cast<uint32_t>(p->s_fraction) << 16;
+  uint32_t t_fraction = static_cast<uint32_t>(p->t_fraction) << 16;
+  for (std::ptrdiff_t i = -length; i != 0; i++) {
+    const int16_t z = static_cast<int16_t>(zi_light >> 48);
+    if (z >= depth_end[i]) {
+      dest_end[i] = colormap[static_cast<uint32_t>(zi_light & 0xFF00) + *texel];
+      depth_end[i] = z;
+    }
+    zi_light += zi_light_step;
     const uint32_t t_next = t_fraction + steps.t_fraction;
     const std::ptrdiff_t by = steps.advance[t_next < t_fraction];
     t_fraction = t_next;
@@ -471,9 +504,12 @@ void D_FillTriangleSpans(triangle_span_package* first) {
     if (length <= 0) continue;
     // Light is linear along the span: its two ends bound it.
     const int64_t last = static_cast<int64_t>(p->light) + static_cast<int64_t>(light_step_x) * (length - 1);
-    if (p->light >= 0 && p->light <= LIGHT_LIMIT && last >= 0 && last <= LIGHT_LIMIT)
-      D_FillSpan<false>(p, length, colormap, steps);
-    else
+    if (p->light >= 0 && p->light <= LIGHT_LIMIT && last >= 0 && last <= LIGHT_LIMIT) {
+      if (sizeof(std::uintptr_t) >= 8 && !d_portable_spans)
+        D_FillSpanPacked(p, length, colormap, steps);
+      else
+        D_FillSpan<false>(p, length, colormap, steps);
+    } else
       D_FillSpan<true>(p, length, colormap, steps);
   }
 }

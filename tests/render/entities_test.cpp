@@ -15,6 +15,7 @@
 #include "platform/ps2/display.h"
 #include "render/alias.h"
 #include "render/particles.h"
+#include "render/rasterizer.h"
 #include "render/renderer.h"
 #include "tests/support/render_entities_support.h"
 #include "tests/support/render_support.h"
@@ -86,6 +87,19 @@ TEST(SampleScene, MeshesSpritesParticlesAndTheWeaponAppear) {
 
   TestRender_WriteFramePng(TestRender_RunArtefacts() + "/sample_level_entities.png");
   TestRender_WriteDepthPng(TestRender_RunArtefacts() + "/sample_level_entities_depth.png");
+}
+
+// The host draws textured spans, span depths and mesh spans in forms of its own;
+// the portable forms, the MIPS build's, give the same frame and depths.
+TEST(SampleScene, ThePortableSpanDrawersGiveTheSameFrameOnTheHost) {
+  const std::string game = TestRender_Start();
+  TestRender_SampleScene(game);
+  d_portable_spans = true;
+  particle_active_list = nullptr;
+  TestRender_Frame();
+  EXPECT_EQ(mesh_models_drawn, 2);  // the player and the weapon
+  EXPECT_EQ(TestRender_FrameHash(), kEntitiesHash) << std::hex << TestRender_FrameHash();
+  EXPECT_EQ(TestRender_DepthHash(), kEntitiesDepthHash) << std::hex << TestRender_DepthHash();
 }
 
 // Meshes (near, far, partly behind the eye, turned every way, as entity and as
