@@ -230,7 +230,7 @@ run_callgrind() {
   echo "bench_$name${filter:+ ($filter)}: $(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$out") instructions (Ir)"
   # A program may list the stages of its work in tests/bench/NAME_stages.txt.
   local stages="$top/tests/bench/${name}_stages.txt"
-  [ -f "$stages" ] && [ -z "$filter" ] && callgrind_annotate --inclusive=yes "$out" 2>/dev/null |
+  [ -f "$stages" ] && [ -z "$filter" ] && callgrind_annotate --inclusive=yes --threshold=100 "$out" 2>/dev/null |
     awk -v list="$stages" -f "$top/tests/bench/stages.awk"
   return 0
 }
