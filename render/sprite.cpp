@@ -3,6 +3,7 @@
 #include "render/sprite.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "client/client.h"
 #include "core/console.h"
@@ -313,6 +314,10 @@ void D_SpriteGradients() {
 void D_DrawSpriteSpans(sprite_span* first) {
   constexpr float DEPTH_SCALE = 2147483648.0f;  // 2^31
   const int32_t zi_step = SaturateToInt(static_cast<double>(zi_step_u * DEPTH_SCALE));
+  // Copied once: the byte stores below may alias any global, which would reload
+  // them every pixel.
+  const byte* const block = texture_block;
+  const int32_t width = texture_width;
   for (sprite_span* span = first; span->count != SPRITE_SPAN_END; span++) {
     if (span->count <= 0) continue;
     byte* dest = frame_buffer + span->v * frame_row_bytes + span->u;
@@ -349,16 +354,17 @@ void D_DrawSpriteSpans(sprite_span* first) {
         s_step = (s_next - s) / (run - 1);
         t_step = (t_next - t) / (run - 1);
       }
-      for (int i = 0; i < run; i++) {
-        const byte texel = texture_block[(s >> 16) + (t >> 16) * texture_width];
+      // Both rows indexed from the run's end by a count rising to 0.
+      dest += run;
+      depth += run;
+      for (std::ptrdiff_t i = -run; i != 0; i++) {
+        const byte texel = block[(s >> 16) + (t >> 16) * width];
         const int16_t z16 = static_cast<int16_t>(izi >> 16);
-        if (texel != SPRITE_TRANSPARENT && z16 >= *depth) {
-          *depth = z16;
-          *dest = texel;
+        if (texel != SPRITE_TRANSPARENT && z16 >= depth[i]) {
+          depth[i] = z16;
+          dest[i] = texel;
         }
         izi = static_cast<int32_t>(static_cast<uint32_t>(izi) + static_cast<uint32_t>(zi_step));
-        dest++;
-        depth++;
         s += s_step;
         t += t_step;
       }
