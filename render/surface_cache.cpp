@@ -68,8 +68,11 @@ void R_SurfaceBlockDrawer() {
     for (int i = 0; i < size; i++) {
       const int32_t step = (left - right) >> shift;
       int32_t value = right;
+      // A row of at most 16 texels, unrolled; the masked light is never negative,
+      // so the index needs no widening.
+#pragma GCC unroll 16
       for (int j = size - 1; j >= 0; j--) {
-        dest[j] = colour_map[(value & 0xFF00) + source[j]];
+        dest[j] = colour_map[static_cast<uint32_t>(value & 0xFF00) + source[j]];
         value += step;
       }
       source += tw;
