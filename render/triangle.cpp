@@ -349,29 +349,48 @@ void D_SetupEdgeStepping(int x0, int y0, int x1, int y1) {
 
 void D_WalkLeftEdge(int height) {
   const int32_t skin_width = triangle_set.skin_width;
-  for (int row = 0; row < height; row++) {
-    D_WritePackage();
-    edge_error_term += edge_error_up;
-    const left_edge_step* step = &walk.base;
-    if (edge_error_term >= 0) {
-      edge_error_term -= edge_error_down;
-      step = &walk.extra;
-    }
-    walk.dest += step->dest;
-    walk.depth += step->depth;
-    walk.count += step->count;
-    walk.texel += step->texel;
-    walk.s_fraction += step->s_fraction;
-    walk.t_fraction += step->t_fraction;
-    walk.light = WrapAdd(walk.light, step->light);
-    walk.zi = WrapAdd(walk.zi, step->zi);
-    walk.texel += walk.s_fraction >> 16;
-    walk.s_fraction &= 0xFFFF;
-    if (walk.t_fraction & 0x10000) {
-      walk.texel += skin_width;
-      walk.t_fraction &= 0xFFFF;
+  // The walk in locals, stored back at the end: the package stores may alias any
+  // global, which would send every value through memory each row.
+  const left_edge_step steps[2] = {walk.base, walk.extra};
+  byte* dest = walk.dest;
+  int16_t* depth = walk.depth;
+  int32_t count = walk.count;
+  byte* texel = walk.texel;
+  int32_t s_fraction = walk.s_fraction, t_fraction = walk.t_fraction, light = walk.light, zi = walk.zi;
+  int32_t error = edge_error_term;
+  const int32_t error_up = edge_error_up, error_down = edge_error_down;
+  triangle_span_package* p = package_cursor;
+  for (int row = 0; row < height; row++, p++) {
+    *p = {dest, depth, count, texel, s_fraction, t_fraction, light, zi};
+    error += error_up;
+    const bool extra = error >= 0;
+    if (extra) error -= error_down;
+    const left_edge_step& step = steps[extra];
+    dest += step.dest;
+    depth += step.depth;
+    count += step.count;
+    texel += step.texel;
+    s_fraction += step.s_fraction;
+    t_fraction += step.t_fraction;
+    light = WrapAdd(light, step.light);
+    zi = WrapAdd(zi, step.zi);
+    texel += s_fraction >> 16;
+    s_fraction &= 0xFFFF;
+    if (t_fraction & 0x10000) {
+      texel += skin_width;
+      t_fraction &= 0xFFFF;
     }
   }
+  walk.dest = dest;
+  walk.depth = depth;
+  walk.count = count;
+  walk.texel = texel;
+  walk.s_fraction = s_fraction;
+  walk.t_fraction = t_fraction;
+  walk.light = light;
+  walk.zi = zi;
+  edge_error_term = error;
+  package_cursor = p;
 }
 
 void D_ScanTriangle(const triangle_sides& sides) {
