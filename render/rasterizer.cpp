@@ -344,6 +344,8 @@ void D_DrawTexturedSpansVector(span* list) {
                                 t_over_z_origin + dv * t_over_z_step_v + du * t_over_z_step_u, 0, 0);
     __m128 zis = _mm_set1_ps(zi_origin + dv * zi_step_v + du * zi_step);
     __m128i st = D_VectorCoords(over_z, zis, v, f, 0);
+    // Two runs an iteration: fewer register copies and end tests.
+#pragma GCC unroll 2
     for (; remaining > TEXTURED_RUN; remaining -= TEXTURED_RUN, dest += TEXTURED_RUN) {
       over_z = _mm_add_ps(over_z, v.run_step);
       zis = _mm_add_ps(zis, v.zi_run);
