@@ -3,6 +3,7 @@
 #include "render/particles.h"
 
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -396,10 +397,13 @@ void D_PlotParticle(const particle* p) {
   const int rows = size << particle_y_shift;
   const byte colour = static_cast<byte>(SaturateToInt(static_cast<double>(p->colour)));
   const int16_t z16 = static_cast<int16_t>(depth);
-  for (int r = 0; r < rows; r++) {
-    int16_t* depth_entry = depth_buffer + ((w + r) * depth_row_length + u);
-    byte* pixel = frame_buffer + (w + r) * frame_row_bytes + u;
-    for (int c = 0; c < size; c++) {
+  // The rows' places in locals: the stores below may alias any global. Each row
+  // is indexed from its end by a count rising to 0.
+  int16_t* depth_entry = depth_buffer + (w * depth_row_length + u) + size;
+  byte* pixel = frame_buffer + w * frame_row_bytes + u + size;
+  const int32_t depth_row = depth_row_length, pixel_row = frame_row_bytes;
+  for (int r = 0; r < rows; r++, depth_entry += depth_row, pixel += pixel_row) {
+    for (std::ptrdiff_t c = -size; c != 0; c++) {
       if (depth_entry[c] <= z16) {
         depth_entry[c] = z16;
         pixel[c] = colour;
