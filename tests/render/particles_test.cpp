@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -220,6 +222,45 @@ TEST(ParticleFrames, NearerThanEightUnitsIsNotDrawnFarIsDrawnAtTheMinimumSize) {
     for (int x = 0; x < r_view.right; x++) coloured += TestRender_Pixel(x, y) == 251;
   EXPECT_EQ(coloured, particle_min_size * (particle_min_size << particle_y_shift) +
                           particle_max_size * (particle_max_size << particle_y_shift));
+}
+
+// A particle's square: its pixels and depths exactly, and where the depth buffer
+// holds something nearer over part of it, only the rest.
+TEST(ParticleFrames, ASquareIsDrawnWhereNothingNearerIsAndKeepsItsDepth) {
+  ParticleBench bench;
+  particle p{};
+  p.origin = {64 + 9, 256 + 1, 128 - 1};
+  p.colour = 251;
+  D_PlotParticle(&p);
+  int left = r_view.right, top = r_view.bottom, right = -1, bottom = -1, coloured = 0;
+  for (int y = 0; y < r_view.bottom; y++)
+    for (int x = 0; x < r_view.right; x++)
+      if (TestRender_Pixel(x, y) == 251) {
+        coloured++;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  const int width = right - left + 1, height = bottom - top + 1;
+  ASSERT_EQ(width, particle_max_size);
+  ASSERT_EQ(height, particle_max_size << particle_y_shift);
+  ASSERT_EQ(coloured, width * height);
+  const int z = TestRender_Depth(left, top);
+  for (int y = top; y <= bottom; y++)
+    for (int x = left; x <= right; x++) ASSERT_EQ(TestRender_Depth(x, y), z) << x << " " << y;
+
+  // Again over a fresh frame whose left half of the square is nearer.
+  TestRender_Frame();
+  const int half = left + width / 2;
+  for (int y = top; y <= bottom; y++)
+    for (int x = left; x < half; x++) depth_buffer[y * depth_row_length + x] = INT16_MAX;
+  D_PlotParticle(&p);
+  for (int y = top - 1; y <= bottom + 1; y++)
+    for (int x = left - 1; x <= right + 1; x++) {
+      const bool drawn = y >= top && y <= bottom && x >= half && x <= right;
+      EXPECT_EQ(TestRender_Pixel(x, y) == 251, drawn) << x << " " << y;
+      if (y >= top && y <= bottom && x >= left && x <= right) {
+        EXPECT_EQ(TestRender_Depth(x, y), drawn ? z : INT16_MAX) << x << " " << y;
+      }
+    }
 }
 
 // ---------------------------------------------------------------------------
