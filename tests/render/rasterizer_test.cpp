@@ -227,6 +227,64 @@ TEST(Rasterizer, TexturedSpansAtTheEdgesOfTheArithmeticFollowTheRule) {
   }
 }
 
+// Random surfaces (a fixed seed): blocks up to the cache's 256 x 256, gradients
+// that magnify, minify and bend with perspective, adjustments anywhere in the
+// int range, and spans of random place and length. Both forms give the rule's
+// texels.
+TEST(Rasterizer, TexturedSpansOfRandomSurfacesFollowTheRule) {
+  TestRender_Start();
+  constexpr int ROW = 320;
+  static byte block[256 * 256];
+  for (int i = 0; i < 256 * 256; i++) block[i] = static_cast<byte>(i * 29 + i / 253);
+  static byte frame[ROW * 4], expected[ROW * 4];
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  auto uniform = [&next](float low, float high) { return low + (high - low) * static_cast<float>(next()) / 16777216.0f; };
+  int different = 0;
+  for (int surface = 0; surface < 400; surface++) {
+    const int width = 1 + static_cast<int>(next() % 256), height = 1 + static_cast<int>(next() % 256);
+    const float scale = uniform(0.01f, 4.0f), depth = uniform(0.002f, 1.0f), bend = uniform(-0.002f, 0.002f) * depth;
+    const int32_t s_adj = static_cast<int32_t>(next() << 8), t_adj = static_cast<int32_t>(next() << 8);
+    for (const bool portable : {false, true}) {
+      d_portable_spans = portable;
+      frame_buffer = frame;
+      frame_row_bytes = ROW;
+      texture_block = block;
+      texture_width = width;
+      s_adjust = s_adj;
+      t_adjust = t_adj;
+      s_extent = (width << 16) - 1;
+      t_extent = (height << 16) - 1;
+      // s/z x 65536/(1/z) lands near the block: the adjustment taken back out.
+      zi_origin = depth;
+      zi_step_u = bend;
+      zi_step_v = bend * 0.5f;
+      s_over_z_origin = (static_cast<float>(width) * 0.5f - static_cast<float>(s_adj) / 65536.0f) * depth;
+      t_over_z_origin = (static_cast<float>(height) * 0.5f - static_cast<float>(t_adj) / 65536.0f) * depth;
+      s_over_z_step_u = scale * depth * 0.01f;
+      s_over_z_step_v = -scale * depth * 0.003f;
+      t_over_z_step_u = scale * depth * 0.004f;
+      t_over_z_step_v = scale * depth * 0.01f;
+      for (int k = 0; k < 3; k++) {
+        const int count = 1 + static_cast<int>(next() % 200);
+        span sp{static_cast<int>(next() % (ROW - count + 1)), static_cast<int>(next() % 4), count, nullptr};
+        std::fill(std::begin(frame), std::end(frame), 0xEE);
+        std::fill(std::begin(expected), std::end(expected), 0xEE);
+        D_DrawTexturedSpans(&sp);
+        ReferenceTexturedSpan(sp, expected, ROW, block, width);
+        if (!std::equal(std::begin(frame), std::end(frame), std::begin(expected))) {
+          different++;
+          ADD_FAILURE() << "surface " << surface << " span " << k << (portable ? " portable" : "");
+        }
+      }
+    }
+    if (different > 5) break;
+  }
+}
+
 // Depths of spans of every length from 1 to 40 at each of four starting columns
 // (so either alignment of the first entry), rising and falling, in the host's
 // form and the portable one.
