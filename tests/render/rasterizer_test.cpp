@@ -1,7 +1,9 @@
-// The rasterizer: mip levels, single-pixel spans, textured spans and depth writes
-// against their rules written out plainly, depths (the background's, and a
-// surface nearer than one unit), the underwater warp, and texel coordinates
-// checked against a small ray caster over the same room.
+// The rasterizer: mip levels, single-pixel spans, textured spans (at every length
+// and slope, at the edges of the arithmetic, over random surfaces) and depth
+// writes against their rules written out plainly, in the host's forms and the
+// portable ones, depths (the background's, and a surface nearer than one unit),
+// the underwater warp, and texel coordinates checked against a small ray caster
+// over the same room.
 #include "render/rasterizer.h"
 
 #include <gtest/gtest.h>
