@@ -432,13 +432,12 @@ inline void D_WriteDepthRun(int16_t* depth, int count, int32_t value, int32_t st
 #if defined(__SSE2__)
 // D_WriteDepthRun with SSE2, for the host: sixteen entries from four vectors of
 // values, each shifted and packed to 16 bits (a value >> 16 always fits, so the
-// saturating pack changes nothing).
-inline void D_WriteDepthRunVector(int16_t* depth, int count, int32_t value, int32_t step) {
-  const uint32_t st = static_cast<uint32_t>(step), v = static_cast<uint32_t>(value);
-  __m128i a = _mm_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + st), static_cast<int32_t>(v + 2 * st),
-                             static_cast<int32_t>(v + 3 * st));
+// saturating pack changes nothing). steps holds 0, 1, 2 and 3 steps.
+inline void D_WriteDepthRunVector(int16_t* depth, int count, int32_t value, int32_t step, __m128i steps) {
+  const uint32_t st = static_cast<uint32_t>(step);
   const __m128i four = _mm_set1_epi32(static_cast<int32_t>(4 * st));
   const __m128i sixteen = _mm_set1_epi32(static_cast<int32_t>(16 * st));
+  __m128i a = _mm_add_epi32(_mm_set1_epi32(value), steps);
   __m128i b = _mm_add_epi32(a, four);
   __m128i c = _mm_add_epi32(b, four);
   __m128i d = _mm_add_epi32(c, four);
@@ -714,6 +713,9 @@ void D_WriteSpanDepths(span* list) {
   D_DepthOffsets(step, offsets);
 #if defined(__SSE2__)
   const bool vector_form = !d_portable_spans;
+  const uint32_t st = static_cast<uint32_t>(step);
+  const __m128i steps = _mm_setr_epi32(0, static_cast<int32_t>(st), static_cast<int32_t>(2 * st),
+                                       static_cast<int32_t>(3 * st));
 #endif
   for (span* sp = list; sp; sp = sp->next) {
     int16_t* depth = depth_buffer + sp->v * depth_row_length + sp->u;
@@ -726,7 +728,7 @@ void D_WriteSpanDepths(span* list) {
     if (first < 2147483647.0 && first > -2147483648.0 && last < 2147483647.0 && last > -2147483648.0) {
 #if defined(__SSE2__)
       if (vector_form) {
-        D_WriteDepthRunVector(depth, sp->count, static_cast<int32_t>(first), step);
+        D_WriteDepthRunVector(depth, sp->count, static_cast<int32_t>(first), step, steps);
         continue;
       }
 #endif
