@@ -89,6 +89,7 @@ TEST(SampleScene, MeshesSpritesParticlesAndTheWeaponAppear) {
   TestRender_WriteDepthPng(TestRender_RunArtefacts() + "/sample_level_entities_depth.png");
 }
 
+#if !defined(__mips__)
 // The host draws textured spans, span depths and mesh spans in forms of its own;
 // the portable forms, the MIPS build's, give the same frame and depths.
 TEST(SampleScene, ThePortableSpanDrawersGiveTheSameFrameOnTheHost) {
@@ -101,6 +102,7 @@ TEST(SampleScene, ThePortableSpanDrawersGiveTheSameFrameOnTheHost) {
   EXPECT_EQ(TestRender_FrameHash(), kEntitiesHash) << std::hex << TestRender_FrameHash();
   EXPECT_EQ(TestRender_DepthHash(), kEntitiesDepthHash) << std::hex << TestRender_DepthHash();
 }
+#endif
 
 // Meshes (near, far, partly behind the eye, turned every way, as entity and as
 // weapon) and sprites of every orientation at random places: nothing is written
