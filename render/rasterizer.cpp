@@ -234,17 +234,17 @@ inline void D_TexturedRun(const span_surface& f, byte* dest, int n, int32_t s, i
 
 #if defined(__SSE2__)
 // Textured spans with SSE2, for the host: the same arithmetic as
-// D_DrawPerspectiveSpans with D_TexturedRun, lane by lane. s/z and t/z share one
-// vector and 1/z fills another, so each span point costs one divide and one
-// multiply; both coordinates convert together and are checked against their
-// clamps at once. Each run's eight texel offsets, (t >> 16) x width + (s >> 16),
-// come from four vectors of (s, t) pairs packed to 16-bit words and multiplied
-// pairwise with (1, width).
+// D_DrawPerspectiveSpans with D_TexturedRun, lane by lane. A vector holds the
+// s/z, t/z (or s, t) of two span points, lanes 0-1 and 2-3, and 1/z fills
+// another, so the ends of two runs cost one divide and one multiply, convert
+// together and are checked against their clamps at once. Texel offsets,
+// (t >> 16) x width + (s >> 16), come from vectors of (s, t) pairs packed to
+// 16-bit words and multiplied pairwise with (1, width), two runs at a time.
 struct vector_span_surface {
-  __m128 step_u;     // s/z and t/z across a pixel
+  __m128 step_u;     // s/z and t/z across a pixel, twice
   __m128 run_step;   // and across a run
   __m128 zi_run;     // 1/z across a run, in every lane
-  __m128i adjust;    // s_adjust, t_adjust
+  __m128i adjust;    // s_adjust, t_adjust, twice
   // A point's w (the truncated product) is inside its clamps [low, extent] when
   // w + adjust - low, taken unsigned, is at most extent - low: as signed values
   // with the top bit flipped, (w + to_biased) > biased_high means outside. Index
@@ -268,21 +268,31 @@ bool D_VectorSpansFit() {
          static_cast<int64_t>(t_adjust) > static_cast<int64_t>(t_extent) - (int64_t{1} << 31);
 }
 
-inline __m128i D_Lanes(int32_t a, int32_t b, int32_t c, int32_t d) { return _mm_setr_epi32(a, b, c, d); }
+inline __m128i D_Pairs(int32_t a, int32_t b) { return _mm_setr_epi32(a, b, a, b); }
 
-// The clamped (s, t) in lanes 0 and 1 at the span point whose s/z, t/z are lanes 0
-// and 1 of over_z and whose 1/z fills zis; at = 0 for a span's start, 1 for a run
-// end (their low clamps 0 and RUN).
+// The clamped (s, t) of two span points whose s/z, t/z are in over_z and whose
+// 1/z are lanes 0 and 2 of zis; at = 0 for a span's start, 1 for run ends (their
+// low clamps 0 and RUN).
 inline __m128i D_VectorCoords(__m128 over_z, __m128 zis, const vector_span_surface& v, const span_surface& f,
                               int at) {
   const __m128i whole = _mm_cvttps_epi32(_mm_mul_ps(over_z, _mm_div_ps(_mm_set1_ps(65536.0f), zis)));
   if (!_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_add_epi32(whole, v.to_biased[at]), v.biased_high[at])))
     return _mm_add_epi32(whole, v.adjust);
   // A clamp applies, or a product left the int range: the exact rule.
-  int32_t s, t;
-  D_TextureCoords(_mm_cvtss_f32(over_z), _mm_cvtss_f32(_mm_shuffle_ps(over_z, over_z, 1)),
-                  65536.0f / _mm_cvtss_f32(zis), f.adjust, at ? TEXTURED_RUN : 0, f.extent, s, t);
-  return D_Lanes(s, t, 0, 0);
+  alignas(16) float o[4], zi[4];
+  alignas(16) int32_t c[4];
+  _mm_store_ps(o, over_z);
+  _mm_store_ps(zi, zis);
+  const int low = at ? TEXTURED_RUN : 0;
+  D_TextureCoords(o[0], o[1], 65536.0f / zi[0], f.adjust, low, f.extent, c[0], c[1]);
+  D_TextureCoords(o[2], o[3], 65536.0f / zi[2], f.adjust, low, f.extent, c[2], c[3]);
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(c));
+}
+
+// The texel offsets of (s, t) pairs a and b, lanes 0-1 and 2-3 of each: offsets
+// below 2^16, each the low word of its lane, in the order a's two, b's two.
+inline __m128i D_VectorOffsets(__m128i a, __m128i b, __m128i width_pairs) {
+  return _mm_madd_epi16(_mm_packs_epi32(_mm_srli_epi32(a, 16), _mm_srli_epi32(b, 16)), width_pairs);
 }
 
 // Writes the n (1 to 8; 8 when FULL) pixels of a run from (s, t) in lanes 0 and 1
@@ -295,11 +305,8 @@ inline void D_VectorRun(const byte* block, byte* dest, int n, __m128i st, __m128
   const __m128i p23 = _mm_add_epi32(p01, two_steps);
   const __m128i p45 = _mm_add_epi32(p23, two_steps);
   const __m128i p67 = _mm_add_epi32(p45, two_steps);
-  const __m128i words03 = _mm_packs_epi32(_mm_srli_epi32(p01, 16), _mm_srli_epi32(p23, 16));
-  const __m128i words47 = _mm_packs_epi32(_mm_srli_epi32(p45, 16), _mm_srli_epi32(p67, 16));
-  // Offsets below 2^16: each is the low word of its lane.
-  const __m128i offsets03 = _mm_madd_epi16(words03, width_pairs);
-  const __m128i offsets47 = _mm_madd_epi16(words47, width_pairs);
+  const __m128i offsets03 = D_VectorOffsets(p01, p23, width_pairs);
+  const __m128i offsets47 = D_VectorOffsets(p45, p67, width_pairs);
   switch (FULL ? TEXTURED_RUN : n) {
     case 8: dest[7] = block[_mm_extract_epi16(offsets47, 6)]; [[fallthrough]];
     case 7: dest[6] = block[_mm_extract_epi16(offsets47, 4)]; [[fallthrough]];
@@ -313,24 +320,56 @@ inline void D_VectorRun(const byte* block, byte* dest, int n, __m128i st, __m128
   }
 }
 
+// Writes two whole runs, the second at dest + RUN: their starts and steps are
+// lanes 0-1 and 2-3 of starts and steps, so each vector steps a pixel of both.
+inline void D_VectorRunPair(const byte* block, byte* dest, __m128i starts, __m128i steps, __m128i width_pairs) {
+  const __m128i q1 = _mm_add_epi32(starts, steps);
+  const __m128i q2 = _mm_add_epi32(q1, steps);
+  const __m128i q3 = _mm_add_epi32(q2, steps);
+  const __m128i q4 = _mm_add_epi32(q3, steps);
+  const __m128i q5 = _mm_add_epi32(q4, steps);
+  const __m128i q6 = _mm_add_epi32(q5, steps);
+  const __m128i q7 = _mm_add_epi32(q6, steps);
+  byte* const second = dest + TEXTURED_RUN;
+  const __m128i o01 = D_VectorOffsets(starts, q1, width_pairs);
+  dest[0] = block[_mm_extract_epi16(o01, 0)];
+  second[0] = block[_mm_extract_epi16(o01, 2)];
+  dest[1] = block[_mm_extract_epi16(o01, 4)];
+  second[1] = block[_mm_extract_epi16(o01, 6)];
+  const __m128i o23 = D_VectorOffsets(q2, q3, width_pairs);
+  dest[2] = block[_mm_extract_epi16(o23, 0)];
+  second[2] = block[_mm_extract_epi16(o23, 2)];
+  dest[3] = block[_mm_extract_epi16(o23, 4)];
+  second[3] = block[_mm_extract_epi16(o23, 6)];
+  const __m128i o45 = D_VectorOffsets(q4, q5, width_pairs);
+  dest[4] = block[_mm_extract_epi16(o45, 0)];
+  second[4] = block[_mm_extract_epi16(o45, 2)];
+  dest[5] = block[_mm_extract_epi16(o45, 4)];
+  second[5] = block[_mm_extract_epi16(o45, 6)];
+  const __m128i o67 = D_VectorOffsets(q6, q7, width_pairs);
+  dest[6] = block[_mm_extract_epi16(o67, 0)];
+  second[6] = block[_mm_extract_epi16(o67, 2)];
+  dest[7] = block[_mm_extract_epi16(o67, 4)];
+  second[7] = block[_mm_extract_epi16(o67, 6)];
+}
+
 void D_DrawTexturedSpansVector(span* list) {
   static_assert(TEXTURED_RUN == 8, "the vector drawer writes runs of 8 pixels");
   const span_surface f{frame_buffer, frame_row_bytes, texture_block, static_cast<uint32_t>(texture_width),
                        {s_adjust, t_adjust}, {s_extent, t_extent}, nullptr};
   constexpr uint32_t FLIP = 0x80000000u;
   vector_span_surface v;
-  v.step_u = _mm_setr_ps(s_over_z_step_u, t_over_z_step_u, 0, 0);
-  v.run_step = _mm_setr_ps(s_over_z_step_u * TEXTURED_RUN, t_over_z_step_u * TEXTURED_RUN, 0, 0);
+  v.step_u = _mm_setr_ps(s_over_z_step_u, t_over_z_step_u, s_over_z_step_u, t_over_z_step_u);
+  const float s_run = s_over_z_step_u * TEXTURED_RUN, t_run = t_over_z_step_u * TEXTURED_RUN;
+  v.run_step = _mm_setr_ps(s_run, t_run, s_run, t_run);
   v.zi_run = _mm_set1_ps(zi_step_u * TEXTURED_RUN);
-  v.adjust = D_Lanes(s_adjust, t_adjust, 0, 0);
+  v.adjust = D_Pairs(s_adjust, t_adjust);
   for (int at = 0; at < 2; at++) {
     const uint32_t low = at ? TEXTURED_RUN : 0;
-    v.to_biased[at] = D_Lanes(static_cast<int32_t>(static_cast<uint32_t>(s_adjust) - low + FLIP),
-                              static_cast<int32_t>(static_cast<uint32_t>(t_adjust) - low + FLIP), 0, 0);
-    // Lanes 2 and 3 hold nothing: no value is above INT32_MAX.
-    v.biased_high[at] = D_Lanes(static_cast<int32_t>((static_cast<uint32_t>(s_extent) - low) ^ FLIP),
-                                static_cast<int32_t>((static_cast<uint32_t>(t_extent) - low) ^ FLIP), INT32_MAX,
-                                INT32_MAX);
+    v.to_biased[at] = D_Pairs(static_cast<int32_t>(static_cast<uint32_t>(s_adjust) - low + FLIP),
+                              static_cast<int32_t>(static_cast<uint32_t>(t_adjust) - low + FLIP));
+    v.biased_high[at] = D_Pairs(static_cast<int32_t>((static_cast<uint32_t>(s_extent) - low) ^ FLIP),
+                                static_cast<int32_t>((static_cast<uint32_t>(t_extent) - low) ^ FLIP));
   }
   v.width_pairs = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(texture_width) << 16 | 1u));
   const float zi_step = zi_step_u;
@@ -340,18 +379,33 @@ void D_DrawTexturedSpansVector(span* list) {
     int remaining = sp->count;
     const float du = static_cast<float>(sp->u);
     const float dv = static_cast<float>(sp->v);
-    __m128 over_z = _mm_setr_ps(s_over_z_origin + dv * s_over_z_step_v + du * s_over_z_step_u,
-                                t_over_z_origin + dv * t_over_z_step_v + du * t_over_z_step_u, 0, 0);
+    const float sdivz = s_over_z_origin + dv * s_over_z_step_v + du * s_over_z_step_u;
+    const float tdivz = t_over_z_origin + dv * t_over_z_step_v + du * t_over_z_step_u;
+    // The last point reached, twice, and its (s, t), twice.
+    __m128 over_z = _mm_setr_ps(sdivz, tdivz, sdivz, tdivz);
     __m128 zis = _mm_set1_ps(zi_origin + dv * zi_step_v + du * zi_step);
     __m128i st = D_VectorCoords(over_z, zis, v, f, 0);
-    // Two runs an iteration: fewer register copies and end tests.
-#pragma GCC unroll 2
-    for (; remaining > TEXTURED_RUN; remaining -= TEXTURED_RUN, dest += TEXTURED_RUN) {
+    // Runs with pixels after them, two at a time: each float step stays its own
+    // add, so the second end is the first plus one run, as one at a time.
+    for (; remaining > 2 * TEXTURED_RUN; remaining -= 2 * TEXTURED_RUN, dest += 2 * TEXTURED_RUN) {
+      const __m128 first = _mm_add_ps(over_z, v.run_step);
+      over_z = _mm_add_ps(first, v.run_step);
+      const __m128 zi_first = _mm_add_ps(zis, v.zi_run);
+      zis = _mm_add_ps(zi_first, v.zi_run);
+      const __m128i ends = D_VectorCoords(_mm_shuffle_ps(first, over_z, _MM_SHUFFLE(1, 0, 1, 0)),
+                                          _mm_shuffle_ps(zi_first, zis, _MM_SHUFFLE(0, 0, 0, 0)), v, f, 1);
+      const __m128i starts = _mm_unpacklo_epi64(st, ends);
+      D_VectorRunPair(f.block, dest, starts, _mm_srai_epi32(_mm_sub_epi32(ends, starts), 3), v.width_pairs);
+      st = _mm_unpackhi_epi64(ends, ends);
+    }
+    if (remaining > TEXTURED_RUN) {
       over_z = _mm_add_ps(over_z, v.run_step);
       zis = _mm_add_ps(zis, v.zi_run);
       const __m128i next = D_VectorCoords(over_z, zis, v, f, 1);
       D_VectorRun<true>(f.block, dest, TEXTURED_RUN, st, _mm_srai_epi32(_mm_sub_epi32(next, st), 3), v.width_pairs);
       st = next;
+      remaining -= TEXTURED_RUN;
+      dest += TEXTURED_RUN;
     }
     // The last run: its end is the span's last pixel.
     __m128i step = _mm_setzero_si128();
@@ -362,7 +416,7 @@ void D_DrawTexturedSpansVector(span* list) {
       alignas(16) int32_t ends[4], starts[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(ends), D_VectorCoords(over_z, zis, v, f, 1));
       _mm_store_si128(reinterpret_cast<__m128i*>(starts), st);
-      step = D_Lanes((ends[0] - starts[0]) / (remaining - 1), (ends[1] - starts[1]) / (remaining - 1), 0, 0);
+      step = D_Pairs((ends[0] - starts[0]) / (remaining - 1), (ends[1] - starts[1]) / (remaining - 1));
     }
     D_VectorRun<false>(f.block, dest, remaining, st, step, v.width_pairs);
   }
