@@ -1,5 +1,6 @@
 // The rasterizer: surface driver, span drawers, depth writes, set-up and the
-// underwater warp.
+// underwater warp. On the host the textured spans and the depth writes have SSE2
+// forms beside the portable ones, giving the same bytes.
 #include "render/rasterizer.h"
 
 #include <bit>
