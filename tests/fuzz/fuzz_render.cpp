@@ -115,13 +115,36 @@ void Fuzz_UseWorld(model* world) {
   R_PrepareNewMap();
 }
 
-void Fuzz_RenderFrame(const vector3& origin, const vector3& angles) {
+namespace {
+
+void DrawView(const vector3& origin, const vector3& angles) {
   std::memset(frame, GUARD_COLOUR, sizeof frame);
   std::memset(coverage, 0, sizeof coverage);
+  const int entities = client_visible_entity_count;
   r_view.origin = origin;
   r_view.angles = angles;
   R_RenderView();
+  client_visible_entity_count = entities;
+}
+
+}  // namespace
+
+void Fuzz_RenderFrame(const vector3& origin, const vector3& angles) {
+  // The portable span drawers, which the MIPS build runs, first; then the host's
+  // own forms must give the same bytes.
+  static byte portable_frame[sizeof frame];
+  static int16_t portable_depth[VIEW_PIXELS];
+  d_portable_spans = true;
+  DrawView(origin, angles);
+  d_portable_spans = false;
+  std::memcpy(portable_frame, frame, sizeof frame);
+  std::memcpy(portable_depth, depth, sizeof depth);
+  DrawView(origin, angles);
   client_visible_entity_count = 0;  // as the client's relinking empties it before each frame
+  if (std::memcmp(frame, portable_frame, sizeof frame) != 0)
+    Fail("the host's span drawers differ from the portable ones");
+  if (std::memcmp(depth, portable_depth, sizeof depth) != 0)
+    Fail("the host's depth writes differ from the portable ones");
 
   // The underwater warp draws the view from its own buffer: the spans cover that.
   for (int c : coverage)
