@@ -321,6 +321,15 @@ inline void D_VectorRun(const byte* block, byte* dest, int n, __m128i st, __m128
   }
 }
 
+// Pixels i and i + 1 of two runs from offsets in the order first run's pixel i,
+// second run's pixel i, then both runs' pixel i + 1.
+inline void D_VectorPixelPairs(const byte* block, byte* first, byte* second, int i, __m128i offsets) {
+  first[i] = block[_mm_extract_epi16(offsets, 0)];
+  second[i] = block[_mm_extract_epi16(offsets, 2)];
+  first[i + 1] = block[_mm_extract_epi16(offsets, 4)];
+  second[i + 1] = block[_mm_extract_epi16(offsets, 6)];
+}
+
 // Writes two whole runs, the second at dest + RUN: their starts and steps are
 // lanes 0-1 and 2-3 of starts and steps, so each vector steps a pixel of both.
 inline void D_VectorRunPair(const byte* block, byte* dest, __m128i starts, __m128i steps, __m128i width_pairs) {
@@ -332,26 +341,10 @@ inline void D_VectorRunPair(const byte* block, byte* dest, __m128i starts, __m12
   const __m128i q6 = _mm_add_epi32(q5, steps);
   const __m128i q7 = _mm_add_epi32(q6, steps);
   byte* const second = dest + TEXTURED_RUN;
-  const __m128i o01 = D_VectorOffsets(starts, q1, width_pairs);
-  dest[0] = block[_mm_extract_epi16(o01, 0)];
-  second[0] = block[_mm_extract_epi16(o01, 2)];
-  dest[1] = block[_mm_extract_epi16(o01, 4)];
-  second[1] = block[_mm_extract_epi16(o01, 6)];
-  const __m128i o23 = D_VectorOffsets(q2, q3, width_pairs);
-  dest[2] = block[_mm_extract_epi16(o23, 0)];
-  second[2] = block[_mm_extract_epi16(o23, 2)];
-  dest[3] = block[_mm_extract_epi16(o23, 4)];
-  second[3] = block[_mm_extract_epi16(o23, 6)];
-  const __m128i o45 = D_VectorOffsets(q4, q5, width_pairs);
-  dest[4] = block[_mm_extract_epi16(o45, 0)];
-  second[4] = block[_mm_extract_epi16(o45, 2)];
-  dest[5] = block[_mm_extract_epi16(o45, 4)];
-  second[5] = block[_mm_extract_epi16(o45, 6)];
-  const __m128i o67 = D_VectorOffsets(q6, q7, width_pairs);
-  dest[6] = block[_mm_extract_epi16(o67, 0)];
-  second[6] = block[_mm_extract_epi16(o67, 2)];
-  dest[7] = block[_mm_extract_epi16(o67, 4)];
-  second[7] = block[_mm_extract_epi16(o67, 6)];
+  D_VectorPixelPairs(block, dest, second, 0, D_VectorOffsets(starts, q1, width_pairs));
+  D_VectorPixelPairs(block, dest, second, 2, D_VectorOffsets(q2, q3, width_pairs));
+  D_VectorPixelPairs(block, dest, second, 4, D_VectorOffsets(q4, q5, width_pairs));
+  D_VectorPixelPairs(block, dest, second, 6, D_VectorOffsets(q6, q7, width_pairs));
 }
 
 void D_DrawTexturedSpansVector(span* list) {

@@ -438,6 +438,18 @@ struct triangle_row_steps {
   std::ptrdiff_t advance[2];
 };
 
+// Steps a skin position one pixel: each fraction's carry moves the texel a
+// column or (through advance) a row.
+inline void D_StepSkin(const byte*& texel, uint32_t& s_fraction, uint32_t& t_fraction,
+                       const triangle_row_steps& steps) {
+  const uint32_t t_next = t_fraction + steps.t_fraction;
+  const std::ptrdiff_t by = steps.advance[t_next < t_fraction];
+  t_fraction = t_next;
+  const uint32_t s_next = s_fraction + steps.s_fraction;
+  texel += by + (s_next < s_fraction);
+  s_fraction = s_next;
+}
+
 // One span's pixels. With clamp false the caller knows the light stays inside the
 // colour map over the whole span.
 template <bool clamp>
@@ -462,12 +474,7 @@ inline void D_FillSpan(const triangle_span_package* p, int length, const byte* c
     }
     zi = WrapAdd(zi, steps.zi);
     light = WrapAdd(light, steps.light);
-    const uint32_t t_next = t_fraction + steps.t_fraction;
-    const std::ptrdiff_t by = steps.advance[t_next < t_fraction];
-    t_fraction = t_next;
-    const uint32_t s_next = s_fraction + steps.s_fraction;
-    texel += by + (s_next < s_fraction);
-    s_fraction = s_next;
+    D_StepSkin(texel, s_fraction, t_fraction, steps);
   }
 }
 
@@ -492,12 +499,7 @@ inline void D_FillSpanPacked(const triangle_span_package* p, int length, const b
       depth_end[i] = z;
     }
     zi_light += zi_light_step;
-    const uint32_t t_next = t_fraction + steps.t_fraction;
-    const std::ptrdiff_t by = steps.advance[t_next < t_fraction];
-    t_fraction = t_next;
-    const uint32_t s_next = s_fraction + steps.s_fraction;
-    texel += by + (s_next < s_fraction);
-    s_fraction = s_next;
+    D_StepSkin(texel, s_fraction, t_fraction, steps);
   }
 }
 

@@ -113,6 +113,36 @@ void ReferenceTexturedSpan(const span& sp, byte* frame, int row_bytes, const byt
   }
 }
 
+// A surface's gradients across and down the view: s/z, t/z at (u, v) are
+// origin + u * step_u + v * step_v, and so is 1/z.
+struct span_gradients {
+  float s_u, s_v, s_o, t_u, t_v, t_o, zi_u, zi_o;
+  float zi_v = 0;
+};
+
+// Makes the drawer read block (width x height texels, adjusted by s_adjust and
+// t_adjust) with gradients g into frame.
+void UseSpanSurface(byte* frame, int row_bytes, byte* block, int width, int height, int32_t s_adjust_value,
+                    int32_t t_adjust_value, const span_gradients& g) {
+  frame_buffer = frame;
+  frame_row_bytes = row_bytes;
+  texture_block = block;
+  texture_width = width;
+  s_adjust = s_adjust_value;
+  t_adjust = t_adjust_value;
+  s_extent = (width << 16) - 1;
+  t_extent = (height << 16) - 1;
+  s_over_z_step_u = g.s_u;
+  s_over_z_step_v = g.s_v;
+  s_over_z_origin = g.s_o;
+  t_over_z_step_u = g.t_u;
+  t_over_z_step_v = g.t_v;
+  t_over_z_origin = g.t_o;
+  zi_step_u = g.zi_u;
+  zi_step_v = g.zi_v;
+  zi_origin = g.zi_o;
+}
+
 // Draws spans of every length from 1 to 41 (at a few places in the frame) with the
 // drawer and with the rule, and returns the first length whose pixels differ, or 0.
 int FirstDifferentLength(byte* frame, byte* expected, int frame_bytes, int row_bytes, const byte* block, int width) {
@@ -136,9 +166,7 @@ TEST(Rasterizer, TexturedSpansGiveTheRulesTexelsAtEveryLengthAndSlope) {
   constexpr int W = 24, H = 20, ROW = 64;
   static byte block[W * H];
   for (int i = 0; i < W * H; i++) block[i] = static_cast<byte>(i * 7 + i / W);
-  struct {
-    float s_u, s_v, s_o, t_u, t_v, t_o, zi_u, zi_o;
-  } slopes[] = {
+  const span_gradients slopes[] = {
       {0.05f, 0.01f, 0.5f, 0.02f, 0.03f, 0.25f, 0, 1},               // magnified, both moving
       {0.9f, 0.2f, 0.1f, 0.4f, 0.3f, 0.3f, 0, 1},                     // minified
       {-0.3f, 0.1f, 22.0f, -0.15f, 0.2f, 18.0f, 0, 1},                // backwards
@@ -149,24 +177,8 @@ TEST(Rasterizer, TexturedSpansGiveTheRulesTexelsAtEveryLengthAndSlope) {
   static byte frame[ROW * 4], expected[ROW * 4];
   for (const bool portable : {false, true}) {
     d_portable_spans = portable;
-    frame_buffer = frame;
-    frame_row_bytes = ROW;
-    texture_block = block;
-    texture_width = W;
-    s_adjust = 1000;
-    t_adjust = -700;
-    s_extent = (W << 16) - 1;
-    t_extent = (H << 16) - 1;
-    zi_step_v = 0;
     for (const auto& sl : slopes) {
-      s_over_z_step_u = sl.s_u;
-      s_over_z_step_v = sl.s_v;
-      s_over_z_origin = sl.s_o;
-      t_over_z_step_u = sl.t_u;
-      t_over_z_step_v = sl.t_v;
-      t_over_z_origin = sl.t_o;
-      zi_step_u = sl.zi_u;
-      zi_origin = sl.zi_o;
+      UseSpanSurface(frame, ROW, block, W, H, 1000, -700, sl);
       EXPECT_EQ(FirstDifferentLength(frame, expected, ROW * 4, ROW, block, W), 0)
           << "slope " << &sl - slopes << (portable ? " portable" : "");
     }
@@ -189,40 +201,27 @@ TEST(Rasterizer, TexturedSpansAtTheEdgesOfTheArithmeticFollowTheRule) {
     const char* name;
     int width, height;
     int32_t s_adjust, t_adjust;
-    float s_u, s_v, s_o, t_u, t_v, t_o, zi_u, zi_o;
+    span_gradients gradients;
   } cases[] = {
-      {"1/z through zero", 20, 20, 4000, -4000, 0.002f, 0.01f, 0.01f, -0.001f, -0.02f, 0.02f, -0.0009f, 0.018f},
-      {"1/z from zero", 20, 20, 0, 0, 0.2f, 0.01f, 0.0f, 0.1f, -0.02f, 0.0f, 0.001f, 0.0f},
-      {"products past the int range", 20, 20, 5, 7, 3000.0f, 0.01f, -2.0e5f, 4000.0f, -0.02f, 1.0e5f, 0, 0.001f},
-      {"adjustments at the int range's ends", 20, 20, INT32_MAX, INT32_MIN, 0.5f, 0.01f, 0.1f, 0.3f, -0.02f, -0.2f, 0,
-       1},
-      {"not a number, at the host form's bound", 20, 20, BOUND, BOUND, 0, 0, 0, 0.3f, 0.01f, 0.2f, 0, 0},
-      {"not a number, past the host form's bound", 20, 20, BOUND - 1, BOUND - 1, 0, 0, 0, 0.3f, 0.01f, 0.2f, 0, 0},
-      {"one texel row", 20, 1, 300, 300, 0.4f, 0.01f, 0.2f, 0.01f, -0.02f, 0.0f, 0, 1},
-      {"a 256 x 256 block", 256, 256, 100, -100, 6.0f, 0.01f, 3.0f, -5.0f, -0.02f, 250.0f, 0.0001f, 1},
-      {"offsets past 16 bits", 512, 200, 100, -100, 9.0f, 0.01f, 3.0f, -3.0f, -0.02f, 190.0f, 0.0001f, 1},
+      {"1/z through zero", 20, 20, 4000, -4000,
+       {0.002f, 0.01f, 0.01f, -0.001f, -0.02f, 0.02f, -0.0009f, 0.018f}},
+      {"1/z from zero", 20, 20, 0, 0, {0.2f, 0.01f, 0.0f, 0.1f, -0.02f, 0.0f, 0.001f, 0.0f}},
+      {"products past the int range", 20, 20, 5, 7,
+       {3000.0f, 0.01f, -2.0e5f, 4000.0f, -0.02f, 1.0e5f, 0, 0.001f}},
+      {"adjustments at the int range's ends", 20, 20, INT32_MAX, INT32_MIN,
+       {0.5f, 0.01f, 0.1f, 0.3f, -0.02f, -0.2f, 0, 1}},
+      {"not a number, at the host form's bound", 20, 20, BOUND, BOUND, {0, 0, 0, 0.3f, 0.01f, 0.2f, 0, 0}},
+      {"not a number, past the host form's bound", 20, 20, BOUND - 1, BOUND - 1,
+       {0, 0, 0, 0.3f, 0.01f, 0.2f, 0, 0}},
+      {"one texel row", 20, 1, 300, 300, {0.4f, 0.01f, 0.2f, 0.01f, -0.02f, 0.0f, 0, 1}},
+      {"a 256 x 256 block", 256, 256, 100, -100, {6.0f, 0.01f, 3.0f, -5.0f, -0.02f, 250.0f, 0.0001f, 1}},
+      {"offsets past 16 bits", 512, 200, 100, -100, {9.0f, 0.01f, 3.0f, -3.0f, -0.02f, 190.0f, 0.0001f, 1}},
   };
   static byte frame[ROW * 4], expected[ROW * 4];
   for (const bool portable : {false, true}) {
     d_portable_spans = portable;
     for (const auto& c : cases) {
-      frame_buffer = frame;
-      frame_row_bytes = ROW;
-      texture_block = block;
-      texture_width = c.width;
-      s_adjust = c.s_adjust;
-      t_adjust = c.t_adjust;
-      s_extent = (c.width << 16) - 1;
-      t_extent = (c.height << 16) - 1;
-      s_over_z_step_u = c.s_u;
-      s_over_z_step_v = c.s_v;
-      s_over_z_origin = c.s_o;
-      t_over_z_step_u = c.t_u;
-      t_over_z_step_v = c.t_v;
-      t_over_z_origin = c.t_o;
-      zi_step_u = c.zi_u;
-      zi_step_v = 0;
-      zi_origin = c.zi_o;
+      UseSpanSurface(frame, ROW, block, c.width, c.height, c.s_adjust, c.t_adjust, c.gradients);
       EXPECT_EQ(FirstDifferentLength(frame, expected, ROW * 4, ROW, block, c.width), 0)
           << c.name << (portable ? " portable" : "");
     }
@@ -252,24 +251,17 @@ TEST(Rasterizer, TexturedSpansOfRandomSurfacesFollowTheRule) {
     const int32_t s_adj = static_cast<int32_t>(next() << 8), t_adj = static_cast<int32_t>(next() << 8);
     for (const bool portable : {false, true}) {
       d_portable_spans = portable;
-      frame_buffer = frame;
-      frame_row_bytes = ROW;
-      texture_block = block;
-      texture_width = width;
-      s_adjust = s_adj;
-      t_adjust = t_adj;
-      s_extent = (width << 16) - 1;
-      t_extent = (height << 16) - 1;
       // s/z x 65536/(1/z) lands near the block: the adjustment taken back out.
-      zi_origin = depth;
-      zi_step_u = bend;
-      zi_step_v = bend * 0.5f;
-      s_over_z_origin = (static_cast<float>(width) * 0.5f - static_cast<float>(s_adj) / 65536.0f) * depth;
-      t_over_z_origin = (static_cast<float>(height) * 0.5f - static_cast<float>(t_adj) / 65536.0f) * depth;
-      s_over_z_step_u = scale * depth * 0.01f;
-      s_over_z_step_v = -scale * depth * 0.003f;
-      t_over_z_step_u = scale * depth * 0.004f;
-      t_over_z_step_v = scale * depth * 0.01f;
+      const span_gradients g{scale * depth * 0.01f,
+                             -scale * depth * 0.003f,
+                             (static_cast<float>(width) * 0.5f - static_cast<float>(s_adj) / 65536.0f) * depth,
+                             scale * depth * 0.004f,
+                             scale * depth * 0.01f,
+                             (static_cast<float>(height) * 0.5f - static_cast<float>(t_adj) / 65536.0f) * depth,
+                             bend,
+                             depth,
+                             bend * 0.5f};
+      UseSpanSurface(frame, ROW, block, width, height, s_adj, t_adj, g);
       for (int k = 0; k < 3; k++) {
         const int count = 1 + static_cast<int>(next() % 200);
         span sp{static_cast<int>(next() % (ROW - count + 1)), static_cast<int>(next() % 4), count, nullptr};
