@@ -102,8 +102,12 @@ void SCR_SlideConsole() {
     console_target_lines = 0;
   }
 
+  // A speed that is not above zero would never reach the target (or run away from
+  // it, past the frame's rows): the console goes straight there.
   const float step = static_cast<float>(scr_conspeed.value * host_globals.frame_time);
-  if (console_current_lines > console_target_lines) {
+  if (!(scr_conspeed.value > 0)) {
+    console_current_lines = console_target_lines;
+  } else if (console_current_lines > console_target_lines) {
     console_current_lines -= step;
     if (console_current_lines < console_target_lines) console_current_lines = console_target_lines;
   } else if (console_current_lines < console_target_lines) {

@@ -20,6 +20,7 @@
 #include "host/host.h"
 #include "platform/ps2/display.h"
 #include "platform/sim/settings.h"
+#include "render/model.h"
 #include "server/protocol.h"
 #include "tests/support/display_support.h"
 #include "tests/support/fatal.h"
@@ -174,6 +175,38 @@ TEST_F(ScreenTest, ViewSizeChoosesTheStatusBarRows) {
     EXPECT_EQ(statusbar_lines, c.rows);
     EXPECT_EQ(screen_view_rectangle.y + screen_view_rectangle.height <= vid.height - c.rows, true);
   }
+}
+
+TEST_F(ScreenTest, ConsoleSlidesToItsTargetAtAnySpeed) {
+  // A game in progress: the console is not forced down.
+  static model world{};
+  cl.world_model = &world;
+  cl_session.signon = SIGNONS;
+  host_globals.frame_time = 0.1;
+  const float half = static_cast<float>(vid.height / 2);
+  struct slide_case {
+    const char* speed;
+    int destination;  // key_dest for the frames
+    float from, to;
+  };
+  const slide_case cases[] = {
+      {"300", key_game, half, 0},    {"300", key_console, 0, half},  {"0", key_game, half, 0},
+      {"0", key_console, 0, half},   {"-300", key_game, half, 0},    {"-300", key_console, 0, half},
+      {"-1000000000", key_game, static_cast<float>(vid.height), 0},
+  };
+  for (const slide_case& c : cases) {
+    SCOPED_TRACE(std::string(c.speed) + (c.destination == key_game ? " closing" : " opening"));
+    Cvar_Set("scr_conspeed", c.speed);
+    key_dest = static_cast<key_destination>(c.destination);
+    console_current_lines = c.from;
+    for (int frame = 0; frame < 100; frame++) {
+      SCR_SlideConsole();
+      ASSERT_GE(console_current_lines, 0);
+      ASSERT_LE(console_current_lines, static_cast<float>(vid.height));
+    }
+    EXPECT_EQ(console_current_lines, c.to);
+  }
+  cl.world_model = nullptr;
 }
 
 TEST(ScreenFov, VerticalFieldFollowsTheAspectAndBadValuesAreFatal) {
