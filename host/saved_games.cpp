@@ -12,6 +12,7 @@
 
 #include "client/client.h"
 #include "client/client_main.h"
+#include "client/screen.h"
 #include "core/cmd.h"
 #include "core/console.h"
 #include "core/cvar.h"
@@ -288,6 +289,7 @@ void Host_Load_f() {
     std::fclose(load_file);
     load_file = nullptr;
     Con_PrintFormatted("Savegame is version %i, not %i\n", version, SAVEGAME_VERSION);
+    SCR_EndLoadingScreen();  // the load menu's loading screen would stay up
     return;
   }
 
@@ -318,6 +320,7 @@ void Host_Load_f() {
     std::fclose(load_file);
     load_file = nullptr;
     Con_PrintFormatted("Couldn't load map\n");
+    SCR_EndLoadingScreen();
     return;
   }
   sv.paused = 1;

@@ -390,6 +390,36 @@ TEST_F(MenuTest, LoadMenuLoadsOnlyAUsedSlot) {
   EXPECT_EQ(TakeBuffer(), "load s1\n");
 }
 
+TEST_F(MenuTest, ALoadThatFailsDoesNotLeaveTheScreenFrozen) {
+  struct failed_load {
+    const char* why;
+    std::string file;
+  };
+  std::string header = "5\nstart\n";
+  for (int i = 0; i < 16; i++) header += "0\n";
+  const failed_load cases[] = {
+      {"another version", "4\nstart\n"},
+      {"a level that is not there", header + "1\nnolevel\n10\n"},
+  };
+  for (const failed_load& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestFiles_WriteBytes(game + "s0.sav", c.file);
+    Menu_Load_f();
+    menu_slot_cursor = 0;
+    Menu_HandleKey(K_ENTER);
+    ASSERT_EQ(TakeBuffer(), "load s0\n");
+    // In a game the menu's loading screen has frozen the picture until the load's
+    // sign-on; a load that stops early never gets there.
+    screen_loading_disabled = 1;
+    Cbuf_AddText("load s0\n");
+    testing::internal::CaptureStdout();
+    Cbuf_ExecuteBuffered();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sv.active, 0);
+    EXPECT_EQ(screen_loading_disabled, 0) << "the screen would stay as it was for a minute";
+  }
+}
+
 TEST_F(MenuTest, SaveMenuOpensOnlyInASinglePlayerGame) {
   Cbuf_AddText("menu_save\n");
   Cbuf_ExecuteBuffered();
