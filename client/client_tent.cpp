@@ -63,6 +63,8 @@ void CL_ReadBeam(::model* model) {
   const int entity = MSG_ReadShort();
   const vector3 start = CL_ReadPosition();
   const vector3 end = CL_ReadPosition();
+  // A game without this beam's model draws nothing for it.
+  if (!model) return;
 
   beam* slot = nullptr;
   for (beam& candidate : client_beams) {
@@ -99,17 +101,19 @@ void CL_ParseTEnt() {
                                             "progs/beam.mdl"};
   const int type = MSG_ReadByte();
   switch (type) {
+    // The server or a demo names the effect: a model the game lacks must not end
+    // the program.
     case TE_BOLT_BEAM:
-      CL_ReadBeam(Mod_FindAndLoad(beam_models[0], 1));
+      CL_ReadBeam(Mod_FindAndLoad(beam_models[0], 0));
       return;
     case TE_BOLT2_BEAM:
-      CL_ReadBeam(Mod_FindAndLoad(beam_models[1], 1));
+      CL_ReadBeam(Mod_FindAndLoad(beam_models[1], 0));
       return;
     case TE_BOLT3_BEAM:
-      CL_ReadBeam(Mod_FindAndLoad(beam_models[2], 1));
+      CL_ReadBeam(Mod_FindAndLoad(beam_models[2], 0));
       return;
     case TE_MODEL_BEAM:
-      CL_ReadBeam(Mod_FindAndLoad(beam_models[3], 1));
+      CL_ReadBeam(Mod_FindAndLoad(beam_models[3], 0));
       return;
     default:
       break;

@@ -24,6 +24,7 @@ extern beam client_beams[MAX_BEAMS];
 
 void CL_PrecacheTempEntitySounds();
 void CL_ParseTEnt();
+// Reads a beam message body; a null model (the game lacks it) stores nothing.
 void CL_ReadBeam(::model* model);
 // A cleared entity already in the visible list, or null when there is no room.
 render_entity* CL_AllocateTempEntity();

@@ -125,6 +125,22 @@ TEST_F(ClientTempEntities, ExplosionsLightUpButBlobBlastsDoNot) {
   EXPECT_EQ(message_read_position, message.buffer.length) << "every field was read";
 }
 
+// A game without the beam models (the fixture has no game files but the first
+// bolt's record): the beam is read and not drawn, and the message goes on.
+TEST_F(ClientTempEntities, ABeamWhoseModelIsMissingIsSkipped) {
+  StartLevel(1);
+  for (int type : {TE_BOLT2_BEAM, TE_BOLT3_BEAM, TE_MODEL_BEAM}) {
+    SCOPED_TRACE(type);
+    TestServerMessage message;
+    message.Byte(svc_temp_entity).Byte(type).Short(3);
+    for (int i = 0; i < 6; i++) message.Coordinate(static_cast<float>(10 * i));
+    message.Byte(svc_print).String("after the beam\n");
+    ASSERT_EQ(Parse(message), "");
+    EXPECT_NE(printed.find("after the beam"), std::string::npos);
+    for (const beam& b : client_beams) EXPECT_EQ(b.model, nullptr);
+  }
+}
+
 int ActiveParticles() {
   int count = 0;
   for (const particle* p = particle_active_list; p; p = p->next) count++;
