@@ -70,6 +70,8 @@ void CL_ParseModel(int bits) {
 
   if (bits & U_MOREBITS) bits |= MSG_ReadByte() << 8;
   const int number = (bits & U_LONGENTITY) ? MSG_ReadShort() : MSG_ReadByte();
+  // Entity 0 is the world the renderer draws: an update would take its model away.
+  if (!number) Host_Error("CL_ParseModel: entity 0 is the world");
   render_entity* entity = CL_EntityNum(number);
 
   bool force = entity->message_time != cl.message_times[1];

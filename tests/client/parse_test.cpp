@@ -86,6 +86,13 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
        "Host_Error: CL_ReadEntityBaseline: bad modnum", [] {}},
       {"static entity model index cut off by the end", [](TestServerMessage& m) { m.Byte(svc_spawnstatic); },
        "Host_Error: CL_ParseSpawnStatic: bad modnum", [] {}},
+      {"update of the world",
+       [](TestServerMessage& m) {
+         cl.world_model = client_entities[0].model = TestClient_Model("maps/start.bsp");
+         m.Byte(U_SIGNAL | U_MOREBITS).Byte(U_MODEL >> 8).Byte(0).Byte(0);
+       },
+       "Host_Error: CL_ParseModel: entity 0 is the world",
+       [] { EXPECT_NE(client_entities[0].model, nullptr) << "the renderer stops the program without it"; }},
       {"entity number 600", [](TestServerMessage& m) { m.Byte(U_SIGNAL | U_MOREBITS).Byte(U_LONGENTITY >> 8).Short(600); },
        "Host_Error: CL_EntityNum: 600 is an invalid number", [] {}},
       {"colour map index above the players",
