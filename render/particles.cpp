@@ -64,8 +64,11 @@ void R_MoveToFree(particle* p) {
 }
 
 // Moves a particle step further along its colour ramp; past the ramp's end it dies.
+// A clock that went back (a demo's or server's time) gives a negative step: the
+// ramp stays at its start rather than index before it.
 void R_StepRamp(particle* p, float step, std::span<const int> ramp) {
   p->ramp += step;
+  if (!(p->ramp >= 0)) p->ramp = 0;
   if (p->ramp >= static_cast<float>(ramp.size()))
     p->die_time = -1;
   else

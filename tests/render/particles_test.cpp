@@ -195,6 +195,34 @@ TEST(ParticleFrames, RampedKindsDieAtTheEndOfTheirRamp) {
   }
 }
 
+TEST(ParticleFrames, AClockThatRunsBackKeepsTheColoursOnTheirRamps) {
+  ParticleBench bench;
+  struct {
+    particle_kind kind;
+    std::set<int> ramp;
+  } cases[] = {
+      {PARTICLE_EXPLODE, {std::begin(particle_ramp_1), std::end(particle_ramp_1)}},
+      {PARTICLE_EXPLODE2, {std::begin(particle_ramp_2), std::end(particle_ramp_2)}},
+      {PARTICLE_FIRE, {std::begin(particle_ramp_3), std::end(particle_ramp_3)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    cl.time = cl.old_time = 100;
+    R_ResetParticles();
+    R_SprayParticles({500, 256, 128}, {0, 0, 0}, 0, PARTICLE_EXPLOSION);
+    for (particle* p = particle_active_list; p; p = p->next) {
+      p->kind = c.kind;
+      p->ramp = 1;
+    }
+    cl.time = 99;  // a second back, as a demo's time may jump
+    TestRender_Frame();
+    for (particle* p = particle_active_list; p; p = p->next) {
+      EXPECT_GE(p->ramp, 0);
+      ASSERT_EQ(c.ramp.count(static_cast<int>(p->colour)), 1u) << p->colour;
+    }
+  }
+}
+
 TEST(ParticleFrames, NearerThanEightUnitsIsNotDrawnFarIsDrawnAtTheMinimumSize) {
   ParticleBench bench;
   particle near_one{};
