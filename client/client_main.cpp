@@ -14,6 +14,7 @@
 #include "client/client_tent.h"
 #include "client/demo.h"
 #include "client/screen.h"
+#include "client/view.h"
 #include "core/cache.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -90,6 +91,10 @@ void CL_ClearClientState() {
   std::memset(client_light_styles, 0, sizeof(client_light_styles));
   std::memset(client_temp_entities, 0, sizeof(client_temp_entities));
   std::memset(client_beams, 0, sizeof(client_beams));
+  // A centred message or a damage kick of the last level (a demo that ended, a
+  // game that failed) does not carry into this one.
+  center_time_left = 0;
+  view_damage_time = 0;
 
   cl.free_efrags = client_efrag_pool;
   for (int i = 0; i < MAX_EFRAGS - 1; i++) client_efrag_pool[i].entity_next = &client_efrag_pool[i + 1];

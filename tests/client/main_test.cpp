@@ -10,6 +10,8 @@
 
 #include "client/client.h"
 #include "client/client_input.h"
+#include "client/screen.h"
+#include "client/view.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
@@ -263,6 +265,15 @@ TEST_F(ClientMain, ClearingChainsTheFragmentPool) {
   int count = 0;
   for (efrag* e = cl.free_efrags; e; e = e->entity_next) ++count;
   EXPECT_EQ(count, MAX_EFRAGS);
+}
+
+TEST_F(ClientMain, ClearingForALevelDropsTheLastLevelsMessageAndKick) {
+  SCR_StartCenterPrint("The door is locked");
+  center_time_left = 2;  // "scr_centertime"; the screen's variables are not set up here
+  view_damage_time = 0.5f;
+  CL_ClearClientState();
+  EXPECT_EQ(center_time_left, 0);
+  EXPECT_EQ(view_damage_time, 0);
 }
 
 }  // namespace
