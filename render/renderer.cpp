@@ -331,6 +331,8 @@ void R_PrepareViewFrame() {
   R_ReportUsage();
   r_view.ambient_light = SaturateToInt(static_cast<double>(r_ambient.value));
   if (r_view.ambient_light < 0) r_view.ambient_light = 0;
+  // Far above full brightness, and low enough that the lighting sums cannot overflow.
+  if (r_view.ambient_light > AMBIENT_LIGHT_MAX) r_view.ambient_light = AMBIENT_LIGHT_MAX;
   if (!sv.active) r_draworder.value = 0;
 
   R_WatchFullbright();

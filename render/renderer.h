@@ -41,7 +41,7 @@ struct view_definition {
   vector3 origin;            // eye position
   vector3 angles;            // pitch, yaw, roll in degrees
   float fov_x, fov_y;        // degrees
-  int32_t ambient_light;     // max(0, (int)"r_ambient"), every frame
+  int32_t ambient_light;     // (int)"r_ambient" held to 0..AMBIENT_LIGHT_MAX, every frame
 };
 
 // One of the four planes an edge is clipped against, chained for one face.
@@ -76,6 +76,7 @@ constexpr int DEFAULT_EDGE_CAPACITY = 2400;    // edge records on the edge pass'
 // Surface numbers are 16-bit in the edge records; record 0 is reserved.
 constexpr int MAX_SURFACE_CAPACITY = 65535;
 constexpr int MIN_VIEW_WIDTH = 96;
+constexpr int AMBIENT_LIGHT_MAX = 65535;       // "r_ambient" is held to 0 to this
 constexpr int PLANE_GENERAL = 5;               // plane type of the screen-edge planes
 // The byte offsets of edge records go into 31 bits of the map edges' cache words.
 constexpr int MAX_EDGE_CAPACITY = 0x7FFFFFFF / 64;

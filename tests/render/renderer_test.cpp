@@ -10,6 +10,8 @@
 
 #include "core/cvar.h"
 #include "core/hunk.h"
+#include "render/entities.h"
+#include "render/light.h"
 #include "render/model.h"
 #include "render/rasterizer.h"
 #include "tests/support/fatal.h"
@@ -273,6 +275,28 @@ TEST(RenderView, RefusesAStackFarFromStartUp) {
 }  // namespace
 
 namespace {
+
+// However bright "r_ambient" is set, models get the capped light and the frame
+// draws (a huge value overflowed the lighting sums).
+TEST(AmbientLight, AnyValueGivesTheCappedModelLight) {
+  TestRender_Start();
+  TestRender_LoadWorld(TestRender_BuildWorld(OneRoom()));
+  TestRender_SetView({128, 40, 48}, {10, 60, 0});
+  for (dynamic_light& dl : client_dynamic_lights) dl = dynamic_light{};
+  for (const char* value : {"300", "1000000", "99999999999"}) {
+    SCOPED_TRACE(value);
+    Cvar_Set("r_ambient", value);
+    TestRender_Frame();
+    EXPECT_GE(r_view.ambient_light, 300);
+    render_entity e{};
+    e.origin[0] = e.origin[1] = 128;
+    e.origin[2] = 40;
+    mesh_lighting lighting;
+    R_EntityLighting(&e, R_LightAtPoint({128, 128, 40}), 0, lighting);
+    EXPECT_EQ(lighting.ambient, ENTITY_AMBIENT_CAP);
+    EXPECT_EQ(lighting.shade, ENTITY_LIGHT_CAP - ENTITY_AMBIENT_CAP);
+  }
+}
 
 // Under water means water, slime or lava: the sky's contents lie below those
 // values too, but an eye in the sky volume is not under water.
