@@ -312,3 +312,25 @@ TEST(HostCommands, VersionAndTheCommandOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level change to a level that is not there ends the game for its clients: no
+// slot stays taken by a client of the level that is gone, and the next "map" starts.
+TEST(HostCommands, ChangelevelToAMissingLevelFreesTheSlotsForTheNextMap) {
+  TestGame_Start({"-listen", "4"});
+  TestGame_AddClient(1, "Ann");
+  const std::string output = TestGame_Run("changelevel nowhere\n", 5);
+  EXPECT_THAT(output, HasSubstr("Couldn't spawn server maps/nowhere.bsp\n"));
+  EXPECT_EQ(sv.active, 0);
+  EXPECT_EQ(svs.clients[0].active, 0);
+  EXPECT_EQ(svs.clients[1].active, 0);
+  EXPECT_NE(cl_session.state, CONNECTION_CONNECTED) << "the local client was told the game is over";
+
+  EXPECT_THAT(TestGame_Run("map start\n", 20), Not(HasSubstr("Host_Error")));
+  EXPECT_EQ(sv.active, 1);
+  EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
+  EXPECT_EQ(svs.clients[0].spawned, 1);
+}
+
+}  // namespace
