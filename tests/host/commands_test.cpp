@@ -15,7 +15,10 @@
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
+#include "core/hunk.h"
 #include "core/maths.h"
+#include "core/memory.h"
+#include "core/zone.h"
 #include "host/host.h"
 #include "host/host_commands.h"
 #include "render/model.h"
@@ -331,6 +334,45 @@ TEST(HostCommands, ChangelevelToAMissingLevelFreesTheSlotsForTheNextMap) {
   EXPECT_EQ(sv.active, 1);
   EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
   EXPECT_EQ(svs.clients[0].spawned, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes in use in the main zone.
+int ZoneBytesInUse() {
+  int used = 0;
+  const zone_block* sentinel = &memory_state.zone->block_list;
+  for (const zone_block* b = reinterpret_cast<const zone_block*>(Memory_Address(sentinel->next)); b != sentinel;
+       b = reinterpret_cast<const zone_block*>(Memory_Address(b->next)))
+    if (b->tag) used += b->size;
+  return used;
+}
+
+// Every way of starting a level over, many times: the memory in use after each
+// cycle is what it was after the first.
+TEST(HostCommands, LevelCyclesKeepMemoryLevel) {
+  TestGame_Start();
+  const char* cycles[] = {"changelevel start\n", "restart\n", "map start\n", "save cycle\n",
+                          "load cycle\n",        "kill\n",    "changelevel nowhere\nmap start\n"};
+  for (const char* cycle : cycles) {
+    int low = 0, high = 0, zone = 0;
+    for (int i = 0; i < 6; ++i) {
+      TestGame_Run(cycle, 30);
+      ASSERT_EQ(sv.active, 1) << cycle;
+      ASSERT_EQ(cl_session.signon, CLIENT_SIGNONS) << cycle;
+      if (i == 1) {
+        low = Hunk_GetLowMark();
+        high = Hunk_GetHighMark();
+        zone = ZoneBytesInUse();
+      } else if (i > 1) {
+        EXPECT_EQ(Hunk_GetLowMark(), low) << cycle << i;
+        EXPECT_EQ(Hunk_GetHighMark(), high) << cycle << i;
+        EXPECT_EQ(ZoneBytesInUse(), zone) << cycle << i;
+      }
+    }
+  }
 }
 
 }  // namespace

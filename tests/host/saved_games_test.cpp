@@ -43,6 +43,14 @@ void WriteFile(const std::string& path, const std::string& text) {
   out << text;
 }
 
+// The text with the first copy of what replaced by with.
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  const std::size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
 // The name the engine prints, and the file the test reads.
 std::string SavePath(const char* name) { return std::string(com_gamedir) + "/" + name; }
 std::string HostPath(const char* name) { return TestGame_File(name); }
@@ -300,6 +308,7 @@ TEST(SavedGames, DamagedFilesEndTheLoadWithAHostError) {
        "Savegame has a solid brush entity without its pusher or brush model"},
       {"5\nx\n" + std::string(16, '\n') + "1\n../../etc\n1\n", "Savegame level name"},
       {"5\nx\n" + std::string(16, '\n') + "1\nstart\nnan\n", "Savegame time out of range"},
+      {Replaced(good, "\"progs/v_gun.mdl\"", "\"progs/none.mdl\""), "Savegame gives a player a model"},
   };
   for (const Case& c : cases) {
     WriteFile(HostPath("bad.sav"), c.text);
