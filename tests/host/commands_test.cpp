@@ -97,6 +97,35 @@ TEST(HostCommands, SayLinesAreCutTo63CharactersAndTextsAreNeverFormats) {
   EXPECT_THAT(TestGame_TakePrints(3), ElementsAre("\001abcde: go\n"));
 }
 
+// On a dedicated server the console speaks as "<hostname> "; a host name too long
+// for the line leaves no room for the message, and the line still holds at most 63
+// characters with its newline.
+TEST(HostCommands, TheServersSayLineIsCutWhateverTheHostName) {
+  TestGame_Init({}, {"-dedicated", "4"});
+  TestGame_Run("map start\n", 2);
+  ASSERT_EQ(sv.active, 1);
+  TestGame_AddClient(1, "Ann");
+  struct Case {
+    int host_name_length;
+    std::string line;
+  };
+  const Case cases[] = {
+      {10, "\001<" + std::string(10, 'h') + "> " + std::string(48, 'x') + "\n"},
+      {58, "\001<" + std::string(58, 'h') + "> \n"},
+      {59, "\001<" + std::string(59, 'h') + ">\n"},
+      {200, "\001<" + std::string(60, 'h') + "\n"},
+  };
+  for (const Case& c : cases) {
+    Cvar_Set("hostname", std::string(static_cast<size_t>(c.host_name_length), 'h').c_str());
+    TestGame_TakePrints(1);
+    testing::internal::CaptureStdout();
+    TestGame_Local("say " + std::string(100, 'x'));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(c.line.size(), 63u);
+    EXPECT_THAT(TestGame_TakePrints(1), ElementsAre(c.line)) << c.host_name_length;
+  }
+}
+
 TEST(HostCommands, MapTakesTheWordsAfterTheLevelAsSpawnParameters) {
   TestGame_Start();
   TestGame_Run("map start x y\n", 20);
