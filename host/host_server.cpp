@@ -102,6 +102,7 @@ void Host_DropClient(int crash) {
 }
 
 void Host_DropClientsOfMissingLevel() {
+  if (!Host_ActiveClientCount()) return;
   // The local client first: its end of the loopback goes, so nothing waits on it.
   if (cl_session.state == CONNECTION_CONNECTED) CL_DisconnectFromServer();
   for (int i = 0; i < svs.max_clients; ++i) {

@@ -14,9 +14,9 @@ void Host_BroadcastPrint(const char* format, ...) KELVO_PRINTF(1, 2);
 void Host_ClientStuffText(const char* format, ...) KELVO_PRINTF(1, 2);
 // Disconnects the current client; crash skips the farewell.
 void Host_DropClient(int crash);
-// After a level change whose level could not be loaded: the local client is
-// disconnected and every client slot is told the game is over and freed, so that
-// the next level can take them.
+// For a level that could not be loaded or failed part way through its start: when
+// client slots are still taken, the local client is disconnected and every slot is
+// told the game is over and freed, so that the next level can take them.
 void Host_DropClientsOfMissingLevel();
 // Tells the clients of a running local server that a server variable changed.
 struct console_variable;

@@ -21,11 +21,15 @@
 #include "core/zone.h"
 #include "host/host.h"
 #include "host/host_commands.h"
+#include "host/host_server.h"
 #include "render/model.h"
 #include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
 #include "tests/support/game_support.h"
+#include "tools/kit/bsp_file.h"
+#include "tools/kit/pack_writer.h"
+#include "tools/kit/world_sample.h"
 
 namespace {
 
@@ -368,6 +372,32 @@ TEST(HostCommands, ChangelevelToAMissingLevelFreesTheSlotsForTheNextMap) {
 }  // namespace
 
 namespace {
+
+// The sample game with a second level, "broken", whose entity text names a function
+// the game program lacks: its spawn ends in a host error.
+void AddBrokenLevel(kit_member_list& members) {
+  kit_bsp level = Kit_SampleLevel();
+  level.entities += "{\n\"classname\" \"light\"\n\"think\" \"no_such_function\"\n}\n";
+  Kit_AddMember(members, "maps/broken.bsp", Kit_WriteBsp(level));
+}
+
+// A level change whose level fails part way through its spawn ends the game for
+// its clients too: the next "map" finds every slot free and the loopback unused.
+TEST(HostCommands, ALevelThatFailsToSpawnFreesTheSlotsForTheNextMap) {
+  TestGame_Init(AddBrokenLevel, {"-listen", "4"});
+  TestGame_Run("map start\n", 20);
+  ASSERT_EQ(cl_session.signon, CLIENT_SIGNONS);
+  TestGame_AddClient(1, "Ann");
+
+  EXPECT_THAT(TestGame_Run("changelevel broken\n", 5), HasSubstr("Host_Error: "));
+  EXPECT_EQ(sv.active, 0);
+  EXPECT_EQ(Host_ActiveClientCount(), 0);
+  EXPECT_NE(cl_session.state, CONNECTION_CONNECTED);
+
+  EXPECT_THAT(TestGame_Run("map start\n", 20), Not(HasSubstr("Host_Error")));
+  EXPECT_EQ(sv.active, 1);
+  EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
+}
 
 // Bytes in use in the main zone.
 int ZoneBytesInUse() {
