@@ -336,9 +336,13 @@ void Host_Load_f() {
 
   for (const char*& style : sv.light_styles) {
     Host_ReadHeaderLine(line);
-    const int length = COM_StringLength(line);
+    // The client keeps no more of a pattern than this; all 64 at full line length
+    // would overflow the message that brings the player into the game.
+    int length = COM_StringLength(line);
+    if (length > LIGHT_STYLE_LENGTH - 1) length = LIGHT_STYLE_LENGTH - 1;
     char* copy = static_cast<char*>(Hunk_Alloc(length + 1, "lightstyle"));
-    COM_CopyString(copy, line);
+    std::memcpy(copy, line, static_cast<size_t>(length));
+    copy[length] = 0;
     style = copy;
   }
 

@@ -157,6 +157,22 @@ TEST(SavedGames, ASaveLoadsBackToTheSameGame) {
   EXPECT_GT(sv.time, time);
 }
 
+// Light styles longer than the client keeps are cut to its length on load: all 64
+// at full length would overflow the message that brings the player into the game.
+TEST(SavedGames, LongLightStylesAreCutSoThePlayerStillEntersTheGame) {
+  TestGame_Start();
+  TestGame_Run("save good\n", 1);
+  std::vector<std::string> lines = Lines(ReadFile(HostPath("good.sav")));
+  ASSERT_GT(lines.size(), 85u);
+  for (int i = 0; i < MAX_LIGHTSTYLES; ++i) lines[static_cast<size_t>(21 + i)] = std::string(1000, 'a');
+  WriteFile(HostPath("lights.sav"), JoinLines(lines));
+
+  EXPECT_THAT(TestGame_Run("load lights\n", 20), testing::Not(HasSubstr("Host_Error")));
+  EXPECT_EQ(std::string(sv.light_styles[0]), std::string(LIGHT_STYLE_LENGTH - 1, 'a'));
+  EXPECT_EQ(Host_ActiveClientCount(), 1);
+  EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
+}
+
 TEST(SavedGames, DescriptionHoldsTheTitleAndABoundedKillsText) {
   std::strcpy(cl.level_name, "The Old Tower");
   cl.stats[STAT_MONSTERS] = 5;
