@@ -1,7 +1,8 @@
 // The host's console commands on the sample game: local settings relayed to the
 // server, chat and its cut, kicking by slot and by name, the cheat guard in
-// deathmatch, starting, restarting and changing levels, the attract loop's list
-// and model inspection through a viewthing.
+// deathmatch, starting, restarting and changing levels (levels that are missing or
+// fail to spawn free every client slot; memory stays level over many starts), the
+// attract loop's list and model inspection through a viewthing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

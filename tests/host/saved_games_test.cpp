@@ -2,7 +2,8 @@
 // light styles and time; the description line; skill rounding; free entities;
 // the refusals in their order; file names kept inside the game directory as
 // ".sav" files; strings that hold quotes and braces; write failures; damaged files
-// ending in host errors; and files written by the other build.
+// ending in host errors; light styles cut to what the client keeps; and files
+// written by the other build.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
