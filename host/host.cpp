@@ -382,7 +382,7 @@ void Host_ErrorV(const char* format, va_list args) {
   std::vsnprintf(text, sizeof(text), format, args);
   Con_PrintFormatted("Host_Error: %s\n", text);
 
-  if (sv.active) Host_ShutdownServer(0);
+  Host_ShutdownServer(0);
   // Fatal on a dedicated server, and outside a frame, where there is no point to
   // return to (during start-up, before the first frame).
   if (!NET_HaveClient() || !host_globals.abort_ready) Sys_Error("Host_Error: %s\n", text);
@@ -401,7 +401,7 @@ void Host_EndGame(const char* format, ...) {
   va_end(args);
   Con_DeveloperPrint("Host_EndGame: %s\n", text);
 
-  if (sv.active) Host_ShutdownServer(0);
+  Host_ShutdownServer(0);
   if (!NET_HaveClient() || !host_globals.abort_ready) Sys_Error("Host_EndGame: %s\n", text);
 
   if (cl_session.demo_number != -1)
@@ -412,7 +412,11 @@ void Host_EndGame(const char* format, ...) {
 }
 
 void Host_ShutdownServer(int crash) {
-  if (!sv.active) return;
+  if (!sv.active) {
+    // A level that failed to start may have left the clients of the last one.
+    Host_DropClientsOfMissingLevel();
+    return;
+  }
   sv.active = 0;
   if (cl_session.state == CONNECTION_CONNECTED) CL_DisconnectFromServer();
 

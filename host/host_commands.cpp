@@ -85,7 +85,9 @@ void Host_QuotedArguments(char* out, int size) {
 void Host_AppendChatText(char (&line)[HOST_CHAT_LINE_MAX + 1], char* message) {
   const int room = HOST_CHAT_LINE_MAX - 1 - COM_StringLength(line);
   if (room < 0) {
+    // The prefix alone fills the line: it is cut, and no message fits.
     line[HOST_CHAT_LINE_MAX - 1] = 0;
+    message[0] = 0;
   } else if (COM_StringLength(message) > room) {
     message[room] = 0;
   }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/client.h"
+#include "client/client_main.h"
 #include "core/cvar.h"
 #include "core/keys.h"
 #include "core/msg.h"
@@ -96,6 +98,22 @@ void Host_DropClient(int crash) {
     MSG_WriteByte(&other->message, svc_updatecolors);
     MSG_WriteByte(&other->message, number);
     MSG_WriteByte(&other->message, 0);
+  }
+}
+
+void Host_DropClientsOfMissingLevel() {
+  if (!Host_ActiveClientCount()) return;
+  // The local client first: its end of the loopback goes, so nothing waits on it.
+  if (cl_session.state == CONNECTION_CONNECTED) CL_DisconnectFromServer();
+  for (int i = 0; i < svs.max_clients; ++i) {
+    server_client* client = svs.clients + i;
+    if (!client->active) continue;
+    // What was queued belongs to the old level, and the game's disconnect
+    // function has no level to run in.
+    SZ_Clear(&client->message);
+    client->spawned = 0;
+    host_globals.current_client = client;
+    Host_DropClient(0);
   }
 }
 

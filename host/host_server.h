@@ -1,6 +1,7 @@
 // The host's side of the local server: prints and command text for the current
-// client or for every client, dropping the current client, the announcement of a
-// changed server variable, and one server frame.
+// client or for every client, dropping the current client (or every client when a
+// level change finds no level), the announcement of a changed server variable, and
+// one server frame.
 #pragma once
 
 #include "core/defs.h"
@@ -13,6 +14,10 @@ void Host_BroadcastPrint(const char* format, ...) KELVO_PRINTF(1, 2);
 void Host_ClientStuffText(const char* format, ...) KELVO_PRINTF(1, 2);
 // Disconnects the current client; crash skips the farewell.
 void Host_DropClient(int crash);
+// For a level that could not be loaded or failed part way through its start: when
+// client slots are still taken, the local client is disconnected and every slot is
+// told the game is over and freed, so that the next level can take them.
+void Host_DropClientsOfMissingLevel();
 // Tells the clients of a running local server that a server variable changed.
 struct console_variable;
 void Host_AnnounceServerVariable(const console_variable* variable);

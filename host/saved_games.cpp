@@ -123,9 +123,20 @@ const char* Host_CheckBlock(const char* text, bool globals, int* highest) {
   }
 }
 
-// A loaded entity that collision would refuse as fatal: a brush-solid entity must
-// push and show a brush model of the level.
-void Host_CheckLoadedEntity(const edict* e) {
+// Whether the level precached a model of that name (the empty name is no model).
+bool Host_ModelPrecached(const char* name) {
+  if (!name[0]) return true;
+  for (int i = 1; i < MAX_MODELS && sv.model_precache[i]; ++i)
+    if (!std::strcmp(sv.model_precache[i], name)) return true;
+  return false;
+}
+
+// A loaded entity that the server would refuse as fatal: a player's weapon model
+// is looked up among the precached models for every client update, and a
+// brush-solid entity must push and show a brush model of the level.
+void Host_CheckLoadedEntity(const edict* e, int number) {
+  if (number >= 1 && number <= svs.max_clients && !Host_ModelPrecached(PR_GetString(e->v.weapon_model)))
+    Host_LoadError("Savegame gives a player a model the level has not loaded");
   if (SaturateToInt(e->v.solid) != SOLID_BSP) return;
   const int index = SaturateToInt(e->v.model_index);
   const model* m = index >= 0 && index < MAX_MODELS ? sv.models[index] : nullptr;
@@ -171,7 +182,7 @@ void Host_ReadBlocks() {
       std::memset(ED_FieldWords(e), 0, static_cast<size_t>(4 * pr.header.entity_field_count));
       e->free = 0;
       ED_ParseEdict(start, e);
-      Host_CheckLoadedEntity(e);
+      Host_CheckLoadedEntity(e, entity);
       if (!e->free) SV_LinkEdict(e, 0);
     }
     ++entity;
@@ -328,9 +339,13 @@ void Host_Load_f() {
 
   for (const char*& style : sv.light_styles) {
     Host_ReadHeaderLine(line);
-    const int length = COM_StringLength(line);
+    // The client keeps no more of a pattern than this; all 64 at full line length
+    // would overflow the message that brings the player into the game.
+    int length = COM_StringLength(line);
+    if (length > LIGHT_STYLE_LENGTH - 1) length = LIGHT_STYLE_LENGTH - 1;
     char* copy = static_cast<char*>(Hunk_Alloc(length + 1, "lightstyle"));
-    COM_CopyString(copy, line);
+    std::memcpy(copy, line, static_cast<size_t>(length));
+    copy[length] = 0;
     style = copy;
   }
 

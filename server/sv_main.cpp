@@ -14,6 +14,7 @@
 #include "core/msg.h"
 #include "core/text.h"
 #include "host/host.h"
+#include "host/host_server.h"
 #include "net/net.h"
 #include "platform/ps2/sys.h"
 #include "render/model.h"
@@ -307,6 +308,7 @@ void SpawnServer(const char* map_name) {
   if (!sv.world_model) {
     Con_PrintFormatted("Couldn't spawn server %s\n", path);
     sv.active = 0;
+    Host_DropClientsOfMissingLevel();
     return;
   }
   sv.models[1] = sv.world_model;

@@ -272,6 +272,12 @@ void SV_SendClientMessages() {
     if (client->message.overflowed) {
       SZ_Clear(&client->message);
       client->message.overflowed = 0;
+      // The client is told, as a datagram (a reliable message may still be on its
+      // way), so that it does not wait on for a server that no longer reads it.
+      byte farewell_buffer[4];
+      sizebuf farewell = SZ_OnStorage(farewell_buffer, sizeof(farewell_buffer));
+      MSG_WriteByte(&farewell, svc_disconnect);
+      NET_SendUnreliable(client->connection, &farewell);
       Host_DropClient(1);
       continue;
     }

@@ -1,7 +1,8 @@
 // The host's console commands on the sample game: local settings relayed to the
 // server, chat and its cut, kicking by slot and by name, the cheat guard in
-// deathmatch, starting, restarting and changing levels, the attract loop's list
-// and model inspection through a viewthing.
+// deathmatch, starting, restarting and changing levels (levels that are missing or
+// fail to spawn free every client slot; memory stays level over many starts), the
+// attract loop's list and model inspection through a viewthing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,14 +16,21 @@
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
+#include "core/hunk.h"
 #include "core/maths.h"
+#include "core/memory.h"
+#include "core/zone.h"
 #include "host/host.h"
 #include "host/host_commands.h"
+#include "host/host_server.h"
 #include "render/model.h"
 #include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
 #include "tests/support/game_support.h"
+#include "tools/kit/bsp_file.h"
+#include "tools/kit/pack_writer.h"
+#include "tools/kit/world_sample.h"
 
 namespace {
 
@@ -92,6 +100,35 @@ TEST(HostCommands, SayLinesAreCutTo63CharactersAndTextsAreNeverFormats) {
   TestGame_FromClient(1, "say_team go");
   EXPECT_TRUE(TestGame_TakePrints(2).empty());
   EXPECT_THAT(TestGame_TakePrints(3), ElementsAre("\001abcde: go\n"));
+}
+
+// On a dedicated server the console speaks as "<hostname> "; a host name too long
+// for the line leaves no room for the message, and the line still holds at most 63
+// characters with its newline.
+TEST(HostCommands, TheServersSayLineIsCutWhateverTheHostName) {
+  TestGame_Init({}, {"-dedicated", "4"});
+  TestGame_Run("map start\n", 2);
+  ASSERT_EQ(sv.active, 1);
+  TestGame_AddClient(1, "Ann");
+  struct Case {
+    int host_name_length;
+    std::string line;
+  };
+  const Case cases[] = {
+      {10, "\001<" + std::string(10, 'h') + "> " + std::string(48, 'x') + "\n"},
+      {58, "\001<" + std::string(58, 'h') + "> \n"},
+      {59, "\001<" + std::string(59, 'h') + ">\n"},
+      {200, "\001<" + std::string(60, 'h') + "\n"},
+  };
+  for (const Case& c : cases) {
+    Cvar_Set("hostname", std::string(static_cast<size_t>(c.host_name_length), 'h').c_str());
+    TestGame_TakePrints(1);
+    testing::internal::CaptureStdout();
+    TestGame_Local("say " + std::string(100, 'x'));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(c.line.size(), 63u);
+    EXPECT_THAT(TestGame_TakePrints(1), ElementsAre(c.line)) << c.host_name_length;
+  }
 }
 
 TEST(HostCommands, MapTakesTheWordsAfterTheLevelAsSpawnParameters) {
@@ -309,6 +346,93 @@ TEST(HostCommands, VersionAndTheCommandOrder) {
   auto first = std::find(names.begin(), names.end(), "status");
   ASSERT_NE(first, names.end());
   EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// A level change to a level that is not there ends the game for its clients: no
+// slot stays taken by a client of the level that is gone, and the next "map" starts.
+TEST(HostCommands, ChangelevelToAMissingLevelFreesTheSlotsForTheNextMap) {
+  TestGame_Start({"-listen", "4"});
+  TestGame_AddClient(1, "Ann");
+  const std::string output = TestGame_Run("changelevel nowhere\n", 5);
+  EXPECT_THAT(output, HasSubstr("Couldn't spawn server maps/nowhere.bsp\n"));
+  EXPECT_EQ(sv.active, 0);
+  EXPECT_EQ(svs.clients[0].active, 0);
+  EXPECT_EQ(svs.clients[1].active, 0);
+  EXPECT_NE(cl_session.state, CONNECTION_CONNECTED) << "the local client was told the game is over";
+
+  EXPECT_THAT(TestGame_Run("map start\n", 20), Not(HasSubstr("Host_Error")));
+  EXPECT_EQ(sv.active, 1);
+  EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
+  EXPECT_EQ(svs.clients[0].spawned, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample game with a second level, "broken", whose entity text names a function
+// the game program lacks: its spawn ends in a host error.
+void AddBrokenLevel(kit_member_list& members) {
+  kit_bsp level = Kit_SampleLevel();
+  level.entities += "{\n\"classname\" \"light\"\n\"think\" \"no_such_function\"\n}\n";
+  Kit_AddMember(members, "maps/broken.bsp", Kit_WriteBsp(level));
+}
+
+// A level change whose level fails part way through its spawn ends the game for
+// its clients too: the next "map" finds every slot free and the loopback unused.
+TEST(HostCommands, ALevelThatFailsToSpawnFreesTheSlotsForTheNextMap) {
+  TestGame_Init(AddBrokenLevel, {"-listen", "4"});
+  TestGame_Run("map start\n", 20);
+  ASSERT_EQ(cl_session.signon, CLIENT_SIGNONS);
+  TestGame_AddClient(1, "Ann");
+
+  EXPECT_THAT(TestGame_Run("changelevel broken\n", 5), HasSubstr("Host_Error: "));
+  EXPECT_EQ(sv.active, 0);
+  EXPECT_EQ(Host_ActiveClientCount(), 0);
+  EXPECT_NE(cl_session.state, CONNECTION_CONNECTED);
+
+  EXPECT_THAT(TestGame_Run("map start\n", 20), Not(HasSubstr("Host_Error")));
+  EXPECT_EQ(sv.active, 1);
+  EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
+}
+
+// Bytes in use in the main zone.
+int ZoneBytesInUse() {
+  int used = 0;
+  const zone_block* sentinel = &memory_state.zone->block_list;
+  for (const zone_block* b = reinterpret_cast<const zone_block*>(Memory_Address(sentinel->next)); b != sentinel;
+       b = reinterpret_cast<const zone_block*>(Memory_Address(b->next)))
+    if (b->tag) used += b->size;
+  return used;
+}
+
+// Every way of starting a level over, many times: the memory in use after each
+// cycle is what it was after the first.
+TEST(HostCommands, LevelCyclesKeepMemoryLevel) {
+  TestGame_Start();
+  const char* cycles[] = {"changelevel start\n", "restart\n", "map start\n", "save cycle\n",
+                          "load cycle\n",        "kill\n",    "changelevel nowhere\nmap start\n"};
+  for (const char* cycle : cycles) {
+    int low = 0, high = 0, zone = 0;
+    for (int i = 0; i < 6; ++i) {
+      TestGame_Run(cycle, 30);
+      ASSERT_EQ(sv.active, 1) << cycle;
+      ASSERT_EQ(cl_session.signon, CLIENT_SIGNONS) << cycle;
+      if (i == 1) {
+        low = Hunk_GetLowMark();
+        high = Hunk_GetHighMark();
+        zone = ZoneBytesInUse();
+      } else if (i > 1) {
+        EXPECT_EQ(Hunk_GetLowMark(), low) << cycle << i;
+        EXPECT_EQ(Hunk_GetHighMark(), high) << cycle << i;
+        EXPECT_EQ(ZoneBytesInUse(), zone) << cycle << i;
+      }
+    }
+  }
 }
 
 }  // namespace

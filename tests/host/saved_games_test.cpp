@@ -2,7 +2,8 @@
 // light styles and time; the description line; skill rounding; free entities;
 // the refusals in their order; file names kept inside the game directory as
 // ".sav" files; strings that hold quotes and braces; write failures; damaged files
-// ending in host errors; and files written by the other build.
+// ending in host errors; light styles cut to what the client keeps; and files
+// written by the other build.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -41,6 +42,14 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+// The text with the first copy of what replaced by with.
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  const std::size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
 }
 
 // The name the engine prints, and the file the test reads.
@@ -147,6 +156,22 @@ TEST(SavedGames, ASaveLoadsBackToTheSameGame) {
   EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
   EXPECT_EQ(sv.paused, 0);
   EXPECT_GT(sv.time, time);
+}
+
+// Light styles longer than the client keeps are cut to its length on load: all 64
+// at full length would overflow the message that brings the player into the game.
+TEST(SavedGames, LongLightStylesAreCutSoThePlayerStillEntersTheGame) {
+  TestGame_Start();
+  TestGame_Run("save good\n", 1);
+  std::vector<std::string> lines = Lines(ReadFile(HostPath("good.sav")));
+  ASSERT_GT(lines.size(), 85u);
+  for (int i = 0; i < MAX_LIGHTSTYLES; ++i) lines[static_cast<size_t>(21 + i)] = std::string(1000, 'a');
+  WriteFile(HostPath("lights.sav"), JoinLines(lines));
+
+  EXPECT_THAT(TestGame_Run("load lights\n", 20), testing::Not(HasSubstr("Host_Error")));
+  EXPECT_EQ(std::string(sv.light_styles[0]), std::string(LIGHT_STYLE_LENGTH - 1, 'a'));
+  EXPECT_EQ(Host_ActiveClientCount(), 1);
+  EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
 }
 
 TEST(SavedGames, DescriptionHoldsTheTitleAndABoundedKillsText) {
@@ -300,6 +325,7 @@ TEST(SavedGames, DamagedFilesEndTheLoadWithAHostError) {
        "Savegame has a solid brush entity without its pusher or brush model"},
       {"5\nx\n" + std::string(16, '\n') + "1\n../../etc\n1\n", "Savegame level name"},
       {"5\nx\n" + std::string(16, '\n') + "1\nstart\nnan\n", "Savegame time out of range"},
+      {Replaced(good, "\"progs/v_gun.mdl\"", "\"progs/none.mdl\""), "Savegame gives a player a model"},
   };
   for (const Case& c : cases) {
     WriteFile(HostPath("bad.sav"), c.text);

@@ -383,3 +383,17 @@ TEST(Server, LevelChangeKeepsSpawnParmsAndReconnects) {
   // reconnect order has been read.
   EXPECT_NE(TestServer_Find(TestServer_Commands(TestServer_Frame()), svc_serverinfo), nullptr);
 }
+
+// A client whose reliable message overflowed is dropped; it is told so, rather
+// than left waiting on a connection that nobody reads any more.
+TEST(Server, AClientDroppedForOverflowIsToldTheGameIsOver) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  TestServer_SignOn();
+  server_client* client = TestServer_Client();
+  ASSERT_EQ(client->spawned, 1);
+  client->message.overflowed = 1;
+  const std::vector<test_message> sent = TestServer_Frame();
+  EXPECT_EQ(client->active, 0);
+  EXPECT_NE(TestServer_Find(TestServer_Commands(sent), svc_disconnect), nullptr);
+}
