@@ -146,6 +146,10 @@ void Host_Quit_f() {
     Menu_Quit_f();
     return;
   }
+  Host_Quit();
+}
+
+void Host_Quit() {
   CL_DisconnectFromServer();
   Host_ShutdownServer(0);
   Sys_ResetAndExit();

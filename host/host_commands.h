@@ -11,6 +11,10 @@ constexpr int HOST_LEVEL_NAME_MAX = 63;   // characters of a level name
 // Registers the commands in their order ("save" and "load" among them).
 void Host_InitCommands();
 
+// Ends the run as "quit" does once confirmed: the client disconnects (a recording
+// gets its end), the server shuts down, the console resets.
+void Host_Quit();
+
 void Host_Status_f();
 void Host_Quit_f();
 void Host_God_f();

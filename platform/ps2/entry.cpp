@@ -5,6 +5,7 @@
 
 #include "core/args.h"
 #include "host/host.h"
+#include "host/host_commands.h"
 #include "platform/ps2/sys.h"
 #include "platform/sim/settings.h"
 
@@ -48,9 +49,10 @@ void Sys_RunProgram(int argc, char** argv) {
     // The stand-in's run limit counts frames, which its display model counts as it
     // shows them. A frame that the host's timing let run (most calls of this loop
     // run none) but that showed nothing, as while no display driver draws, is
-    // counted here instead, so the limit still ends the run. A run on the console
-    // ends only through quit.
+    // counted here instead, so the limit still ends the run, as a confirmed quit
+    // does (a demo being recorded gets its end). A run on the console ends only
+    // through quit.
     if (host_globals.old_real_time != last_frame && Sim_FramesShown() == shown) Sim_CountFrame();
-    if (Sim_ShouldStop()) Sys_ResetAndExit();
+    if (Sim_ShouldStop()) Host_Quit();
   }
 }

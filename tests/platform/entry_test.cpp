@@ -17,6 +17,7 @@
 #include "platform/sim/kernel.h"
 #include "platform/sim/registers.h"
 #include "platform/sim/settings.h"
+#include "server/protocol.h"
 #include "tests/support/fatal.h"
 #include "tests/support/files_support.h"
 #include "tests/support/host_support.h"
@@ -60,6 +61,28 @@ TEST(ProgramEntry, StartsTheTimerAfterHostInitAndTellsTheFirstFrameATenth) {
       testing::ContainsRegex(
           "Host_Init\n.*========Kelvo Initialized=========\n.*"
           "exit 0: frames 1, real time 0\\.100, frame time 0\\.100, timer after Host_Init yes\n"));
+}
+
+// The stand-in's frame limit ends the run as a confirmed quit does: a demo being
+// recorded gets its last block, the one-byte disconnect, and playback of it ends.
+TEST(ProgramEntry, TheFrameLimitEndsARecordingAsQuitDoes) {
+  const std::string mass = TestHost_MakeSampleGame();
+  TestFiles_UseMassFolder(mass);
+  Sim_SetFrameLimit(20);
+  vid_build = &vid_build_vga;
+  static char program[] = "kelvo", record[] = "+record", name[] = "limited", level[] = "start";
+  static char* arguments[] = {program, record, name, level, nullptr};
+  EXPECT_EXIT(
+      {
+        KELVO_TO_STDERR();
+        Sys_RunProgram(4, arguments);
+      },
+      testing::ExitedWithCode(0), testing::HasSubstr("Completed demo\n"));
+  const std::string demo = TestFiles_ReadBytes(mass + "/ov1/limited.dem");
+  ASSERT_GT(demo.size(), 100u);
+  // The last block: its length 1, the view angles, the disconnect.
+  EXPECT_EQ(demo.substr(demo.size() - 17, 4), TestFiles_Long(1));
+  EXPECT_EQ(demo.back(), static_cast<char>(svc_disconnect));
 }
 
 // Frames 15 ms apart, the timer started at this tick count.
