@@ -61,6 +61,17 @@ void Fail(const char* what) {
   std::abort();
 }
 
+// Draws one view from a frame filled with the guard colour, counting span coverage.
+void DrawView(const vector3& origin, const vector3& angles) {
+  std::memset(frame, GUARD_COLOUR, sizeof frame);
+  std::memset(coverage, 0, sizeof coverage);
+  const int entities = client_visible_entity_count;
+  r_view.origin = origin;
+  r_view.angles = angles;
+  R_RenderView();
+  client_visible_entity_count = entities;
+}
+
 }  // namespace
 
 void Fuzz_StartRenderer() {
@@ -114,20 +125,6 @@ void Fuzz_UseWorld(model* world) {
   client_efrag_pool[MAX_EFRAGS - 1].entity_next = nullptr;
   R_PrepareNewMap();
 }
-
-namespace {
-
-void DrawView(const vector3& origin, const vector3& angles) {
-  std::memset(frame, GUARD_COLOUR, sizeof frame);
-  std::memset(coverage, 0, sizeof coverage);
-  const int entities = client_visible_entity_count;
-  r_view.origin = origin;
-  r_view.angles = angles;
-  R_RenderView();
-  client_visible_entity_count = entities;
-}
-
-}  // namespace
 
 void Fuzz_RenderFrame(const vector3& origin, const vector3& angles) {
   // The portable span drawers, which the MIPS build runs, first; then the host's
