@@ -1,4 +1,4 @@
-// View effects: the bob's range and its degenerate variables, roll by sideways
+// View effects: the bob's range and its phase for any rise and period, roll by sideways
 // speed and for a dead player, the damage message's flash and kick, stair
 // smoothing, the palette blend with its gamma table and "v_cshift" bounds, and the
 // crosshair kept inside the view.
@@ -55,20 +55,32 @@ TEST_F(ViewTest, BobStaysWithinItsRangeAndIsZeroStandingStill) {
   }
 }
 
-TEST_F(ViewTest, BobWithoutACycleIsNoBob) {
-  cl.velocity[0] = 300;
-  cl.time = 12.34;
-  Run("cl_bobcycle 0\n");
-  EXPECT_EQ(View_CalculateBob(), 0.0f);
-  Run("cl_bobcycle 0.6\n");
-  Run("cl_bobup 1\n");
-  EXPECT_EQ(View_CalculateBob(), 0.0f);
-  // Other odd values still bob within the range.
-  for (const char* line : {"cl_bobup 0\n", "cl_bobup 2\n", "cl_bobcycle -1\n"}) {
-    Run(line);
-    const float bob = View_CalculateBob();
-    EXPECT_GE(bob, VIEW_BOB_MIN) << line;
-    EXPECT_LE(bob, VIEW_BOB_MAX) << line;
+TEST_F(ViewTest, BobFollowsItsCycleForAnyRiseAndIsNoneWithoutAPeriod) {
+  // At 100 units a second the bob is 2 x (0.3 + 0.7 x sin(phase)), the phase in
+  // turns of pi: rising over the first "cl_bobup" of the period, falling after it.
+  struct bob_case {
+    const char* cycle;
+    const char* up;
+    double time;
+    double phase;  // x pi; a negative one: no bob at all
+  };
+  const bob_case cases[] = {
+      {"0.6", "0.5", 0.15, 0.5},             // a quarter of the period: the top
+      {"0.6", "0.5", 0.45, 1.5},             // three quarters: the bottom
+      {"0.6", "1", 12.34, 0.34 / 0.6},       // all of it rising: still a bob
+      {"0.6", "1", 1e10, 1},                 // past the counter's range: the cycle is not below 1
+      {"-1", "0", 12.34, 0},                 // a negative period: the cycle is below 0
+      {"0.6", "2", 0.15, 0.125},             // longer than the period: rising throughout
+      {"0", "0.5", 12.34, -1},               // no period: no cycle to follow
+  };
+  cl.velocity[0] = 100;
+  for (const bob_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cycle << " " << c.up << " at " << c.time);
+    Cvar_Set("cl_bobcycle", c.cycle);
+    Cvar_Set("cl_bobup", c.up);
+    cl.time = c.time;
+    const double expected = c.phase < 0 ? 0 : 2 * (0.3 + 0.7 * std::sin(c.phase * 3.14159265358979));
+    EXPECT_NEAR(View_CalculateBob(), expected, 1e-3);
   }
 }
 
