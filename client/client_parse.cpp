@@ -3,6 +3,7 @@
 // before it selects an entry of the client's tables.
 #include "client/client_parse.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -488,10 +489,15 @@ void CL_ParseServerMessage() {
         CL_ParseStartSoundPacket();
         break;
 
-      case svc_time:
+      case svc_time: {
+        // An infinite time would hold the client clock for ever, and a demo would read
+        // no later block.
+        const float time = MSG_ReadFloat();
+        if (!std::isfinite(time)) Host_Error("CL_ParseServerMessage: svc_time is not a finite number");
         cl.message_times[1] = cl.message_times[0];
-        cl.message_times[0] = static_cast<double>(MSG_ReadFloat());
+        cl.message_times[0] = static_cast<double>(time);
         break;
+      }
 
       case svc_print:
         Con_PrintFormatted("%s", MSG_ReadString());

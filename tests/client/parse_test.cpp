@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "client/client.h"
@@ -131,6 +132,16 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
        "Host_Error: CL_ParseStartSoundPacket: ent = 600", [] {}},
       {"temporary entity 14", [](TestServerMessage& m) { m.Byte(svc_temp_entity).Byte(14); },
        "Host_Error: CL_ParseTEnt: bad type", [] {}},
+      {"time of +infinity refused",
+       [](TestServerMessage& m) {
+         cl.message_times[0] = 4;
+         m.Byte(svc_time).Float(std::numeric_limits<float>::infinity());
+       },
+       "Host_Error: CL_ParseServerMessage: svc_time is not a finite number",
+       [] { EXPECT_EQ(cl.message_times[0], 4); }},
+      {"time of not a number refused",
+       [](TestServerMessage& m) { m.Byte(svc_time).Float(std::numeric_limits<float>::quiet_NaN()); },
+       "Host_Error: CL_ParseServerMessage: svc_time is not a finite number", [] {}},
       {"time moves the history", [](TestServerMessage& m) { m.Byte(svc_time).Float(2).Byte(svc_time).Float(3); }, "",
        [] {
          EXPECT_EQ(cl.message_times[0], 3);
