@@ -424,6 +424,12 @@ int CL_ParseServerInfo() {
 // A text the view and screen show, read from the message.
 static void CL_StartCentredText(const char* text) { SCR_StartCenterPrint(text); }
 
+byte CL_MusicTrack() {
+  // A demo being recorded or played may force its own track over the level's.
+  const bool forced = (cl_session.demo_playback || cl_session.demo_recording) && cl_session.forced_cd_track != -1;
+  return static_cast<byte>(forced ? cl_session.forced_cd_track : cl.cd_track);
+}
+
 static void CL_StartIntermission(int kind) {
   cl.intermission = kind;
   cl.completed_time = SaturateToInt(cl.time);
@@ -622,13 +628,11 @@ void CL_ParseServerMessage() {
         CL_StartCentredText(MSG_ReadString());
         break;
 
-      case svc_cdtrack: {
+      case svc_cdtrack:
         cl.cd_track = MSG_ReadByte();
         cl.loop_track = MSG_ReadByte();
-        const bool forced = (cl_session.demo_playback || cl_session.demo_recording) && cl_session.forced_cd_track != -1;
-        CDAudio_Play(static_cast<byte>(forced ? cl_session.forced_cd_track : cl.cd_track), 1);
+        CDAudio_Play(CL_MusicTrack(), 1);
         break;
-      }
 
       case svc_sellscreen:
         Cmd_ExecuteLine("help", command_source);
