@@ -1,9 +1,9 @@
 // The whole frame on the sample level: with the level loaded by the server and
 // the client's state set as a signed-on client's would be, the screen update
-// shows the 3D view with the status bar, a damage flash and the underwater tint.
-// Snapshots of those frames are kept in the build folder's "artefacts" as the
-// run's pictures for a person to look at; they are not compared with stored
-// pictures.
+// shows the 3D view with the status bar, the chase camera, eye offsets only in a
+// single-player game, a damage flash and the underwater tint. Snapshots of those
+// frames are kept in the build folder's "artefacts" as the run's pictures for a
+// person to look at; they are not compared with stored pictures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -126,6 +126,28 @@ TEST_F(ClientFrameTest, TheChaseCameraLooksFromBehindAtTheAimedPoint) {
   EXPECT_NEAR(r_view.origin.x, eyes.x - 100, 0.5);
   EXPECT_NEAR(r_view.origin.y, eyes.y, 0.5);
   EXPECT_NEAR(r_view.origin.z, eyes.z + 16, 0.5);
+}
+
+TEST_F(ClientFrameTest, EyeOffsetsMoveTheEyeOnlyInASinglePlayerGame) {
+  std::vector<scoreboard_entry> scores(4);
+  cl.scores = scores.data();
+  struct offset_case {
+    int maxclients;
+    float kept;  // "scr_ofsz" after the frame
+  };
+  const offset_case cases[] = {{1, 4}, {2, 0}, {4, 0}};
+  for (const offset_case& c : cases) {
+    SCOPED_TRACE(c.maxclients);
+    cl.maxclients = c.maxclients;
+    Cvar_Set("scr_ofsz", "0");
+    Frame();
+    const float eye_z = r_view.origin.z;
+    Cvar_Set("scr_ofsz", "4");
+    Frame();
+    EXPECT_EQ(Cvar_GetValue("scr_ofsz"), c.kept);
+    EXPECT_NEAR(r_view.origin.z, eye_z + c.kept, 1e-3) << "straight up at pitch 0";
+  }
+  cl.scores = nullptr;
 }
 
 TEST_F(ClientFrameTest, DamageFlashesTheScreenRedAndFades) {
