@@ -131,21 +131,22 @@ TEST_F(ClientFrameTest, TheChaseCameraLooksFromBehindAtTheAimedPoint) {
 TEST_F(ClientFrameTest, EyeOffsetsMoveTheEyeOnlyInASinglePlayerGame) {
   std::vector<scoreboard_entry> scores(4);
   cl.scores = scores.data();
-  struct offset_case {
-    int maxclients;
-    float kept;  // "scr_ofsz" after the frame
-  };
-  const offset_case cases[] = {{1, 4}, {2, 0}, {4, 0}};
-  for (const offset_case& c : cases) {
-    SCOPED_TRACE(c.maxclients);
-    cl.maxclients = c.maxclients;
-    Cvar_Set("scr_ofsz", "0");
+  const char* const names[3] = {"scr_ofsx", "scr_ofsy", "scr_ofsz"};
+  const float offsets[3] = {3, 2, 4};  // forward, right, up
+  const float moves[3] = {3, -2, 4};   // along x, y, z at yaw 0: right is -y
+  for (int maxclients : {1, 2, 4}) {
+    SCOPED_TRACE(maxclients);
+    cl.maxclients = maxclients;
+    for (const char* name : names) Cvar_Set(name, "0");
     Frame();
-    const float eye_z = r_view.origin.z;
-    Cvar_Set("scr_ofsz", "4");
+    const vector3 eye = r_view.origin;
+    for (int i = 0; i < 3; i++) Cvar_Set(names[i], std::to_string(offsets[i]).c_str());
     Frame();
-    EXPECT_EQ(Cvar_GetValue("scr_ofsz"), c.kept);
-    EXPECT_NEAR(r_view.origin.z, eye_z + c.kept, 1e-3) << "straight up at pitch 0";
+    const bool single = maxclients == 1;
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(Cvar_GetValue(names[i]), single ? offsets[i] : 0) << names[i];
+      EXPECT_NEAR(r_view.origin[i], eye[i] + (single ? moves[i] : 0), 1e-3) << names[i];
+    }
   }
   cl.scores = nullptr;
 }
