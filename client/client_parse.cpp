@@ -426,7 +426,8 @@ static void CL_StartCentredText(const char* text) { SCR_StartCenterPrint(text); 
 
 byte CL_MusicTrack() {
   // A demo being recorded or played may force its own track over the level's.
-  const bool forced = (cl_session.demo_playback || cl_session.demo_recording) && cl_session.forced_cd_track != -1;
+  const bool demo = cl_session.demo_playback || cl_session.demo_recording;
+  const bool forced = demo && cl_session.forced_cd_track != -1;
   return static_cast<byte>(forced ? cl_session.forced_cd_track : cl.cd_track);
 }
 

@@ -207,7 +207,8 @@ TEST(Demos, ATimeThatIsNotFiniteEndsPlaybackWithAHostError) {
   // becomes a number that is not finite.
   std::vector<std::size_t> datagrams;
   for (std::size_t at : BlockStarts(recorded))
-    if (Kit_GetLong(recorded, at) > 5 && recorded[at + DEMO_BLOCK_HEADER] == svc_time) datagrams.push_back(at);
+    if (Kit_GetLong(recorded, at) > 5 && recorded[at + DEMO_BLOCK_HEADER] == svc_time)
+      datagrams.push_back(at);
   ASSERT_GT(datagrams.size(), 5u);
   const std::size_t patched = datagrams[datagrams.size() - 3] + DEMO_BLOCK_HEADER + 1;
   for (const float time : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),

@@ -132,22 +132,23 @@ TEST_F(ClientMain, ViewEntityIsDrawnOnlyWithTheChaseCamera) {
 
 TEST_F(ClientMain, EachModelFlagLeavesItsOwnTrail) {
   R_SetupParticles();
+  const int* smoke = particle_ramp_3;
   struct trail_case {
     int flags;
-    int kind;              // of the particles
-    int first_colour, colours;  // the colours they may take
-    int count;             // over the 15 units moved
+    int kind;                  // of the particles
+    std::vector<int> colours;  // those they may take
+    int count;                 // over the 15 units moved
   };
   const trail_case cases[] = {
-      {0x1, PARTICLE_FIRE, -1, 0, 5},      // rocket: the first four of the smoke ramp
-      {0x2, PARTICLE_FIRE, -2, 0, 5},      // grenade: the last four of it
-      {0x4, PARTICLE_GRAVITY, 67, 4, 5},   // blood
-      {0x10, PARTICLE_STATIC, 52, 9, 5},   // tracer: 52 or 60
-      {0x20, PARTICLE_GRAVITY, 67, 4, 3},  // thinner blood
-      {0x40, PARTICLE_STATIC, 230, 9, 5},  // tracer: 230 or 238
-      {0x80, PARTICLE_STATIC, 152, 4, 5},  // purple
-      {0x4 | 0x10, PARTICLE_GRAVITY, 67, 4, 5},  // the first flag in the order wins
-      {0x20 | 0x10, PARTICLE_GRAVITY, 67, 4, 3},
+      {0x1, PARTICLE_FIRE, {smoke[0], smoke[1], smoke[2], smoke[3]}, 5},  // rocket
+      {0x2, PARTICLE_FIRE, {smoke[2], smoke[3], smoke[4], smoke[5]}, 5},  // grenade
+      {0x4, PARTICLE_GRAVITY, {67, 68, 69, 70}, 5},                        // blood
+      {0x10, PARTICLE_STATIC, {52, 60}, 5},                                // tracer
+      {0x20, PARTICLE_GRAVITY, {67, 68, 69, 70}, 3},                       // thinner blood
+      {0x40, PARTICLE_STATIC, {230, 238}, 5},                              // tracer
+      {0x80, PARTICLE_STATIC, {152, 153, 154, 155}, 5},                    // purple
+      {0x4 | 0x10, PARTICLE_GRAVITY, {67, 68, 69, 70}, 5},                 // the first flag in the order wins
+      {0x20 | 0x10, PARTICLE_GRAVITY, {67, 68, 69, 70}, 3},
   };
   for (const trail_case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.flags);
@@ -159,17 +160,7 @@ TEST_F(ClientMain, EachModelFlagLeavesItsOwnTrail) {
     int count = 0;
     for (const particle* p = particle_active_list; p; p = p->next, count++) {
       EXPECT_EQ(p->kind, c.kind);
-      const int colour = static_cast<int>(p->colour);
-      if (c.first_colour == -1) {
-        EXPECT_TRUE(colour == particle_ramp_3[0] || colour == particle_ramp_3[1] || colour == particle_ramp_3[2] ||
-                    colour == particle_ramp_3[3]) << colour;
-      } else if (c.first_colour == -2) {
-        EXPECT_TRUE(colour == particle_ramp_3[2] || colour == particle_ramp_3[3] || colour == particle_ramp_3[4] ||
-                    colour == particle_ramp_3[5]) << colour;
-      } else {
-        EXPECT_GE(colour, c.first_colour);
-        EXPECT_LT(colour, c.first_colour + c.colours);
-      }
+      EXPECT_THAT(c.colours, testing::Contains(static_cast<int>(p->colour)));
     }
     EXPECT_EQ(count, c.count);
   }
