@@ -3,6 +3,7 @@
 // before it selects an entry of the client's tables.
 #include "client/client_parse.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -423,6 +424,13 @@ int CL_ParseServerInfo() {
 // A text the view and screen show, read from the message.
 static void CL_StartCentredText(const char* text) { SCR_StartCenterPrint(text); }
 
+byte CL_MusicTrack() {
+  // A demo being recorded or played may force its own track over the level's.
+  const bool demo = cl_session.demo_playback || cl_session.demo_recording;
+  const bool forced = demo && cl_session.forced_cd_track != -1;
+  return static_cast<byte>(forced ? cl_session.forced_cd_track : cl.cd_track);
+}
+
 static void CL_StartIntermission(int kind) {
   cl.intermission = kind;
   cl.completed_time = SaturateToInt(cl.time);
@@ -488,10 +496,15 @@ void CL_ParseServerMessage() {
         CL_ParseStartSoundPacket();
         break;
 
-      case svc_time:
+      case svc_time: {
+        // An infinite time would hold the client clock for ever, and a demo would read
+        // no later block.
+        const float time = MSG_ReadFloat();
+        if (!std::isfinite(time)) Host_Error("CL_ParseServerMessage: svc_time is not a finite number");
         cl.message_times[1] = cl.message_times[0];
-        cl.message_times[0] = static_cast<double>(MSG_ReadFloat());
+        cl.message_times[0] = static_cast<double>(time);
         break;
+      }
 
       case svc_print:
         Con_PrintFormatted("%s", MSG_ReadString());
@@ -616,13 +629,11 @@ void CL_ParseServerMessage() {
         CL_StartCentredText(MSG_ReadString());
         break;
 
-      case svc_cdtrack: {
+      case svc_cdtrack:
         cl.cd_track = MSG_ReadByte();
         cl.loop_track = MSG_ReadByte();
-        const bool forced = (cl_session.demo_playback || cl_session.demo_recording) && cl_session.forced_cd_track != -1;
-        CDAudio_Play(static_cast<byte>(forced ? cl_session.forced_cd_track : cl.cd_track), 1);
+        CDAudio_Play(CL_MusicTrack(), 1);
         break;
-      }
 
       case svc_sellscreen:
         Cmd_ExecuteLine("help", command_source);

@@ -4,6 +4,7 @@
 // players' colour translations and the keep-alive during long loads.
 #pragma once
 
+#include "core/defs.h"
 #include "core/maths.h"
 
 struct render_entity;
@@ -23,5 +24,8 @@ void CL_ParseSpawnStatic();
 void CL_ParseSpawnStaticSound();
 void CL_ParseStartSoundPacket();
 void CL_KeepaliveMessage();
+// The CD track the level's music plays: the level's, or the one a demo being
+// recorded or played forces.
+byte CL_MusicTrack();
 // A point of the world from the message: three coordinates, x first.
 vector3 CL_ReadPosition();

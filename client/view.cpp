@@ -98,17 +98,20 @@ float View_CalculateRoll(const vector3& angles, const vector3& velocity) {
 }
 
 float View_CalculateBob() {
-  // A period of 0, or all of it spent rising, has no cycle to follow.
+  // A period of 0 has no cycle to follow.
   const double period = cl_bobcycle.value;
   const double rise = cl_bobup.value;
-  if (period == 0 || rise == 1) return 0;
+  if (period == 0) return 0;
 
   double cycle = cl.time - SaturateToInt(cl.time / period) * period;
   cycle /= period;
+  // The cycle lies in 0..1, so a rise of 1 keeps to the rising branch and bobs. Only a
+  // time past the counter's range (a cycle of 1 or more) or a negative period (a cycle
+  // below 0) reaches a part of no length, which then takes no time.
   if (cycle < rise)
-    cycle = VIEW_PI * cycle / rise;
+    cycle = rise != 0 ? VIEW_PI * cycle / rise : 0;
   else
-    cycle = VIEW_PI + VIEW_PI * (cycle - rise) / (1.0 - rise);
+    cycle = rise != 1 ? VIEW_PI + VIEW_PI * (cycle - rise) / (1.0 - rise) : VIEW_PI;
 
   const vector3 flat{cl.velocity[0], cl.velocity[1], 0};
   double bob = std::sqrt(static_cast<double>(flat.x * flat.x + flat.y * flat.y)) * cl_bob.value;

@@ -1,15 +1,18 @@
 // Demos: a recording of a short play on the sample game replays to the same
-// client states; damaged demos (cut short, too long or negative blocks, a demo in a
-// pack followed by other members) end playback or the game cleanly; a time demo
-// reads one block a frame and reports; keep-alives are never recorded; the
-// commands' refusals and the recording that another "record" finishes.
+// client states; damaged demos (cut short, too long or negative blocks, a time that
+// is not finite, a demo in a pack followed by other members) end playback or the
+// game cleanly; a time demo reads one block a frame and reports; keep-alives are
+// never recorded; the commands' refusals and the recording that another "record"
+// finishes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -195,6 +198,36 @@ TEST(Demos, ATimeDemoReadsOneBlockPerFrameOnceSignedOn) {
   // The report counts the frames after the first one.
   const int frames = host_globals.frame_count - start_frame - 1;
   EXPECT_THAT(output, HasSubstr(std::to_string(frames) + " frames "));
+}
+
+TEST(Demos, ATimeThatIsNotFiniteEndsPlaybackWithAHostError) {
+  RecordPlay();
+  const kit_bytes recorded = ReadDemo("play.dem");
+  // The datagrams start with the server's time: the one of the third from the end
+  // becomes a number that is not finite.
+  std::vector<std::size_t> datagrams;
+  for (std::size_t at : BlockStarts(recorded))
+    if (Kit_GetLong(recorded, at) > 5 && recorded[at + DEMO_BLOCK_HEADER] == svc_time)
+      datagrams.push_back(at);
+  ASSERT_GT(datagrams.size(), 5u);
+  const std::size_t patched = datagrams[datagrams.size() - 3] + DEMO_BLOCK_HEADER + 1;
+  for (const float time : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(time);
+    kit_bytes demo = recorded;
+    kit_bytes bytes;
+    Kit_PutFloat(bytes, time);
+    std::copy(bytes.begin(), bytes.end(), demo.begin() + static_cast<std::ptrdiff_t>(patched));
+    ASSERT_TRUE(Kit_WriteFile(TestGame_File("stamp.dem"), demo));
+
+    testing::internal::CaptureStdout();
+    PlayBack("playdemo stamp\n");
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(output, HasSubstr("Host_Error: CL_ParseServerMessage: svc_time is not a finite number\n"));
+    EXPECT_EQ(cl_session.demo_playback, 0) << "playback ends instead of waiting for ever";
+    EXPECT_EQ(cl_session.state, CONNECTION_DISCONNECTED);
+    EXPECT_TRUE(std::isfinite(cl.time));
+  }
 }
 
 // Demos written by the kit, for the engine started without a game running.

@@ -1,9 +1,9 @@
 // The whole frame on the sample level: with the level loaded by the server and
 // the client's state set as a signed-on client's would be, the screen update
-// shows the 3D view with the status bar, a damage flash and the underwater tint.
-// Snapshots of those frames are kept in the build folder's "artefacts" as the
-// run's pictures for a person to look at; they are not compared with stored
-// pictures.
+// shows the 3D view with the status bar, the chase camera, eye offsets only in a
+// single-player game, a damage flash and the underwater tint. Snapshots of those
+// frames are kept in the build folder's "artefacts" as the run's pictures for a
+// person to look at; they are not compared with stored pictures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -126,6 +126,29 @@ TEST_F(ClientFrameTest, TheChaseCameraLooksFromBehindAtTheAimedPoint) {
   EXPECT_NEAR(r_view.origin.x, eyes.x - 100, 0.5);
   EXPECT_NEAR(r_view.origin.y, eyes.y, 0.5);
   EXPECT_NEAR(r_view.origin.z, eyes.z + 16, 0.5);
+}
+
+TEST_F(ClientFrameTest, EyeOffsetsMoveTheEyeOnlyInASinglePlayerGame) {
+  std::vector<scoreboard_entry> scores(4);
+  cl.scores = scores.data();
+  const char* const names[3] = {"scr_ofsx", "scr_ofsy", "scr_ofsz"};
+  const float offsets[3] = {3, 2, 4};  // forward, right, up
+  const float moves[3] = {3, -2, 4};   // along x, y, z at yaw 0: right is -y
+  for (int maxclients : {1, 2, 4}) {
+    SCOPED_TRACE(maxclients);
+    cl.maxclients = maxclients;
+    for (const char* name : names) Cvar_Set(name, "0");
+    Frame();
+    const vector3 eye = r_view.origin;
+    for (int i = 0; i < 3; i++) Cvar_Set(names[i], std::to_string(offsets[i]).c_str());
+    Frame();
+    const bool single = maxclients == 1;
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(Cvar_GetValue(names[i]), single ? offsets[i] : 0) << names[i];
+      EXPECT_NEAR(r_view.origin[i], eye[i] + (single ? moves[i] : 0), 1e-3) << names[i];
+    }
+  }
+  cl.scores = nullptr;
 }
 
 TEST_F(ClientFrameTest, DamageFlashesTheScreenRedAndFades) {

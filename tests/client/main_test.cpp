@@ -1,14 +1,17 @@
-// The client's core: interpolation and relinking of entities, dynamic lights, the
+// The client's core: interpolation and relinking of entities with the view entity
+// shown only by the chase camera, each model flag's trail, dynamic lights, the
 // reliable message's queueing and flow control, command forwarding, the sign-on
-// replies and the attract loop.
+// replies, the disconnect datagram and the attract loop.
 #include "client/client_main.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "client/client.h"
+#include "client/chase.h"
 #include "client/client_input.h"
 #include "client/screen.h"
 #include "client/view.h"
@@ -19,6 +22,7 @@
 #include "core/text.h"
 #include "host/host.h"
 #include "net/net.h"
+#include "render/particles.h"
 #include "server/server.h"
 #include "tests/support/client_support.h"
 #include "tests/support/commands_support.h"
@@ -105,11 +109,61 @@ TEST_F(ClientMain, EntityOmittedByTheNewestMessageDisappears) {
 }
 
 TEST_F(ClientMain, ViewEntityIsDrawnOnlyWithTheChaseCamera) {
-  MovingEntity(0, 10);
-  cl.view_entity = 1;
-  cl.time = 1.1;
-  CL_LinkVisibleEntities();
-  EXPECT_EQ(client_visible_entity_count, 0);
+  Chase_RegisterVariables();
+  struct chase_case {
+    const char* chase;
+    int view_entity;
+    int visible;
+  };
+  const chase_case cases[] = {{"0", 1, 0}, {"1", 1, 1}, {"0", 2, 1}, {"1", 2, 1}};
+  for (const chase_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "chase " << c.chase << " view " << c.view_entity);
+    Cvar_Set("chase_active", c.chase);
+    render_entity* entity = MovingEntity(0, 10);
+    cl.view_entity = c.view_entity;
+    cl.time = 1.1;
+    CL_LinkVisibleEntities();
+    ASSERT_EQ(client_visible_entity_count, c.visible);
+    if (c.visible) {
+      EXPECT_EQ(client_visible_entities[0], entity);
+    }
+  }
+}
+
+TEST_F(ClientMain, EachModelFlagLeavesItsOwnTrail) {
+  R_SetupParticles();
+  const int* smoke = particle_ramp_3;
+  struct trail_case {
+    int flags;
+    int kind;                  // of the particles
+    std::vector<int> colours;  // those they may take
+    int count;                 // over the 15 units moved
+  };
+  const trail_case cases[] = {
+      {0x1, PARTICLE_FIRE, {smoke[0], smoke[1], smoke[2], smoke[3]}, 5},  // rocket
+      {0x2, PARTICLE_FIRE, {smoke[2], smoke[3], smoke[4], smoke[5]}, 5},  // grenade
+      {0x4, PARTICLE_GRAVITY, {67, 68, 69, 70}, 5},                        // blood
+      {0x10, PARTICLE_STATIC, {52, 60}, 5},                                // tracer
+      {0x20, PARTICLE_GRAVITY, {67, 68, 69, 70}, 3},                       // thinner blood
+      {0x40, PARTICLE_STATIC, {230, 238}, 5},                              // tracer
+      {0x80, PARTICLE_STATIC, {152, 153, 154, 155}, 5},                    // purple
+      {0x4 | 0x10, PARTICLE_GRAVITY, {67, 68, 69, 70}, 5},                 // the first flag in the order wins
+      {0x20 | 0x10, PARTICLE_GRAVITY, {67, 68, 69, 70}, 3},
+  };
+  for (const trail_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.flags);
+    R_ResetParticles();
+    render_entity* entity = MovingEntity(0, 30, c.flags);
+    entity->origin[0] = 0;
+    cl.time = 1.05;  // half way: 15 units on
+    CL_LinkVisibleEntities();
+    int count = 0;
+    for (const particle* p = particle_active_list; p; p = p->next, count++) {
+      EXPECT_EQ(p->kind, c.kind);
+      EXPECT_THAT(c.colours, testing::Contains(static_cast<int>(p->colour)));
+    }
+    EXPECT_EQ(count, c.count);
+  }
 }
 
 TEST_F(ClientMain, BrightAndMuzzleFlashGiveOneLightTheBrightOne) {
@@ -253,9 +307,12 @@ TEST_F(ClientMain, DisconnectSendsItsByteAndPlaybackDiscardsQueuedCommands) {
   CL_WriteToServer();
   EXPECT_EQ(cl_session.message.length, 0) << "queued commands are discarded during playback";
   cl_session.demo_playback = 0;
+  CL_QueueServerCommand("dropped");  // the disconnect goes alone
   CL_DisconnectFromServer();
   EXPECT_EQ(cl_session.state, CONNECTION_DISCONNECTED);
   EXPECT_EQ(cl_session.signon, 0);
+  EXPECT_EQ(NET_GetMessage(server), 2) << "a datagram";
+  EXPECT_EQ(TestNet_Received(), std::vector<unsigned char>{clc_disconnect}) << "the one byte alone";
 }
 
 TEST_F(ClientMain, ClearingChainsTheFragmentPool) {

@@ -1,20 +1,28 @@
 // Server message handling: one table of message bytes and the client state or
-// failure text each gives, then the colour translation, pickup stamps, entity
-// updates and the keep-alive rule for a message that is not a nop.
+// failure text each gives, then the music track a demo forces, the keep-alive
+// that leaves the message being read as it was and refuses anything but nops, the
+// colour translation, pickup stamps and entity updates.
 #include "client/client_parse.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "client/client.h"
 #include "client/client_main.h"
+#include "client/demo.h"
+#include "client/screen.h"
 #include "core/args.h"
 #include "core/cbuf.h"
+#include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/msg.h"
+#include "net/net.h"
 #include "platform/ps2/display.h"
 #include "server/protocol.h"
 #include "tests/support/client_support.h"
@@ -38,7 +46,10 @@ struct ParseCase {
   std::function<void()> check;
 };
 
+int help_runs;  // what "help" counts, for the sell screen
+
 TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
+  Cmd_AddCommand("help", [] { help_runs++; });
   const ParseCase cases[] = {
       {"protocol 14 refused", [](TestServerMessage& m) { m.Byte(svc_version).Long(14); },
        "Host_Error: CL_ParseServerMessage: Server is protocol 14 instead of 15", [] {}},
@@ -131,6 +142,16 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
        "Host_Error: CL_ParseStartSoundPacket: ent = 600", [] {}},
       {"temporary entity 14", [](TestServerMessage& m) { m.Byte(svc_temp_entity).Byte(14); },
        "Host_Error: CL_ParseTEnt: bad type", [] {}},
+      {"time of +infinity refused",
+       [](TestServerMessage& m) {
+         cl.message_times[0] = 4;
+         m.Byte(svc_time).Float(std::numeric_limits<float>::infinity());
+       },
+       "Host_Error: CL_ParseServerMessage: svc_time is not a finite number",
+       [] { EXPECT_EQ(cl.message_times[0], 4); }},
+      {"time of not a number refused",
+       [](TestServerMessage& m) { m.Byte(svc_time).Float(std::numeric_limits<float>::quiet_NaN()); },
+       "Host_Error: CL_ParseServerMessage: svc_time is not a finite number", [] {}},
       {"time moves the history", [](TestServerMessage& m) { m.Byte(svc_time).Float(2).Byte(svc_time).Float(3); }, "",
        [] {
          EXPECT_EQ(cl.message_times[0], 3);
@@ -150,15 +171,71 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
          EXPECT_EQ(cl.stats[STAT_MONSTERS], 2);
          EXPECT_EQ(cl.stats[STAT_SECRETS], 1);
        }},
-      {"intermission and finale",
+      {"intermission",
+       [](TestServerMessage& m) {
+         cl.time = 9.9;
+         vid.recalc_view = 0;
+         m.Byte(svc_intermission);
+       },
+       "",
+       [] {
+         EXPECT_EQ(cl.intermission, 1);
+         EXPECT_EQ(cl.completed_time, 9);
+         EXPECT_EQ(vid.recalc_view, 1);
+       }},
+      {"finale",
        [](TestServerMessage& m) {
          cl.time = 12.7;
+         vid.recalc_view = 0;
          m.Byte(svc_finale).String("The end");
        },
        "",
        [] {
          EXPECT_EQ(cl.intermission, 2);
          EXPECT_EQ(cl.completed_time, 12);
+         EXPECT_EQ(vid.recalc_view, 1);
+         EXPECT_STREQ(center_text, "The end");
+       }},
+      {"cut scene",
+       [](TestServerMessage& m) {
+         cl.time = 3.5;
+         m.Byte(svc_cutscene).String("Meanwhile");
+       },
+       "",
+       [] {
+         EXPECT_EQ(cl.intermission, 3);
+         EXPECT_EQ(cl.completed_time, 3);
+         EXPECT_STREQ(center_text, "Meanwhile");
+       }},
+      {"set angle turns the view",
+       [](TestServerMessage& m) { m.Byte(svc_setangle).Angle(45).Angle(90).Angle(-45); }, "",
+       [] {
+         EXPECT_EQ(cl.view_angles[0], 45);
+         EXPECT_EQ(cl.view_angles[1], 90);
+         EXPECT_EQ(cl.view_angles[2], -45);
+       }},
+      {"sell screen runs help",
+       [](TestServerMessage& m) {
+         help_runs = 0;
+         m.Byte(svc_sellscreen).Byte(svc_killedmonster);
+       },
+       "",
+       [] {
+         EXPECT_EQ(help_runs, 1);
+         EXPECT_EQ(cl.stats[STAT_MONSTERS], 1);
+       }},
+      {"CD track of a demo being recorded",
+       [](TestServerMessage& m) {
+         cl_session.demo_recording = 1;
+         cl_session.forced_cd_track = 7;
+         m.Byte(svc_cdtrack).Byte(3).Byte(4);
+       },
+       "",
+       [] {
+         EXPECT_EQ(cl.cd_track, 3);
+         EXPECT_EQ(cl.loop_track, 4);
+         EXPECT_EQ(CL_MusicTrack(), 7);
+         cl_session.demo_recording = 0;
        }},
   };
   for (const ParseCase& c : cases) {
@@ -175,6 +252,72 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
     else
       EXPECT_EQ(printed, "");
     c.check();
+  }
+}
+
+TEST_F(ClientParse, MusicPlaysTheLevelsTrackUnlessADemoForcesOne) {
+  struct track_case {
+    int playback, recording, forced, level;
+    int played;
+  };
+  const track_case cases[] = {
+      {0, 0, 7, 3, 3},  {1, 0, 7, 3, 7}, {0, 1, 7, 3, 7},  {1, 0, -1, 3, 3},
+      {0, 1, -1, 3, 3}, {1, 1, 0, 3, 0}, {1, 0, 258, 3, 2},  // the low byte
+  };
+  for (const track_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.playback << c.recording << " forced " << c.forced);
+    cl_session.demo_playback = c.playback;
+    cl_session.demo_recording = c.recording;
+    cl_session.forced_cd_track = c.forced;
+    cl.cd_track = c.level;
+    EXPECT_EQ(CL_MusicTrack(), c.played);
+  }
+  cl_session.demo_playback = cl_session.demo_recording = 0;
+}
+
+// A load in the middle of a message waits for the server with keep-alives: the
+// datagrams it reads on the way must leave the message being parsed as it was.
+TEST_F(ClientParse, KeepAliveLeavesTheMessageBeingReadAsItWasAndRefusesAnythingButNops) {
+  struct keepalive_case {
+    bool reliable;
+    std::vector<unsigned char> sent;
+    const char* failure;  // "" when the keep-alive returns
+  };
+  const keepalive_case cases[] = {
+      {false, {svc_nop, svc_nop}, ""},
+      {false, {svc_nop}, ""},
+      {false, {svc_print, 'a', 0}, "Host_Error: CL_KeepaliveMessage: datagram wasn't a nop"},
+      {true, {svc_nop, svc_nop}, "Host_Error: CL_KeepaliveMessage: received a message"},
+  };
+  for (const keepalive_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.reliable << " " << c.sent.size() << " " << int(c.sent[0]));
+    if (!cl_session.connection) Connect();  // a failure disconnects
+    TestServerMessage outer;
+    outer.Byte(svc_print).String("before").Byte(svc_killedmonster).Byte(svc_foundsecret);
+    std::memcpy(network_message.data, outer.data, static_cast<size_t>(outer.buffer.length));
+    network_message.length = outer.buffer.length;
+    message_read_position = 8;  // after the print
+    message_bad_read = 0;
+
+    TestServerMessage sent;
+    for (unsigned char b : c.sent) sent.Byte(b);
+    if (c.reliable)
+      ASSERT_EQ(NET_SendMessage(server, &sent.buffer), 1);
+    else
+      ASSERT_EQ(NET_SendUnreliable(server, &sent.buffer), 1);
+    Step(100);
+
+    const std::string failure = Guarded(CL_KeepaliveMessage);
+    if (c.failure[0]) {
+      EXPECT_THAT(failure, testing::HasSubstr(c.failure));
+      continue;
+    }
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(TestNet_Bytes(network_message), TestNet_Bytes(outer.buffer));
+    EXPECT_EQ(message_read_position, 8);
+    EXPECT_EQ(message_bad_read, 0);
+    EXPECT_EQ(MSG_ReadByte(), svc_killedmonster) << "the outer parse reads on where it was";
+    EXPECT_EQ(CL_GetMessage(), 0) << "the keep-alive read the datagram";
   }
 }
 

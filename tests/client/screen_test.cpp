@@ -1,13 +1,15 @@
 // Screen composition on the engine started over the sample game: the PCX file's
-// escapes and length, screenshot names, the view-size and field-of-view bounds
-// with the status-bar rows they give, centred text placement and bounds, and the
-// loading screen's freeze with its time limit.
+// escapes and length, screenshot names and names that leave the game directory,
+// the view-size and field-of-view bounds with the status-bar rows they give,
+// centred text placement and bounds, the loading screen's freeze with its time
+// limit, and the net icon of a silent server.
 #include "client/screen.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "host/host.h"
 #include "platform/ps2/display.h"
 #include "platform/sim/settings.h"
+#include "render/draw.h"
 #include "render/model.h"
 #include "server/protocol.h"
 #include "tests/support/display_support.h"
@@ -133,9 +136,19 @@ TEST_F(ScreenTest, ScreenshotWithEveryNameTakenWritesNothing) {
 TEST_F(ScreenTest, PcxNamesStayInsideTheGameDirectory) {
   const byte pixels[1] = {0};
   byte palette[VID_PALETTE_SIZE] = {};
-  SCR_WritePCX("../outside.pcx", pixels, 1, 1, 1, palette);
-  SCR_WritePCX("/tmp/outside.pcx", pixels, 1, 1, 1, palette);
-  EXPECT_FALSE(TestFiles_Exists(game + "../outside.pcx"));
+  // An absolute name, made unique to this run, and a name that climbs out.
+  const std::string absolute = testing::TempDir() + "outside-" + std::to_string(std::rand()) + ".pcx";
+  ASSERT_EQ(absolute[0], '/');
+  for (const std::string& name : {std::string("../outside.pcx"), absolute}) {
+    SCOPED_TRACE(name);
+    testing::internal::CaptureStdout();
+    SCR_WritePCX(name.c_str(), pixels, 1, 1, 1, palette);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "COM_WriteFile: refused " + name + "\n");
+    EXPECT_FALSE(TestFiles_Exists(game + name));
+    if (name[0] == '/') {
+      EXPECT_FALSE(TestFiles_Exists(name));
+    }
+  }
 }
 
 TEST_F(ScreenTest, ViewSizeAndFieldOfViewAreBoundedAtTheNextFrame) {
@@ -316,6 +329,34 @@ TEST_F(ScreenTest, LoadingFreezesTheScreenForAtMostSixtySeconds) {
   SCR_EndLoadingScreen();
   SCR_RedrawScreen();
   EXPECT_EQ(Sim_FramesShown(), shown + 5);
+}
+
+TEST_F(ScreenTest, TheNetIconShowsASilentServerButNeverADemo) {
+  struct icon_case {
+    double silence;  // seconds since the last message
+    int playback;
+    bool drawn;
+  };
+  const icon_case cases[] = {{0.1, 0, false}, {0.29, 0, false}, {0.3, 0, true}, {5, 0, true}, {5, 1, false}};
+  screen_view_rectangle = {40, 30, 200, 100, nullptr};
+  for (const icon_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.silence << " playback " << c.playback);
+    host_globals.real_time = 100;
+    cl.last_message_time = static_cast<float>(100 - c.silence);
+    cl_session.demo_playback = c.playback;
+    TestDraw_FillFrame(0);
+    SCR_DrawNetIcon();
+    const ink_box box = FindInk();
+    if (!c.drawn) {
+      EXPECT_EQ(box.pixels, 0);
+      continue;
+    }
+    ASSERT_GT(box.pixels, 0);
+    EXPECT_GE(box.left, 40 + 64);
+    EXPECT_GE(box.top, 30);
+    EXPECT_LT(box.right, 40 + 64 + Draw_PicWidth(screen_net_icon));
+  }
+  cl_session.demo_playback = 0;
 }
 
 TEST_F(ScreenTest, TheModalQuestionOnADedicatedServerIsYes) {

@@ -1,7 +1,7 @@
 // The status bar on the kit's pictures in the PAL frame: colour thresholds of the
-// three numbers, digit cutting and alignment, weapon flash phases, what a narrow
-// frame leaves out, frag sorting, the expansion face's player slot, and the score
-// panel of a dead player.
+// three numbers, the face by health step and in pain, the ammunition icon, digit
+// cutting and alignment, weapon flash phases, what a narrow frame leaves out, frag
+// sorting, the expansion face's player slot, and the score panel of a dead player.
 #include "client/statusbar.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +90,68 @@ TEST_F(StatusBarTest, NumbersChangeColourAtTheirLowThresholds) {
     Draw_TransPic(ScreenX(c.bar_x + 24), ScreenY(0), digits[c.value / 10]);
     Draw_TransPic(ScreenX(c.bar_x + 48), ScreenY(0), digits[c.value % 10]);
     ExpectSameRegion(CopyFrame(), actual, ScreenX(c.bar_x + 24), ScreenY(0), 48, STATUSBAR_LINES);
+  }
+}
+
+// The face picture over the bar is the named one, and the named ones differ.
+void ExpectBarPicture(const frame_copy& actual, int bar_x, const char* name, const char* other) {
+  pic* picture = Draw_WadPicture(name);
+  ASSERT_NE(std::memcmp(Draw_PicPixels(picture), Draw_PicPixels(Draw_WadPicture(other)), 24 * 24), 0)
+      << name << " and " << other << " look alike";
+  TestDraw_FillFrame(BACKGROUND);
+  Draw_Pic(ScreenX(bar_x), ScreenY(0), picture);
+  ExpectSameRegion(CopyFrame(), actual, ScreenX(bar_x), ScreenY(0), 24, STATUSBAR_LINES);
+}
+
+TEST_F(StatusBarTest, TheFaceFollowsHealthInStepsOfTwentyAndShowsPain) {
+  struct face_case {
+    int health;
+    double pain_end;  // the time is 10
+    const char* face;
+    const char* neighbour;  // the face of the next step, to tell them apart
+  };
+  const face_case cases[] = {
+      {200, 0, "face1", "face2"},    {100, 0, "face1", "face2"},    {80, 0, "face1", "face2"},
+      {79, 0, "face2", "face1"},     {60, 0, "face2", "face3"},     {59, 0, "face3", "face2"},
+      {45, 0, "face3", "face4"},     {40, 0, "face3", "face4"},     {39, 0, "face4", "face3"},
+      {20, 0, "face4", "face5"},     {19, 0, "face5", "face4"},     {1, 0, "face5", "face4"},
+      {100, 10, "face_p1", "face1"}, {45, 10.1, "face_p3", "face3"}, {19, 10.2, "face_p5", "face5"},
+      {79, 9.99, "face2", "face_p2"},
+  };
+  cl.time = 10;
+  for (const face_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.health << " " << c.face);
+    cl.stats[STAT_HEALTH] = c.health;
+    cl.face_pain_end = static_cast<float>(c.pain_end);
+    const frame_copy actual = DrawBar();
+    const bool pain = !std::strncmp(c.face, "face_p", 6);
+    EXPECT_EQ(statusbar_updates, pain ? 0 : 1) << "the pain face redraws every frame";
+    ExpectBarPicture(actual, 112, c.face, c.neighbour);
+  }
+}
+
+TEST_F(StatusBarTest, TheAmmunitionIconIsTheFirstAmmunitionHeld) {
+  struct icon_case {
+    int items;
+    const char* icon;  // nullptr: the bar shows through
+    const char* other;
+  };
+  const icon_case cases[] = {
+      {0x100, "sb_shells", "sb_cells"}, {0x200, "sb_nails", "sb_rocket"}, {0x400, "sb_rocket", "sb_nails"},
+      {0x800, "sb_cells", "sb_shells"}, {0xF00, "sb_shells", "sb_cells"}, {0xC00, "sb_rocket", "sb_cells"},
+      {0x1, nullptr, nullptr},
+  };
+  for (const icon_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.items);
+    cl.items = c.items;
+    const frame_copy actual = DrawBar();
+    if (c.icon) {
+      ExpectBarPicture(actual, 224, c.icon, c.other);
+    } else {
+      TestDraw_FillFrame(BACKGROUND);
+      Draw_Pic(ScreenX(0), ScreenY(0), statusbar_pics.main_bar);
+      ExpectSameRegion(CopyFrame(), actual, ScreenX(224), ScreenY(0), 24, STATUSBAR_LINES);
+    }
   }
 }
 

@@ -1,7 +1,8 @@
-// View effects: the bob's range and its degenerate variables, roll by sideways
-// speed and for a dead player, the damage message's flash and kick, stair
-// smoothing, the palette blend with its gamma table and "v_cshift" bounds, and the
-// crosshair kept inside the view.
+// View effects: the bob's range and its phase for any rise and period, roll by
+// sideways speed and for a dead player, the damage message's flash and kick, stair
+// smoothing, pitch drift in both directions, the intermission camera's sway, the
+// powerup tints' precedence, the palette blend with its gamma table and "v_cshift"
+// bounds, and the crosshair kept inside the view.
 #include "client/view.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,12 @@
 #include "client/screen.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
+#include "core/cvar.h"
 #include "core/msg.h"
 #include "core/sizebuf.h"
 #include "host/host.h"
 #include "platform/ps2/display.h"
+#include "render/model.h"
 #include "render/renderer.h"
 #include "tests/support/commands_support.h"
 #include "tests/support/display_support.h"
@@ -55,20 +58,32 @@ TEST_F(ViewTest, BobStaysWithinItsRangeAndIsZeroStandingStill) {
   }
 }
 
-TEST_F(ViewTest, BobWithoutACycleIsNoBob) {
-  cl.velocity[0] = 300;
-  cl.time = 12.34;
-  Run("cl_bobcycle 0\n");
-  EXPECT_EQ(View_CalculateBob(), 0.0f);
-  Run("cl_bobcycle 0.6\n");
-  Run("cl_bobup 1\n");
-  EXPECT_EQ(View_CalculateBob(), 0.0f);
-  // Other odd values still bob within the range.
-  for (const char* line : {"cl_bobup 0\n", "cl_bobup 2\n", "cl_bobcycle -1\n"}) {
-    Run(line);
-    const float bob = View_CalculateBob();
-    EXPECT_GE(bob, VIEW_BOB_MIN) << line;
-    EXPECT_LE(bob, VIEW_BOB_MAX) << line;
+TEST_F(ViewTest, BobFollowsItsCycleForAnyRiseAndIsNoneWithoutAPeriod) {
+  // At 100 units a second the bob is 2 x (0.3 + 0.7 x sin(phase)), the phase in
+  // turns of pi: rising over the first "cl_bobup" of the period, falling after it.
+  struct bob_case {
+    const char* cycle;
+    const char* up;
+    double time;
+    double phase;  // x pi; a negative one: no bob at all
+  };
+  const bob_case cases[] = {
+      {"0.6", "0.5", 0.15, 0.5},             // a quarter of the period: the top
+      {"0.6", "0.5", 0.45, 1.5},             // three quarters: the bottom
+      {"0.6", "1", 12.34, 0.34 / 0.6},       // all of it rising: still a bob
+      {"0.6", "1", 1e10, 1},                 // past the counter's range: the cycle is not below 1
+      {"-1", "0", 12.34, 0},                 // a negative period: the cycle is below 0
+      {"0.6", "2", 0.15, 0.125},             // longer than the period: rising throughout
+      {"0", "0.5", 12.34, -1},               // no period: no cycle to follow
+  };
+  cl.velocity[0] = 100;
+  for (const bob_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cycle << " " << c.up << " at " << c.time);
+    Cvar_Set("cl_bobcycle", c.cycle);
+    Cvar_Set("cl_bobup", c.up);
+    cl.time = c.time;
+    const double expected = c.phase < 0 ? 0 : 2 * (0.3 + 0.7 * std::sin(c.phase * 3.14159265358979));
+    EXPECT_NEAR(View_CalculateBob(), expected, 1e-3);
   }
 }
 
@@ -175,6 +190,82 @@ TEST_F(ViewTest, StairsRaiseTheEyeAtEightyUnitsASecondAndNeverLagMoreThanTwelve)
   cl.on_ground = 0;
   View_CalculateView();
   EXPECT_EQ(view_old_z, 56);
+}
+
+TEST_F(ViewTest, PitchDriftsTowardsTheIdealPitchAndStopsOnIt) {
+  struct drift_case {
+    float ideal, pitch;
+    float pitch_after, speed_after;
+  };
+  // A speed of 50 and a frame of 0.1 s: a step of 5; the speed grows by 50 ("v_centerspeed"
+  // 500 x 0.1) while the pitch is still short of its target.
+  const drift_case cases[] = {
+      {10, 0, 5, 100}, {-10, 0, -5, 100}, {3, 0, 3, 0}, {-3, 0, -3, 0}, {-20, 30, 25, 100}, {4, 4, 4, 0},
+  };
+  host_globals.frame_time = 0.1;
+  cl.on_ground = 1;
+  for (const drift_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pitch << " to " << c.ideal);
+    cl.drift_stopped = 0;
+    cl.pitch_speed = 50;
+    cl.ideal_pitch = c.ideal;
+    cl.view_angles[PITCH] = c.pitch;
+    View_DriftPitch();
+    EXPECT_FLOAT_EQ(cl.view_angles[PITCH], c.pitch_after);
+    EXPECT_FLOAT_EQ(cl.pitch_speed, c.speed_after);
+  }
+}
+
+TEST_F(ViewTest, TheIntermissionCameraAlwaysSways) {
+  render_entity& e = client_entities[1];
+  e.origin[0] = 100;
+  e.origin[1] = 200;
+  e.origin[2] = 300;
+  e.angles[PITCH] = 10;
+  e.angles[YAW] = 20;
+  e.angles[ROLL] = 0;
+  static model weapon{};
+  cl.view_model.model = &weapon;  // the intermission takes it away
+  cl.time = 1;
+  View_CalculateIntermissionView();
+  EXPECT_EQ(r_view.origin.x, 100);
+  EXPECT_EQ(r_view.origin.z, 300);
+  // "v_idlescale" 0 still sways at a scale of 1, and stays 0.
+  EXPECT_NEAR(r_view.angles[PITCH], 10 + std::sin(1.0) * 0.3, 1e-5);
+  EXPECT_NEAR(r_view.angles[YAW], 20 + std::sin(2.0) * 0.3, 1e-5);
+  EXPECT_NEAR(r_view.angles[ROLL], std::sin(0.5) * 0.1, 1e-5);
+  EXPECT_EQ(cl.view_model.model, nullptr);
+  EXPECT_EQ(Cvar_GetValue("v_idlescale"), 0);
+  EXPECT_EQ(v_idlescale.value, 0);
+}
+
+TEST_F(ViewTest, PowerupsTintInTheirOrderOfPrecedence) {
+  constexpr int32_t QUAD = 0x400000, SUIT = 0x200000, RING = 0x80000, PENTAGRAM = 0x100000;
+  struct tint_case {
+    int32_t items;
+    colour_shift shift;
+  };
+  const tint_case cases[] = {
+      {QUAD | SUIT | RING | PENTAGRAM | 1, {{0, 0, 255}, 30}},
+      {SUIT | RING | PENTAGRAM, {{0, 255, 0}, 20}},
+      {RING | PENTAGRAM, {{100, 100, 100}, 100}},
+      {PENTAGRAM, {{255, 255, 0}, 30}},
+      {QUAD | PENTAGRAM, {{0, 0, 255}, 30}},
+      {SUIT | PENTAGRAM, {{0, 255, 0}, 20}},
+      {RING, {{100, 100, 100}, 100}},
+  };
+  for (const tint_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.items);
+    cl.items = c.items;
+    View_CalculatePowerupColour();
+    const colour_shift& slot = cl.colour_shifts[CSHIFT_POWERUP];
+    EXPECT_EQ(std::vector<int>(slot.destination, slot.destination + 3),
+              std::vector<int>(c.shift.destination, c.shift.destination + 3));
+    EXPECT_EQ(slot.percent, c.shift.percent);
+  }
+  cl.items = 0xFF;  // weapons only: no tint
+  View_CalculatePowerupColour();
+  EXPECT_EQ(cl.colour_shifts[CSHIFT_POWERUP].percent, 0);
 }
 
 class PaletteTest : public ViewTest {

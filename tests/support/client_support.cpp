@@ -48,27 +48,31 @@ void ClientTest::Connect() {
   ASSERT_NE(server, nullptr);
 }
 
-// Runs the parse below the host's abort point, as the frame does; 1 when a
-// failure call jumped back. Holds no object that the jump would skip.
-static int TestClient_ParseGuarded() {
+// Runs the call below the host's abort point, as the frame does; 1 when a failure
+// call jumped back. Holds no object that the jump would skip.
+static int TestClient_RunGuarded(void (*call)()) {
   if (setjmp(host_globals.abort_jump)) {
     host_globals.abort_ready = 0;
     return 1;
   }
   host_globals.abort_ready = 1;
-  CL_ParseServerMessage();
+  call();
   host_globals.abort_ready = 0;
   return 0;
+}
+
+std::string ClientTest::Guarded(void (*call)()) {
+  testing::internal::CaptureStdout();
+  const int failed = TestClient_RunGuarded(call);
+  aborted = failed;
+  printed = testing::internal::GetCapturedStdout();
+  return failed ? printed : "";
 }
 
 std::string ClientTest::Parse(const TestServerMessage& message) {
   std::memcpy(network_message.data, message.data, static_cast<size_t>(message.buffer.length));
   network_message.length = message.buffer.length;
-  testing::internal::CaptureStdout();
-  const int failed = TestClient_ParseGuarded();
-  aborted = failed;
-  printed = testing::internal::GetCapturedStdout();
-  return failed ? printed : "";
+  return Guarded(CL_ParseServerMessage);
 }
 
 std::vector<unsigned char> ClientTest::ServerReceive() {

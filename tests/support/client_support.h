@@ -41,6 +41,9 @@ class ClientTest : public NetTest {
   // parsed to the end, else what the host printed for the failure that ended it.
   // Everything it printed is kept in `printed`.
   std::string Parse(const TestServerMessage& message);
+  // Runs the call as Parse runs the parse: "" when it returned, else what the host
+  // printed for the failure that ended it.
+  std::string Guarded(void (*call)());
   // The next message the server side received, or an empty list.
   std::vector<unsigned char> ServerReceive();
   // A level's worth of client state without loading one: maxclients, scores on
