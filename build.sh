@@ -14,7 +14,8 @@
 #                                                 iteration counts and print its instruction total
 #   bash build.sh fuzz [NAME] [SECONDS]           build the fuzz targets with clang (build/fuzz), write
 #                                                 their seeds and run fuzz_NAME (every target when NAME
-#                                                 is "all" or left out) for SECONDS each (60)
+#                                                 is "all" or left out) for SECONDS each (60); fails for
+#                                                 a target whose seeds cover no more than an empty input
 #   bash build.sh deps                            install what every command needs
 # Every command installs what it needs and is missing first, and nothing more.
 set -euo pipefail
@@ -118,9 +119,9 @@ run_tests() {  # run_tests host|sanitize|mips|all
 }
 
 # A frame count: a whole number from 1 to 2147483647 (the stand-in's own limit).
-check_frames() {
-  if ! [[ $1 =~ ^[0-9]{1,10}$ ]] || [ "$((10#$1))" -lt 1 ] || [ "$((10#$1))" -gt 2147483647 ]; then
-    echo "bash build.sh run: FRAMES must be a whole number of frames from 1 to 2147483647, not \"$1\"" >&2
+check_frames() {  # check_frames COMMAND FRAMES
+  if ! [[ $2 =~ ^[0-9]{1,10}$ ]] || [ "$((10#$2))" -lt 1 ] || [ "$((10#$2))" -gt 2147483647 ]; then
+    echo "bash build.sh $1: FRAMES must be a whole number of frames from 1 to 2147483647, not \"$2\"" >&2
     exit 2
   fi
 }
@@ -239,27 +240,57 @@ run_callgrind() {
 # seeds/<target> the content kit's seed inputs (rewritten every run), corpus/<target>
 # what the fuzzer has kept (grown from run to run) and crashes/<target> the inputs
 # that crashed. A fatal error of the engine is a clean rejection, not a crash.
-build_fuzz() {
+build_fuzz() {  # build_fuzz NAME|all
   CC=clang CXX=clang++ configure fuzz -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
-  # Only the fuzz programs and the kit's command (for the seeds).
+  # Only the fuzz programs asked for and the kit's command (for the seeds).
   local targets=(kelvo-content) source
-  for source in "$top"/tests/fuzz/*_fuzz.cpp; do
-    [ -e "$source" ] && targets+=("fuzz_$(basename "$source" _fuzz.cpp)")
-  done
+  if [ "$1" = all ]; then
+    for source in "$top"/tests/fuzz/*_fuzz.cpp; do
+      [ -e "$source" ] && targets+=("fuzz_$(basename "$source" _fuzz.cpp)")
+    done
+  else
+    targets+=("fuzz_$1")
+  fi
   cmake --build "$top/build/fuzz" -j "$jobs" --target "${targets[@]}"
 }
 
-run_fuzz() {  # run_fuzz NAME|all SECONDS
+# The fuzz command's words, checked before anything is installed or built: a
+# target is named by its source, tests/fuzz/NAME_fuzz.cpp ("all" names them all).
+check_fuzz() {  # check_fuzz NAME SECONDS
   local name=$1 seconds=$2
+  if [ "$name" != all ] &&
+     { ! [[ $name =~ ^[a-z0-9_]+$ ]] || [ ! -f "$top/tests/fuzz/${name}_fuzz.cpp" ]; }; then
+    local hint=
+    [[ $name =~ ^[0-9]+$ ]] && hint="; every target for $name s each: bash build.sh fuzz all $name"
+    echo "bash build.sh fuzz: no fuzz target fuzz_$name (tests/fuzz/${name}_fuzz.cpp)$hint" >&2
+    exit 2
+  fi
   if ! [[ $seconds =~ ^[1-9][0-9]{0,5}$ ]]; then
     echo "bash build.sh fuzz: SECONDS must be a whole number of seconds from 1 to 999999, not \"$seconds\"" >&2
     exit 2
   fi
-  build_fuzz
+}
+
+fuzz_env=(ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+
+# The coverage features (libFuzzer's "ft") that the inputs in FOLDER reach
+# together, with the empty input libFuzzer starts from; nothing when the run fails
+# (the fuzzing run that follows reports the fault).
+fuzz_features() {  # fuzz_features TARGET FOLDER
+  local out
+  out=$(env "${fuzz_env[@]}" "$top/build/fuzz/fuzz_$1" -runs=0 -timeout=10 -rss_limit_mb=2048 \
+        -close_fd_mask=1 "$2" 2>&1) || return 0
+  sed -n 's/^#[0-9]*[[:space:]]*INITED.* ft: \([0-9]*\).*/\1/p' <<<"$out" | tail -n 1
+}
+
+run_fuzz() {  # run_fuzz NAME|all SECONDS (checked by check_fuzz)
+  local name=$1 seconds=$2
+  build_fuzz "$name"
   local dir="$top/build/fuzz"
-  rm -rf "$dir/seeds"
+  rm -rf "$dir/seeds" "$dir/bare"
   "$dir/kelvo-content" seeds "$dir/seeds" >/dev/null
+  mkdir -p "$dir/bare"
   local targets=()
   if [ "$name" = all ]; then
     local program
@@ -268,13 +299,23 @@ run_fuzz() {  # run_fuzz NAME|all SECONDS
     [ -x "$dir/fuzz_$name" ] || { echo "no fuzz target fuzz_$name (tests/fuzz/${name}_fuzz.cpp)" >&2; exit 2; }
     targets=("$name")
   fi
-  local failed=() target
+  local failed=() inert=() target
   for target in "${targets[@]}"; do
     mkdir -p "$dir/corpus/$target" "$dir/crashes/$target" "$dir/seeds/$target"
-    echo "== fuzz_$target for $seconds s"
+    # A target that never reads its input gets from its seeds only what an empty
+    # input gives: its fuzzing would find nothing, so it fails here.
+    local seeded bare
+    seeded=$(fuzz_features "$target" "$dir/seeds/$target")
+    bare=$(fuzz_features "$target" "$dir/bare")
+    if [ -n "$seeded" ] && [ -n "$bare" ] && [ "$seeded" -le "$bare" ]; then
+      echo "fuzz_$target is inert: its seeds reach $seeded coverage features, an empty input $bare" >&2
+      inert+=("$target")
+      continue
+    fi
+    echo "== fuzz_$target for $seconds s (seeds: ${seeded:-?} coverage features, an empty input: ${bare:-?})"
     # Standard output (the engine's console text) is closed; the fuzzer reports on
     # standard error. Leaks are not looked for: a rejected input leaves its memory.
-    if ! ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    if ! env "${fuzz_env[@]}" \
         "$dir/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
         -print_final_stats=1 -artifact_prefix="$dir/crashes/$target/" \
         "$dir/corpus/$target" "$dir/seeds/$target" 2>"$dir/fuzz_$target.log"; then
@@ -283,10 +324,16 @@ run_fuzz() {  # run_fuzz NAME|all SECONDS
     fi
     grep -E '^stat::number_of_executed_units|^Done [0-9]+ runs' "$dir/fuzz_$target.log" | tail -1 || true
   done
+  local status=0
   if [ ${#failed[@]} -gt 0 ]; then
     echo "fuzz targets that found a fault: ${failed[*]} (inputs under build/fuzz/crashes)" >&2
-    exit 1
+    status=1
   fi
+  if [ ${#inert[@]} -gt 0 ]; then
+    echo "fuzz targets whose seeds reach no more than an empty input: ${inert[*]}" >&2
+    status=1
+  fi
+  [ "$status" -eq 0 ] || exit 1
   echo "fuzzing found nothing in ${#targets[@]} target(s), $seconds s each"
 }
 
@@ -298,17 +345,20 @@ case "$cmd" in
   build) config_deps "${2:-host}"; build_config "${2:-host}" ;;
   run)
     frames=${2:-300}
-    check_frames "$frames"
+    check_frames run "$frames"
     deps "${run_packages[@]}"
     run_engine "$frames" ;;
   demo)
     frames=${2:-300}
-    check_frames "$frames"
+    check_frames demo "$frames"
     deps "${run_packages[@]}"
     run_demo "$frames" ;;
   bench) deps "${run_packages[@]}" "${bench_packages[@]}"; run_benchmarks ;;
   callgrind) run_callgrind "${@:2}" ;;
-  fuzz) deps "${run_packages[@]}" "${fuzz_packages[@]}"; run_fuzz "${2:-all}" "${3:-60}" ;;
+  fuzz)
+    check_fuzz "${2:-all}" "${3:-60}"
+    deps "${run_packages[@]}" "${fuzz_packages[@]}"
+    run_fuzz "${2:-all}" "${3:-60}" ;;
   *) echo "usage: bash build.sh test [host|sanitize|mips|all] | build [CONFIG] | run [FRAMES] | demo [FRAMES] | bench |" \
           "callgrind NAME [FILTER] | fuzz [NAME] [SECONDS] | deps" >&2; exit 2 ;;
 esac

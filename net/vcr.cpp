@@ -96,6 +96,21 @@ static int VCR_ReadLong() {
   return static_cast<int32_t>(COM_GetLittle(bytes, 4));
 }
 
+// The fields of a get-message record: the result and, for 1 or 2, the message,
+// which becomes network_message.
+static int VCR_ReadGetMessage() {
+  int result = VCR_ReadLong();
+  if (result < -1 || result > 2) Sys_Error("VCR_GetMessage: bad result %i in kelvo.vcr", result);
+  if (result == 1 || result == 2) {
+    int length = VCR_ReadLong();
+    if (length < 0 || length > network_message.capacity)
+      Sys_Error("VCR_GetMessage: bad message length %i in kelvo.vcr", length);
+    SZ_Clear(&network_message);
+    VCR_ReadBytes(SZ_GetSpace(&network_message, length), length);
+  }
+  return result;
+}
+
 void VCR_ReadNext() {
   byte head[VCR_HEAD_SIZE];
   int count = Sys_ReadHandle(net_state.vcr_file, head, VCR_HEAD_SIZE);
@@ -138,7 +153,26 @@ ksocket* VCR_Connect(const char* host) {
   return nullptr;
 }
 
+// Every server frame starts with an accept. Records at the time of a frame that
+// start with something else are what the recorded run did after its last frame:
+// a quit that shut its server down, sending to its clients, stamped with the time
+// the next frame would have had. The replay does not end by itself and meets them
+// where its next frame starts: when nothing but such records follows, the records
+// that a replay can match have run out.
+static void VCR_EndOfRecordedRun() {
+  const double end = vcr_next.time;
+  for (;;) {
+    if (vcr_next.time != end || vcr_next.op == VCR_OP_ACCEPT) Sys_Error("VCR missmatch");
+    if (vcr_next.op == VCR_OP_GETMESSAGE)
+      VCR_ReadGetMessage();
+    else
+      VCR_ReadLong();
+    VCR_ReadNext();  // the end of the file ends the playback
+  }
+}
+
 ksocket* VCR_AcceptConnection() {
+  if (vcr_next.time == VCR_HostTime() && vcr_next.op != VCR_OP_ACCEPT) VCR_EndOfRecordedRun();
   VCR_Expect(VCR_OP_ACCEPT, nullptr);
   if (vcr_next.identifier == 0) {
     VCR_ReadNext();
@@ -156,15 +190,7 @@ ksocket* VCR_AcceptConnection() {
 
 int VCR_GetMessage(ksocket* connection) {
   VCR_Expect(VCR_OP_GETMESSAGE, connection);
-  int result = VCR_ReadLong();
-  if (result < -1 || result > 2) Sys_Error("VCR_GetMessage: bad result %i in kelvo.vcr", result);
-  if (result == 1 || result == 2) {
-    int length = VCR_ReadLong();
-    if (length < 0 || length > network_message.capacity)
-      Sys_Error("VCR_GetMessage: bad message length %i in kelvo.vcr", length);
-    SZ_Clear(&network_message);
-    VCR_ReadBytes(SZ_GetSpace(&network_message, length), length);
-  }
+  int result = VCR_ReadGetMessage();
   VCR_ReadNext();
   return result;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "core/cbuf.h"
 #include "core/console.h"
@@ -57,7 +58,11 @@ void PF_make_vectors() {
                   pr.global_struct->up);
 }
 
-void PF_random() { ReturnFloat(static_cast<float>(std::rand() & 0x7fff) / 32767.0f); }
+static std::minstd_rand sv_random;  // the standard library's linear congruential generator, seed 1
+
+int SV_Random() { return static_cast<int>(sv_random()); }
+
+void PF_random() { ReturnFloat(static_cast<float>(SV_Random() & 0x7fff) / 32767.0f); }
 
 // sqrt of the single-precision sum, the root in double precision.
 static float Length(const vector3& v) {

@@ -162,7 +162,7 @@ void SV_NewChaseDir(edict* e, edict* enemy, float distance) {
   }
 
   // The other two directions, the larger distance first or by chance.
-  if ((std::rand() & 1) || SaturateToInt(std::fabs(dy)) > SaturateToInt(std::fabs(dx))) {
+  if ((SV_Random() & 1) || SaturateToInt(std::fabs(dy)) > SaturateToInt(std::fabs(dx))) {
     const float swap = d1;
     d1 = d2;
     d2 = swap;
@@ -172,7 +172,7 @@ void SV_NewChaseDir(edict* e, edict* enemy, float distance) {
 
   // No direct route: keep going the old way, else search.
   if (old_direction != NO_DIRECTION && SV_StepDirection(e, old_direction, distance)) return;
-  if (std::rand() & 1) {
+  if (SV_Random() & 1) {
     for (int yaw = 0; yaw <= 315; yaw += 45)
       if (static_cast<float>(yaw) != turnaround && SV_StepDirection(e, static_cast<float>(yaw), distance)) return;
   } else {
@@ -209,7 +209,8 @@ void PF_move_to_goal() {
   // Touch functions may run program code: keep the caller's function and self.
   program_function* old_function = pr.current_function;
   const prog_entity old_self = pr.global_struct->self;
-  if ((std::rand() & 3) == 1 || !SV_StepDirection(e, e->v.ideal_yaw, distance)) SV_NewChaseDir(e, goal, distance);
+  if ((SV_Random() & 3) == 1 || !SV_StepDirection(e, e->v.ideal_yaw, distance))
+    SV_NewChaseDir(e, goal, distance);
   pr.current_function = old_function;
   pr.global_struct->self = old_self;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/args.h"
 #include "core/sizebuf.h"
 #include "host/host.h"
 #include "host/host_parameters.h"
@@ -33,10 +34,13 @@ void Body(const std::uint8_t* data, std::size_t size) {
   if (size) std::fwrite(data, 1, size, file);
   std::fclose(file);
 
+  // The program started with "-playback" alone, as main hands it over: the
+  // start-up looks for the switch in the common argument list.
   static const char* const arguments[] = {"kelvo", "-playback"};
+  COM_SetupArguments(2, arguments);
   static host_parameters parameters;
-  parameters.argument_count = 2;
-  parameters.arguments = arguments;
+  parameters.argument_count = com_argc;
+  parameters.arguments = com_argv;
   Host_SetupVcr(&parameters);
   svs.max_clients = 1;
   svs.client_limit = 4;

@@ -1,7 +1,11 @@
 // The network recorder's command-line header: "-record" writes it, "-playback"
 // reads it back and replaces the argument list; a damaged header stops start-up.
+// A listen game recorded at a fixed frame time replays its server frame by frame
+// to the end of the records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,13 +13,21 @@
 #include <unistd.h>
 
 #include "core/args.h"
+#include "core/text.h"
 #include "host/host.h"
+#include "host/host_commands.h"
 #include "net/net.h"
 #include "net/vcr.h"
 #include "platform/ps2/sys.h"
+#include "platform/sim/pad.h"
+#include "server/edict.h"
+#include "server/progs.h"
+#include "server/server.h"
 #include "tests/support/commands_support.h"
 #include "tests/support/fatal.h"
 #include "tests/support/files_support.h"
+#include "tests/support/host_support.h"
+#include "tools/kit/sample_movers.h"
 
 namespace {
 
@@ -141,6 +153,100 @@ TEST_F(HostVcr, PlaybackStandsAloneAndNeedsItsFile) {
   WriteVcr("1RCV" + TestFiles_Long(0));
   EXPECT_SYS_ERROR(Host_SetupVcr(Start({"-playback", "-listen"})), "No other parameters allowed with -playback\n");
   EXPECT_SYS_ERROR(Host_SetupVcr(Start({"-record", "-playback"})), "No other parameters allowed with -playback\n");
+}
+
+// The server's state after a frame, as one line: its time and where each entity
+// in use is, the monster (which picks its way by chance) named.
+std::string ServerState() {
+  char text[128];
+  std::snprintf(text, sizeof(text), "time %.3f;", static_cast<double>(sv.time));
+  std::string line = text;
+  for (int i = 0; i < sv.num_edicts; i++) {
+    const edict* e = EDICT_NUM(i);
+    if (e->free) continue;
+    const bool monster = COM_CompareString(PR_GetString(e->v.class_name), KIT_SAMPLE_MONSTER_CLASS) == 0;
+    std::snprintf(text, sizeof(text), " %s%d %.3f %.3f %.3f %.1f", monster ? "monster " : "", i,
+                  static_cast<double>(e->v.origin.x), static_cast<double>(e->v.origin.y),
+                  static_cast<double>(e->v.origin.z), static_cast<double>(e->v.angles.y));
+    line += text;
+  }
+  return line;
+}
+
+// Runs the host as the program's loop does, the pad's stick pushed forward: the
+// first pass told 0.1 s, then passes of `pass` seconds, most of which run no frame
+// at 72 frames a second at most (each still draws a random number). After each of
+// at most `frames` frames the server's state, while it runs, is a line of the log.
+void RunFrames(std::FILE* log, int frames, float pass) {
+  Sim_SetPadStick(0, sim_stick::left_y, 0);
+  Host_ProfiledFrame(0.1f);
+  while (host_globals.frame_count < frames) {
+    const int count = host_globals.frame_count;
+    Host_ProfiledFrame(pass);
+    if (host_globals.frame_count == count || !sv.active) continue;
+    std::fprintf(log, "%s\n", ServerState().c_str());
+    std::fflush(log);
+  }
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return lines;
+  char line[4096];
+  while (std::fgets(line, sizeof(line), file)) lines.emplace_back(line);
+  std::fclose(file);
+  return lines;
+}
+
+// The monster's place in a state line.
+std::string Monster(const std::string& line) {
+  const std::size_t at = line.find("monster ");
+  if (at == std::string::npos) return "";
+  std::size_t end = at;
+  for (int blanks = 0; blanks < 6 && end != std::string::npos; blanks++) end = line.find(' ', end + 1);
+  return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// A listen game with a fixed "host_framerate", ended after its last frame as the
+// stand-in's frame limit ends a run (a quit, whose shutdown sends to the clients),
+// replays from its recording: the local client stays out; the server's state is
+// the same after every frame, although the replay's loop makes other passes between
+// frames, which draw from the standard library's random numbers, and has no client
+// drawing from them; and the replay, running on past the recorded frames, ends
+// where the records do.
+TEST(HostVcrGame, ListenGameAtAFixedFrameTimeReplaysToTheEndOfItsRecords) {
+  const std::string mass = TestHost_MakeSampleGame();
+  constexpr int RECORDED_FRAMES = 150;
+  EXPECT_EXIT(
+      {
+        KELVO_TO_STDERR();
+        TestHost_Init(mass, {"-record", "+host_framerate", "0.02", "+map", "start"});
+        std::FILE* log = std::fopen("recorded.txt", "w");
+        if (!log) std::abort();
+        RunFrames(log, RECORDED_FRAMES, 0.005f);
+        Host_Quit();
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        KELVO_TO_STDERR();
+        TestHost_Init(mass, {"-playback"});
+        std::FILE* log = std::fopen("replayed.txt", "w");
+        if (!log) std::abort();
+        RunFrames(log, 10 * RECORDED_FRAMES, 0.02f);
+      },
+      testing::ExitedWithCode(1),
+      testing::ContainsRegex("Playback: the local client stays disconnected\n(.|\n)*"
+                             "Sys_Error: === END OF PLAYBACK===\n"));
+
+  const std::vector<std::string> recorded = ReadLines(mass + "/../recorded.txt");
+  const std::vector<std::string> replayed = ReadLines(mass + "/../replayed.txt");
+  ASSERT_GT(recorded.size(), RECORDED_FRAMES - 10u);
+  ASSERT_NE(Monster(recorded.front()), "");
+  EXPECT_NE(Monster(recorded.front()), Monster(recorded.back())) << "the monster moved";
+  ASSERT_EQ(replayed.size(), recorded.size());
+  for (std::size_t i = 0; i < replayed.size(); i++) EXPECT_EQ(replayed[i], recorded[i]) << "frame " << i;
 }
 
 }  // namespace

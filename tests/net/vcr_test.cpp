@@ -1,6 +1,7 @@
 // Network recording and playback: a recorded session replays to the same network
-// events, identical runs give identical files, and damaged or mismatched files
-// stop with their messages.
+// events, identical runs give identical files, a recording ends its replay after
+// the recorded run's last frame, and damaged or mismatched files stop with their
+// messages.
 #include "net/vcr.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +19,7 @@
 #include "tests/support/fatal.h"
 #include "tests/support/files_support.h"
 #include "tests/support/net_support.h"
+#include "tools/kit/fuzz_seeds.h"
 
 using testing::HasSubstr;
 
@@ -299,6 +301,73 @@ TEST_F(Recording, BadResultAndAcceptWithoutARecordStop)
           NET_AcceptConnection();
       },
       "VCR_AcceptConnection: no free ksocket for a recorded connection");
+}
+
+// A recorded run that quit after its last frame holds, at the time its next frame
+// would have had, the sends and reads of its server's shutdown and no accept: a
+// replay meets them where its next frame starts, and they end the playback. Records
+// that go on past them, or an accept among them, are a difference like any other.
+TEST_F(Recording, WhatTheRecordedRunDidAfterItsLastFrameEndsThePlayback)
+{
+  const std::string shutdown = TestNet_Head(1.0, VCR_OP_CANSEND, 5) + TestFiles_Long(0) +
+                               TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(1) +
+                               TestFiles_Long(2) + "\x02\x01" + TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) +
+                               TestFiles_Long(-1);
+  struct Case {
+    std::string records;
+    const char* message;
+  };
+  const Case cases[] = {
+      {shutdown, "=== END OF PLAYBACK===\n"},
+      {TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) + TestFiles_Long(1), "=== END OF PLAYBACK===\n"},
+      // A level change: the shutdown, then the new level's frame.
+      {shutdown + TestNet_Head(1.0, VCR_OP_ACCEPT, 0), "VCR missmatch"},
+      {shutdown + TestNet_Head(1.02, VCR_OP_ACCEPT, 0), "VCR missmatch"},
+      {shutdown + TestNet_Head(1.02, VCR_OP_SENDMESSAGE, 5) + TestFiles_Long(1), "VCR missmatch"},
+      // Not this frame's time: a difference.
+      {TestNet_Head(1.02, VCR_OP_SENDMESSAGE, 5) + TestFiles_Long(1), "VCR missmatch"},
+      {shutdown.substr(0, shutdown.size() - 2), "VCR: kelvo.vcr ends inside a record"},
+      {TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(9),
+       "VCR_GetMessage: bad result 9 in kelvo.vcr"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_SYS_ERROR(
+        {
+          Play(c.records);
+          NET_AcceptConnection();
+        },
+        c.message)
+        << c.message;
+  }
+  // The same records met by a replayed send, not at a frame's start, replay.
+  Play(Accept5() + shutdown + TestNet_Head(1.0, VCR_OP_ACCEPT, 0) + TestNet_Head(1.0, VCR_OP_ACCEPT, 0));
+  ksocket* connection = NET_AcceptConnection();
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(NET_CanSend(connection), 0);
+  EXPECT_EQ(NET_GetMessage(connection), 1);
+  TestMessage ignored(3);
+  EXPECT_EQ(NET_SendMessage(connection, &ignored.buffer), -1);
+  EXPECT_EQ(NET_AcceptConnection(), nullptr);
+}
+
+// The kit's seed recording for the fuzz target is a session that the target's
+// calls (this file's session, without a client) replay to its end.
+TEST_F(Recording, TheKitsSeedRecordingPlaysToItsEnd)
+{
+  std::string seed;
+  for (const kit_fuzz_seed& s : Kit_FuzzSeeds())
+    if (s.target == "recording" && s.name == "session.vcr") seed.assign(s.data.begin(), s.data.end());
+  ASSERT_FALSE(seed.empty());
+  WriteHostFile("kelvo.vcr", seed);
+  EXPECT_EXIT(
+      {
+        KELVO_TO_STDERR();
+        StartPlayback("kelvo.vcr");
+        Session(false);
+      },
+      testing::ExitedWithCode(1),
+      HasSubstr("no more connections\naccept LOCAL\nno more connections\nget 1 01020304\nget 0\nsend 1\n"
+                "Sys_Error: === END OF PLAYBACK===\n"));
 }
 
 }  // namespace
