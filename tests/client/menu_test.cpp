@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -394,12 +395,14 @@ TEST_F(MenuTest, ALoadThatFailsDoesNotLeaveTheScreenFrozen) {
   struct failed_load {
     const char* why;
     std::string file;
+    bool removed;  // the file goes between the slot scan and the load
   };
   std::string header = "5\nstart\n";
   for (int i = 0; i < 16; i++) header += "0\n";
   const failed_load cases[] = {
-      {"another version", "4\nstart\n"},
-      {"a level that is not there", header + "1\nnolevel\n10\n"},
+      {"another version", "4\nstart\n", false},
+      {"a level that is not there", header + "1\nnolevel\n10\n", false},
+      {"a file that cannot be opened", "5\nstart\n", true},
   };
   for (const failed_load& c : cases) {
     SCOPED_TRACE(c.why);
@@ -408,6 +411,9 @@ TEST_F(MenuTest, ALoadThatFailsDoesNotLeaveTheScreenFrozen) {
     menu_slot_cursor = 0;
     Menu_HandleKey(K_ENTER);
     ASSERT_EQ(TakeBuffer(), "load s0\n");
+    if (c.removed) {
+      ASSERT_EQ(std::remove((game + "s0.sav").c_str()), 0);
+    }
     // In a game the menu's loading screen has frozen the picture until the load's
     // sign-on; a load that stops early never gets there.
     screen_loading_disabled = 1;
