@@ -755,6 +755,33 @@ TEST_F(MenuTest, QuitFromTheGameDrawsOnlyTheBoxAndEscapeReturns) {
   EXPECT_EXIT_PRINTING(Menu_HandleKey('y'), 0, "");
 }
 
+// "map" gives the keys to the game and leaves the unanswered confirmation as the
+// current page: "quit" from a key in the game must still ask.
+TEST_F(MenuTest, QuitAsksAgainAfterMapLeftTheConfirmationBehind) {
+  key_dest = key_game;
+  menu_current = menu_none;
+  Cbuf_AddText("menu_quit\nmap start\n");
+  testing::internal::CaptureStdout();
+  Cbuf_ExecuteBuffered();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(sv.active, 1);
+  ASSERT_EQ(key_dest, key_game);
+  ASSERT_EQ(menu_current, menu_quit);
+
+  Cbuf_AddText("quit\n");
+  Cbuf_ExecuteBuffered();
+  EXPECT_EQ(key_dest, key_menu) << "the question has the keys again";
+  EXPECT_EQ(menu_current, menu_quit);
+  EXPECT_EQ(menu_quit_from_menu, 0);
+  Menu_HandleKey('n');
+  EXPECT_EQ(key_dest, key_game);
+  EXPECT_EQ(menu_current, menu_none);
+
+  Cbuf_AddText("quit\n");
+  Cbuf_ExecuteBuffered();
+  EXPECT_EXIT_PRINTING(Menu_HandleKey('y'), 0, "");
+}
+
 TEST_F(MenuTest, QuitFromTheConsoleLeavesAtOnce) {
   key_dest = key_console;
   EXPECT_EXIT_PRINTING(Cmd_ExecuteLine("quit", COMMAND_FROM_LOCAL), 0, "");
