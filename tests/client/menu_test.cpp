@@ -471,7 +471,8 @@ TEST_F(MenuTest, EveryPageDraws) {
          Menu_Quit_f();
          menu_quit_message = 5;
        },
-       {{MARK_BRIGHT, menu_quit_messages[5][0], 64, 84, 0}, {MARK_BRIGHT, menu_quit_messages[5][3], 64, 108, 0}}},
+       {{MARK_BRIGHT, menu_quit_messages[5][0], 64, 84, 0},
+        {MARK_BRIGHT, menu_quit_messages[5][3], 64, 108, 0}}},
   };
   for (const page_layout& page : pages) {
     for (float console : {0.0f, 100.0f}) {
@@ -501,7 +502,7 @@ TEST_F(MenuTest, SliderKnobsSitAlongTheirTrack) {
     int offset;  // from the track's start at 220
   };
   const knob cases[] = {
-      {"viewsize", "30", 56, 0},     {"viewsize", "75", 56, 36},   {"viewsize", "120", 56, 72},
+      {"viewsize", "30", 56, 0},     {"viewsize", "75", 56, 36},     {"viewsize", "120", 56, 72},
       {"gamma", "0.75", 64, 36},     {"sensitivity", "3.5", 72, 18}, {"sensitivity", "0", 72, 0},
       {"sensitivity", "20", 72, 72},
   };
