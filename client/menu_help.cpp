@@ -79,7 +79,9 @@ void Menu_KeyHelp(key_number key) {
 // Quit confirmation
 
 void Menu_Quit_f() {
-  if (menu_current == menu_quit) return;
+  // Only a confirmation that has the keys is still open: "map" sends the keys to
+  // the game and leaves the page behind.
+  if (menu_current == menu_quit && key_dest == key_menu) return;
   menu_quit_previous = menu_current;
   menu_current = menu_quit;
   menu_enter_sound = 1;

@@ -290,6 +290,7 @@ void Host_Load_f() {
   load_file = Sys_OpenStream(path, "r");
   if (!load_file) {
     Con_PrintFormatted("ERROR: couldn't open.\n");
+    SCR_EndLoadingScreen();
     return;
   }
 

@@ -1,15 +1,19 @@
 // The menus on the engine started over the sample game: moves between menus by
 // key, the text box and the colour translation, the save slots and their scan,
 // the new-game question, the save menu's refusals, the options' steps at their
-// ends, key capture and whole-command matching, the player setup's fields and
-// colours, help paging, the quit confirmation, and every page drawn.
+// ends and their slider knobs, key capture, whole-command matching and the two
+// keys of a row, the player setup's fields, entry cursor and colours, help
+// paging, the quit confirmation (also after "map" left it behind), and every
+// page's layout: its title, its cursor and its text where they belong.
 #include "client/menu.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/client.h"
@@ -312,27 +316,207 @@ std::vector<int> DimmedRows(int top, int bottom) {
   return rows;
 }
 
-// Every page draws with its pictures, over the dimmed view or the console.
+// What a page shows at a known place of the menu area.
+enum mark_kind {
+  MARK_TITLE,        // the picture drawn opaque, centred, at y 4
+  MARK_PICTURE,      // the picture drawn opaque at (x, y)
+  MARK_TRANSPARENT,  // the picture's opaque pixels at (x, y)
+  MARK_BRIGHT,       // the text in the font's second set, from (x, y)
+  MARK_PLAIN,        // the text in the font's first set
+  MARK_GLYPH,        // one glyph, numbered by `glyph`
+};
+
+struct mark {
+  mark_kind kind;
+  const char* what;  // picture path or text
+  int x, y;
+  int glyph;
+};
+
+// Every pixel of the picture, or every opaque one, at (x, y) of the menu area.
+bool PictureAt(const char* path, int x, int y, bool transparent) {
+  const pic* picture = Draw_CachePic(path);
+  const int width = Draw_PicWidth(picture), height = Draw_PicHeight(picture);
+  const byte* pixels = Draw_PicPixels(picture);
+  for (int r = 0; r < height; r++)
+    for (int c = 0; c < width; c++) {
+      const int pixel = pixels[r * width + c];
+      if (transparent && pixel == DRAW_TRANSPARENT) continue;
+      if (TestDraw_Pixel(AREA_LEFT + x + c, y + r) != pixel) return false;
+    }
+  return true;
+}
+
+// The glyph's face (its non-zero font bytes) at (x, y) of the menu area.
+bool GlyphAt(int glyph, int x, int y) {
+  bool any = false;
+  for (int r = 0; r < 8; r++)
+    for (int c = 0; c < 8; c++) {
+      const int b = TestDraw_FontByte(glyph, c, r);
+      if (!b) continue;
+      any = true;
+      if (TestDraw_Pixel(AREA_LEFT + x + c, y + r) != b) return false;
+    }
+  return any;
+}
+
+// Each character but the blanks, 8 pixels apart, from the given font set.
+bool TextAt(const std::string& text, int x, int y, int set) {
+  for (std::size_t i = 0; i < text.size(); i++)
+    if (text[i] != ' ' && !GlyphAt(static_cast<unsigned char>(text[i]) + set, x + 8 * static_cast<int>(i), y))
+      return false;
+  return true;
+}
+
+bool MarkShown(const mark& m) {
+  switch (m.kind) {
+    case MARK_TITLE:
+      return PictureAt(m.what, (MENU_AREA_WIDTH - Draw_PicWidth(Draw_CachePic(m.what))) / 2, 4, false);
+    case MARK_PICTURE: return PictureAt(m.what, m.x, m.y, false);
+    case MARK_TRANSPARENT: return PictureAt(m.what, m.x, m.y, true);
+    case MARK_BRIGHT: return TextAt(m.what, m.x, m.y, 128);
+    case MARK_PLAIN: return TextAt(m.what, m.x, m.y, 0);
+    case MARK_GLYPH: return GlyphAt(m.glyph, m.x, m.y);
+  }
+  return false;
+}
+
+std::string MarkName(const mark& m) {
+  return (m.what ? std::string(m.what) : "glyph " + std::to_string(m.glyph)) + " at " + std::to_string(m.x) +
+         "," + std::to_string(m.y);
+}
+
+// The blinking cursor and the text-entry cursor at real time 0.
+constexpr int BLINK_CURSOR = 12;
+constexpr int ENTRY_CURSOR = 10;
+
+struct page_layout {
+  const char* name;
+  void (*open)();
+  std::vector<mark> marks;
+};
+
+// Every page draws its title, its cursor and its text where they belong, over
+// the dimmed view or the console.
 TEST_F(MenuTest, EveryPageDraws) {
   PretendGameRuns();
-  void (*openers[])() = {Menu_Main_f,  Menu_SinglePlayer_f, Menu_Load_f, Menu_Save_f,  Menu_MultiPlayer_f,
-                         Menu_Setup_f, Menu_Options_f,      Menu_Keys_f, Menu_Video_f, Menu_Help_f};
-  for (auto open : openers) {
+  host_globals.host_time = 0.05;  // the first icon cursor picture
+  host_globals.real_time = 0;
+  Cvar_Set("_cl_name", "player");
+  menu_main_cursor = 2;
+  menu_single_cursor = 1;
+  menu_slot_cursor = 3;
+  menu_multi_cursor = 2;
+  menu_setup_cursor = 1;
+  menu_options_cursor = 3;
+  menu_keys_cursor = 2;
+  const page_layout pages[] = {
+      {"main",
+       Menu_Main_f,
+       {{MARK_TRANSPARENT, "gfx/kplaque.lmp", 16, 4, 0},
+        {MARK_TITLE, "gfx/ttl_main.lmp", 0, 0, 0},
+        {MARK_TRANSPARENT, "gfx/mainmenu.lmp", 72, 32, 0},
+        {MARK_TRANSPARENT, "gfx/menudot1.lmp", 54, 72, 0}}},
+      {"single player",
+       Menu_SinglePlayer_f,
+       {{MARK_TITLE, "gfx/ttl_sgl.lmp", 0, 0, 0},
+        {MARK_TRANSPARENT, "gfx/sp_menu.lmp", 72, 32, 0},
+        {MARK_TRANSPARENT, "gfx/menudot1.lmp", 54, 52, 0}}},
+      {"load",
+       Menu_Load_f,
+       {{MARK_TITLE, "gfx/p_load.lmp", 0, 0, 0},
+        {MARK_BRIGHT, "--- UNUSED SLOT ---", 16, 32, 0},
+        {MARK_BRIGHT, "--- UNUSED SLOT ---", 16, 120, 0},
+        {MARK_GLYPH, nullptr, 8, 56, BLINK_CURSOR}}},
+      {"save",
+       Menu_Save_f,
+       {{MARK_TITLE, "gfx/p_save.lmp", 0, 0, 0},
+        {MARK_BRIGHT, "--- UNUSED SLOT ---", 16, 56, 0},
+        {MARK_GLYPH, nullptr, 8, 56, BLINK_CURSOR}}},
+      {"multiplayer",
+       Menu_MultiPlayer_f,
+       {{MARK_TITLE, "gfx/p_multi.lmp", 0, 0, 0},
+        {MARK_TRANSPARENT, "gfx/mp_menu.lmp", 72, 32, 0},
+        {MARK_TRANSPARENT, "gfx/menudot1.lmp", 54, 72, 0},
+        {MARK_PLAIN, "No Communications Available", 52, 148, 0}}},
+      {"setup",
+       Menu_Setup_f,
+       {{MARK_TITLE, "gfx/p_multi.lmp", 0, 0, 0},
+        {MARK_BRIGHT, "Hostname", 64, 40, 0},
+        {MARK_BRIGHT, "player", 168, 56, 0},
+        {MARK_BRIGHT, "Accept Changes", 72, 140, 0},
+        {MARK_GLYPH, nullptr, 56, 56, BLINK_CURSOR},
+        {MARK_GLYPH, nullptr, 216, 56, ENTRY_CURSOR}}},
+      {"options",
+       Menu_Options_f,
+       {{MARK_TITLE, "gfx/p_option.lmp", 0, 0, 0},
+        {MARK_BRIGHT, "    Customize controls", 16, 32, 0},
+        {MARK_BRIGHT, "            Lookstrafe", 16, 120, 0},
+        {MARK_GLYPH, nullptr, 200, 56, BLINK_CURSOR}}},
+      {"keys",
+       Menu_Keys_f,
+       {{MARK_TITLE, "gfx/ttl_cstm.lmp", 0, 0, 0},
+        {MARK_BRIGHT, "Enter to change, backspace to clear", 18, 32, 0},
+        {MARK_BRIGHT, "jump / swim up", 16, 64, 0},
+        {MARK_BRIGHT, "swim down", 16, 184, 0},
+        {MARK_GLYPH, nullptr, 130, 64, BLINK_CURSOR}}},
+      {"video",
+       Menu_Video_f,
+       {{MARK_TITLE, "gfx/p_option.lmp", 0, 0, 0}, {MARK_BRIGHT, "No video modes to choose", 48, 48, 0}}},
+      {"help", Menu_Help_f, {{MARK_PICTURE, "gfx/help0.lmp", 0, 0, 0}}},
+      {"quit from the game",
+       [] {
+         key_dest = key_game;
+         menu_current = menu_none;
+         Menu_Quit_f();
+         menu_quit_message = 5;
+       },
+       {{MARK_BRIGHT, menu_quit_messages[5][0], 64, 84, 0},
+        {MARK_BRIGHT, menu_quit_messages[5][3], 64, 108, 0}}},
+  };
+  for (const page_layout& page : pages) {
     for (float console : {0.0f, 100.0f}) {
+      SCOPED_TRACE(std::string(page.name) + (console ? " over the console" : " over the view"));
       console_current_lines = console;
       TestDraw_FillFrame(0);
-      open();
+      page.open();
       Menu_Draw();
       EXPECT_EQ(menu_enter_sound, 0);
-      int ink = 0;
-      for (int y = 0; y < 200; y++)
-        for (int x = AREA_LEFT; x < AREA_LEFT + MENU_AREA_WIDTH; x++) ink += TestDraw_Pixel(x, y) != 0;
-      EXPECT_GT(ink, 0) << menu_current;
+      for (const mark& m : page.marks) EXPECT_TRUE(MarkShown(m)) << MarkName(m);
     }
   }
   console_current_lines = 0;
   Menu_Help_f();
-  for (int i = 0; i < MENU_HELP_PAGES; i++, Menu_HandleKey(K_RIGHTARROW)) Menu_Draw();
+  for (int i = 0; i < MENU_HELP_PAGES; i++, Menu_HandleKey(K_RIGHTARROW)) {
+    Menu_Draw();
+    EXPECT_TRUE(PictureAt(("gfx/help" + std::to_string(i) + ".lmp").c_str(), 0, 0, false)) << i;
+  }
+}
+
+// The knob sits along the track in proportion to the value, within its ends.
+TEST_F(MenuTest, SliderKnobsSitAlongTheirTrack) {
+  struct knob {
+    const char* variable;
+    const char* value;
+    int y;
+    int offset;  // from the track's start at 220
+  };
+  const knob cases[] = {
+      {"viewsize", "30", 56, 0},     {"viewsize", "75", 56, 36},     {"viewsize", "120", 56, 72},
+      {"gamma", "0.75", 64, 36},     {"sensitivity", "3.5", 72, 18}, {"sensitivity", "0", 72, 0},
+      {"sensitivity", "20", 72, 72},
+  };
+  Menu_Options_f();
+  for (const knob& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + " " + c.value);
+    Cvar_Set(c.variable, c.value);
+    TestDraw_FillFrame(0);
+    menu_skip_background = 1;
+    Menu_Draw();
+    EXPECT_TRUE(GlyphAt(131, 220 + c.offset, c.y));
+    EXPECT_TRUE(GlyphAt(128, 212, c.y)) << "the left end";
+    EXPECT_TRUE(GlyphAt(130, 300, c.y)) << "the right end";
+  }
 }
 
 TEST_F(MenuTest, NothingIsDrawnOutsideTheMenus) {
@@ -394,12 +578,14 @@ TEST_F(MenuTest, ALoadThatFailsDoesNotLeaveTheScreenFrozen) {
   struct failed_load {
     const char* why;
     std::string file;
+    bool removed;  // the file goes between the slot scan and the load
   };
   std::string header = "5\nstart\n";
   for (int i = 0; i < 16; i++) header += "0\n";
   const failed_load cases[] = {
-      {"another version", "4\nstart\n"},
-      {"a level that is not there", header + "1\nnolevel\n10\n"},
+      {"another version", "4\nstart\n", false},
+      {"a level that is not there", header + "1\nnolevel\n10\n", false},
+      {"a file that cannot be opened", "5\nstart\n", true},
   };
   for (const failed_load& c : cases) {
     SCOPED_TRACE(c.why);
@@ -408,6 +594,9 @@ TEST_F(MenuTest, ALoadThatFailsDoesNotLeaveTheScreenFrozen) {
     menu_slot_cursor = 0;
     Menu_HandleKey(K_ENTER);
     ASSERT_EQ(TakeBuffer(), "load s0\n");
+    if (c.removed) {
+      ASSERT_EQ(std::remove((game + "s0.sav").c_str()), 0);
+    }
     // In a game the menu's loading screen has frozen the picture until the load's
     // sign-on; a load that stops early never gets there.
     screen_loading_disabled = 1;
@@ -506,6 +695,39 @@ TEST_F(MenuTest, SetupFieldsRefuseQuotesAndASixteenthCharacter) {
   Menu_HandleKey(K_ENTER);
   EXPECT_EQ(TakeBuffer(), "name \"player;xzzzzz\"\n");
   EXPECT_STREQ(Cvar_GetString("hostname"), "a host name tha");
+}
+
+// The text-entry cursor follows the field being edited; other rows have none.
+TEST_F(MenuTest, SetupEntryCursorFollowsTheEditedField) {
+  struct entry {
+    int row;
+    const char* hostname;
+    const char* name;
+    int x, y;
+  };
+  const entry cases[] = {
+      {0, "", "player", 168, 40},
+      {0, "host", "player", 200, 40},
+      {1, "host", "player", 216, 56},
+      {1, "host", "abcdefghijklmno", 288, 56},
+  };
+  host_globals.real_time = 0;
+  for (const entry& c : cases) {
+    Cvar_Set("hostname", c.hostname);
+    Cvar_Set("_cl_name", c.name);
+    Menu_Setup_f();
+    menu_setup_cursor = c.row;
+    TestDraw_FillFrame(0);
+    menu_skip_background = 1;
+    Menu_Draw();
+    EXPECT_TRUE(GlyphAt(ENTRY_CURSOR, c.x, c.y)) << c.row << " " << c.hostname << " " << c.name;
+  }
+  menu_setup_cursor = 2;
+  TestDraw_FillFrame(0);
+  menu_skip_background = 1;
+  Menu_Draw();
+  EXPECT_FALSE(GlyphAt(ENTRY_CURSOR, 200, 40)) << "the colour rows edit no text";
+  EXPECT_FALSE(GlyphAt(ENTRY_CURSOR, 288, 56));
 }
 
 TEST_F(MenuTest, SetupColoursWrapAndAcceptSendsOnlyChanges) {
@@ -614,6 +836,31 @@ TEST_F(MenuTest, OptionsPassOverTheMissingVideoRow) {
 
 // ---------------------------------------------------------------------------
 // Key bindings
+
+// A row shows "???", one key, or two keys with "or" between them, placed by the
+// length of the first key's name.
+TEST_F(MenuTest, KeyRowsPlaceTheSecondKeyByTheFirstName) {
+  struct bound {
+    std::vector<int> keys;
+    std::vector<std::pair<const char*, int>> texts;  // text and its x on the row
+  };
+  const bound cases[] = {
+      {{}, {{"???", 140}}},
+      {{'a'}, {{"a", 140}}},
+      {{'a', 'b'}, {{"a", 140}, {"or", 156}, {"b", 180}}},
+      {{K_TAB, K_UPARROW}, {{"TAB", 140}, {"or", 172}, {"UPARROW", 196}}},
+      {{K_SPACE, 'x'}, {{"SPACE", 140}, {"or", 188}, {"x", 212}}},
+  };
+  Menu_Keys_f();
+  for (const bound& c : cases) {
+    Key_Unbindall_f();
+    for (int key : c.keys) Key_SetBinding(key, "+jump");
+    TestDraw_FillFrame(0);
+    menu_skip_background = 1;
+    Menu_Draw();
+    for (const auto& [text, x] : c.texts) EXPECT_TRUE(TextAt(text, x, 64, 128)) << text << " at " << x;
+  }
+}
 
 TEST_F(MenuTest, CaptureBindsAKeyAndEscapeOrGraveCancel) {
   Key_Unbindall_f();
@@ -746,6 +993,33 @@ TEST_F(MenuTest, QuitFromTheGameDrawsOnlyTheBoxAndEscapeReturns) {
   EXPECT_EQ(menu_current, menu_none);
 
   Menu_Quit_f();
+  EXPECT_EXIT_PRINTING(Menu_HandleKey('y'), 0, "");
+}
+
+// "map" gives the keys to the game and leaves the unanswered confirmation as the
+// current page: "quit" from a key in the game must still ask.
+TEST_F(MenuTest, QuitAsksAgainAfterMapLeftTheConfirmationBehind) {
+  key_dest = key_game;
+  menu_current = menu_none;
+  Cbuf_AddText("menu_quit\nmap start\n");
+  testing::internal::CaptureStdout();
+  Cbuf_ExecuteBuffered();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(sv.active, 1);
+  ASSERT_EQ(key_dest, key_game);
+  ASSERT_EQ(menu_current, menu_quit);
+
+  Cbuf_AddText("quit\n");
+  Cbuf_ExecuteBuffered();
+  EXPECT_EQ(key_dest, key_menu) << "the question has the keys again";
+  EXPECT_EQ(menu_current, menu_quit);
+  EXPECT_EQ(menu_quit_from_menu, 0);
+  Menu_HandleKey('n');
+  EXPECT_EQ(key_dest, key_game);
+  EXPECT_EQ(menu_current, menu_none);
+
+  Cbuf_AddText("quit\n");
+  Cbuf_ExecuteBuffered();
   EXPECT_EXIT_PRINTING(Menu_HandleKey('y'), 0, "");
 }
 

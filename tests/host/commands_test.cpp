@@ -2,31 +2,38 @@
 // server, chat and its cut, kicking by slot and by name, the cheat guard in
 // deathmatch, starting, restarting and changing levels (levels that are missing or
 // fail to spawn free every client slot; memory stays level over many starts), the
-// attract loop's list and model inspection through a viewthing.
+// second expansion's item bits of "give", ping times in milliseconds, the attract
+// loop's list, its restart by "demos" and its end when a game is started by hand,
+// and model inspection through a viewthing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/client.h"
 #include "client/client_main.h"
+#include "core/args.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/hunk.h"
 #include "core/maths.h"
 #include "core/memory.h"
+#include "core/sizebuf.h"
 #include "core/zone.h"
 #include "host/host.h"
 #include "host/host_commands.h"
 #include "host/host_server.h"
+#include "net/net.h"
 #include "render/model.h"
 #include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
+#include "tests/support/commands_support.h"
 #include "tests/support/game_support.h"
 #include "tools/kit/bsp_file.h"
 #include "tools/kit/pack_writer.h"
@@ -217,6 +224,35 @@ TEST(HostCommands, CheatsTypedLocallyInASinglePlayerGameReachThePlayer) {
   EXPECT_EQ(Player(0)->v.ammo_cells, 43.0f);
 }
 
+// With the second expansion some digits name its own item bits; "6" is one of two
+// items, chosen by the letter after it.
+TEST(HostCommands, GiveDigitsWithTheSecondExpansionTakeItsItemBits) {
+  TestGame_Start();
+  com_sorbelin = 1;
+  const std::pair<const char*, int> cases[] = {
+      {"6a", 65536}, {"6", 16}, {"6b", 16}, {"9", 8388608}, {"0", 128},
+      {"1", 0},      {"2", 1},  {"5", 8},   {"8", 64},
+  };
+  for (const auto& [what, bit] : cases) {
+    Player(0)->v.items = 0;
+    TestGame_FromClient(0, std::string("give ") + what + " 0");
+    EXPECT_EQ(Player(0)->v.items, static_cast<float>(bit)) << what;
+  }
+}
+
+TEST(HostCommands, PingPrintsEachClientsMeanTimeInMilliseconds) {
+  TestGame_Start({"-listen", "4"});
+  TestGame_AddClient(1, "Ann");
+  TestGame_AddClient(2, "Bob");
+  for (float& time : svs.clients[0].ping_times) time = 0.125f;
+  for (int i = 0; i < NUM_PING_TIMES; i++) svs.clients[1].ping_times[i] = i < 8 ? 0.5f : 1.0f;
+  for (int i = 0; i < NUM_PING_TIMES; i++) svs.clients[2].ping_times[i] = i == 0 ? 0.0159f : 0;
+  TestGame_FromClient(1, "ping");
+  // Bob's mean is just under one millisecond: it is cut, not rounded.
+  EXPECT_THAT(TestGame_TakePrints(1),
+              ElementsAre("Client ping times:\n", " 125 player\n", " 750 Ann\n", "   0 Bob\n"));
+}
+
 TEST(HostCommands, KillPausePingAndTheSignOnStepsFromTheConsole) {
   TestGame_Start();
   EXPECT_EQ(TestGame_Run("prespawn\nspawn\nbegin\n", 1),
@@ -284,6 +320,52 @@ TEST(HostCommands, StartdemosKeepsEightNames) {
   TestGame_Run("startdemos onlyone\n", 1);
   EXPECT_STREQ(cl_session.demo_names[0], "onlyone");
   EXPECT_STREQ(cl_session.demo_names[1], "") << "the earlier list is gone";
+}
+
+// A game started by hand ends the attract loop, even where no connection is made
+// (the replay of a network recording keeps the local client out).
+TEST(HostCommands, StartingAGameByHandStopsTheDemoLoop) {
+  TestGame_Start();
+  struct Case {
+    const char* line;
+    bool replaying;
+  };
+  const Case cases[] = {{"map start", false}, {"connect local", false}, {"connect local", true}};
+  for (const Case& c : cases) {
+    cl_session.demo_number = 2;
+    if (c.replaying) net_state.vcr_file = 0;
+    testing::internal::CaptureStdout();
+    TestGame_Local(c.line);
+    testing::internal::GetCapturedStdout();
+    net_state.vcr_file = -1;
+    EXPECT_EQ(cl_session.demo_number, -1) << c.line << (c.replaying ? " replaying" : "");
+  }
+}
+
+// "demos" goes on with the loop where it is; a stopped loop starts again at its
+// second demo.
+TEST(HostCommands, DemosGoesOnWithTheLoopAndRestartsAStoppedOne) {
+  TestGame_Start();
+  TestGame_Run("startdemos a b c\n", 1);
+  struct Case {
+    int number;
+    const char* queued;
+    int next;
+  };
+  const Case cases[] = {
+      {-1, "playdemo b\n", 2},
+      {0, "playdemo a\n", 1},
+      {2, "playdemo c\n", 3},
+      {3, "playdemo a\n", 1},  // past the list: from its start
+  };
+  for (const Case& c : cases) {
+    SZ_Clear(&command_buffer);
+    cl_session.demo_number = c.number;
+    TestGame_Local("demos");
+    EXPECT_EQ(TestCommands_BufferText(), c.queued) << c.number;
+    EXPECT_EQ(cl_session.demo_number, c.next) << c.number;
+  }
+  EXPECT_EQ(sv.active, 0) << "the game was left";
 }
 
 // A viewthing entity showing the model of the given precache index.
