@@ -118,6 +118,32 @@ TEST_P(DisplayBuild, SetsTheGsUpByValue) {
   }
 }
 
+// Each operation waits for every transfer it starts: when it returns, the GIF
+// channel is idle and each transfer has ended (the stand-in's channel stays busy
+// until polled, and faults a driver that goes on before the end).
+TEST(DisplayTransfers, EveryOperationReturnsWithItsTransfersEnded) {
+  alignas(16) static std::uint32_t image[16];
+  struct operation {
+    const char* name;
+    void (*run)();
+    int transfers;
+  };
+  const operation operations[] = {
+      {"start-up", [] { VID_SetDisplayMode(vid_build_pal.mode); }, 1},
+      {"fill", [] { VID_FillRect(0, 0, 10, 10); }, 1},
+      {"upload", [] { VID_UploadImage(0, 0, 8, 2, image); }, 3},        // registers, tag, data
+      {"present", [] { VID_PresentFrame(); }, 1 + 2 * 3},              // PAL: three chunks
+  };
+  TestDisplay_Start(vid_build_pal);
+  for (const operation& o : operations) {
+    SCOPED_TRACE(o.name);
+    const int before = Sim_DmaTransferCount();
+    o.run();
+    EXPECT_FALSE(Sim_DmaBusy());
+    EXPECT_EQ(Sim_DmaTransferCount(), before + o.transfers);
+  }
+}
+
 TEST(DisplayMode, ResetLeavesTransfersEnabledAndFlagsClear) {
   TestMemory_Start(8 << 20);
   Sim_ClearCallLog();
@@ -334,6 +360,7 @@ TEST(DisplayStandInDeathTest, UsesTheConsoleCouldNotSurviveStopTheRun) {
         Hw_Write32(D2_QWC, 2);
         Hw_Write32(D2_MADR, DMA_BusAddress(data));
         Hw_Write32(D2_CHCR, 0x101);
+        TestDisplay_WaitForGif();
       },
       ::testing::ExitedWithCode(3), ::testing::HasSubstr("Sim: GS: image data with no transfer active"));
 }
