@@ -339,6 +339,41 @@ TEST(DisplayMemoryDeathTest, TooLittleMemoryIsFatal) {
   EXPECT_SYS_ERROR(TestDisplay_Start(vid_build_vga, 1 << 20), "Not enough memory for video mode\n");
 }
 
+// A snapshot that cannot be written stops the run, naming the file and the reason.
+TEST(DisplayStandInDeathTest, ASnapshotThatCannotBeWrittenStopsTheRun) {
+#if KELVO_HAVE_PNG
+  const std::string extension = ".png";
+#else
+  const std::string extension = ".ppm";
+#endif
+  const std::string folder = TestFiles_MakeFolder();
+  TestFiles_WriteBytes(folder + "/plain-file", "x");
+  std::filesystem::create_directory(folder + "/full");
+  std::filesystem::create_symlink("/dev/full", folder + "/full/snapshot-0001" + extension);
+  struct failure {
+    std::string directory;
+    const char* reason;
+  };
+  const failure failures[] = {
+      {folder + "/missing", "No such file or directory"},
+      {folder + "/plain-file", "Not a directory"},
+      {folder + "/full", "No space left on device"},
+  };
+  for (const failure& f : failures) {
+    SCOPED_TRACE(f.directory);
+    Sim_SetSnapshotDirectory(f.directory);
+    Sim_SetSnapshotFrames({1});
+    EXPECT_EXIT_PRINTING(
+        {
+          TestDisplay_Start(vid_build_pal);
+          DrawPattern(1);
+          VID_PresentFrame();
+        },
+        3, "Sim: could not save the snapshot of frame 1 to " + f.directory + "/snapshot-0001" + extension + ": " +
+               f.reason + "\n");
+  }
+}
+
 TEST(DisplayStandInDeathTest, UsesTheConsoleCouldNotSurviveStopTheRun) {
   // The stand-in stops where the console would read garbage or hang.
   alignas(16) static std::uint64_t data[4] = {};
