@@ -19,6 +19,21 @@
 
 namespace {
 
+constexpr int READS_PER_FRAME = 16;  // more than a host frame makes of all the devices
+constexpr int CRT_MODE_PAL = 3;      // SetGsCrt's mode numbers: PAL 50 Hz, the others 60 Hz
+constexpr unsigned PAL_BLANK_MS = 20;
+constexpr unsigned BLANK_MS = 17;
+
+// The device reads since the last frame counted.
+struct input_wait {
+  int frame;        // the frame count they follow
+  int reads;
+  unsigned start;   // the timer's milliseconds at the first of them
+};
+
+input_wait wait;
+int frames_waited;
+
 #if !KELVO_HAVE_PNG
 bool WritePpm(const char* path, const std::vector<std::uint32_t>& pixels, int width, int height,
               std::string* error) {
@@ -79,3 +94,17 @@ void Sim_FrameShown() {
   if (Sim_SaveDisplayedImage(Sim_SnapshotDirectory() + name, &error).empty())
     Sim_HardwareFault("could not save the snapshot of frame %d to %s", frame, error.c_str());
 }
+
+void Sim_InputPolled() {
+  const int frame = Sim_FramesShown();
+  const unsigned now = Sim_TimerInterrupts();
+  if (frame != wait.frame) wait = {frame, 0, now};
+  if (++wait.reads <= READS_PER_FRAME) return;
+  const unsigned blank = Sim_GsCrtMode() == CRT_MODE_PAL ? PAL_BLANK_MS : BLANK_MS;
+  if (now - wait.start < blank) return;
+  frames_waited++;
+  Sim_FrameShown();
+  if (Sim_ShouldStop()) Sim_ReachFrameLimit();
+}
+
+int Sim_FramesWaited() { return frames_waited; }
