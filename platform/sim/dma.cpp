@@ -38,9 +38,9 @@ struct dma_channel {
 // The transfer the GIF channel is carrying out.
 struct dma_running {
   bool busy;
-  int polls_left;               // polls until the channel is done
-  std::uint32_t address;        // bus address of its data
-  int count;                    // quadwords
+  int polls_left;                  // polls until the channel is done
+  std::uint32_t address;           // bus address of its data
+  int count;                       // quadwords
   std::vector<std::uint8_t> data;  // the data as it was when the transfer started
 };
 
@@ -108,8 +108,9 @@ void CheckRunningData() {
   if (!running.busy) return;
   const std::uint8_t* source = Sim_DmaHostPointer(running.address, running.data.size());
   if (std::memcmp(source, running.data.data(), running.data.size()) != 0)
-    Sim_HardwareFault("DMA: the memory of the GIF transfer still running (%d quadwords at 0x%08x) was changed",
-                      running.count, running.address);
+    Sim_HardwareFault(
+        "DMA: the memory of the GIF transfer still running (%d quadwords at 0x%08x) was changed",
+        running.count, running.address);
 }
 
 // Takes the channel's quadwords at the start; the GIF gets them when the

@@ -26,12 +26,12 @@ constexpr unsigned BLANK_MS = 17;
 
 // The device reads since the last frame counted.
 struct input_wait {
-  int frame;        // the frame count they follow
+  int frame;  // the frame count they follow
   int reads;
-  unsigned start;   // the timer's milliseconds at the first of them
+  unsigned start;  // the timer's milliseconds at the first of them
 };
 
-input_wait wait;
+input_wait waiting;
 int frames_waited;
 
 #if !KELVO_HAVE_PNG
@@ -98,10 +98,10 @@ void Sim_FrameShown() {
 void Sim_InputPolled() {
   const int frame = Sim_FramesShown();
   const unsigned now = Sim_TimerInterrupts();
-  if (frame != wait.frame) wait = {frame, 0, now};
-  if (++wait.reads <= READS_PER_FRAME) return;
+  if (frame != waiting.frame) waiting = {frame, 0, now};
+  if (++waiting.reads <= READS_PER_FRAME) return;
   const unsigned blank = Sim_GsCrtMode() == CRT_MODE_PAL ? PAL_BLANK_MS : BLANK_MS;
-  if (now - wait.start < blank) return;
+  if (now - waiting.start < blank) return;
   frames_waited++;
   Sim_FrameShown();
   if (Sim_ShouldStop()) Sim_ReachFrameLimit();

@@ -369,8 +369,8 @@ TEST(DisplayStandInDeathTest, ASnapshotThatCannotBeWrittenStopsTheRun) {
           DrawPattern(1);
           VID_PresentFrame();
         },
-        3, "Sim: could not save the snapshot of frame 1 to " + f.directory + "/snapshot-0001" + extension + ": " +
-               f.reason + "\n");
+        3, "Sim: could not save the snapshot of frame 1 to " + f.directory + "/snapshot-0001" + extension +
+               ": " + f.reason + "\n");
   }
 }
 

@@ -128,7 +128,8 @@ TEST(ProgramEntry, TheModalQuestionSeesFramesPassAndTheLimit) {
     script += c.answer;
     std::string error;
     ASSERT_TRUE(Sim_SetInputScript(script, &error)) << error;
-    const testing::Matcher<const std::string&> twice = testing::ContainsRegex("The sample level.*The sample level");
+    const testing::Matcher<const std::string&> twice =
+        testing::ContainsRegex("The sample level.*The sample level");
     const testing::Matcher<const std::string&> starts = c.level_starts == 2 ? twice : testing::Not(twice);
     EXPECT_EXIT(
         {

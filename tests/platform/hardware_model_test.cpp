@@ -116,7 +116,8 @@ TEST(HardwareModelDeathTest, ADriverThatDoesNotWaitStopsTheRun) {
   const early_case cases[] = {
       {"another start", [] { Hw_Write32(D2_CHCR, 0x101); },
        "DMA: a transfer was started on the GIF channel while the last one is still running"},
-      {"a new count", [] { Hw_Write32(D2_QWC, 1); }, "DMA: D2_QWC was written while a GIF transfer is still running"},
+      {"a new count", [] { Hw_Write32(D2_QWC, 1); },
+       "DMA: D2_QWC was written while a GIF transfer is still running"},
       {"a new address", [] { Hw_Write32(D2_MADR, 0); },
        "DMA: D2_MADR was written while a GIF transfer is still running"},
       {"the controller", [] { Hw_Write32(D_CTRL, 0); },
