@@ -1,6 +1,7 @@
 // The display driver through the stand-in's DMA controller, GIF and GS: each
 // build's GS set-up by value, the fill rectangle and the scissor, the palette
-// conversion, the upload's chunks, and a whole frame through to the snapshot file.
+// conversion, the upload's chunks, every operation waiting for its transfers, and
+// a whole frame through to the snapshot file, or to the fault when it cannot be written.
 #include "platform/ps2/display.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,7 @@
 // The program's entry steps and its frame loop: the start-up line, the timer
-// started only after Host_Init, the first frame told 0.1 s, and frame times kept
-// in whole ticks, right after a long uptime and across the tick counter's wrap.
+// started only after Host_Init, the first frame told 0.1 s, the frame limit as
+// quit (also inside the modal question), and frame times kept in whole ticks,
+// right after a long uptime and across the tick counter's wrap.
 #include "platform/ps2/entry.h"
 
 #include <gmock/gmock.h>
