@@ -36,6 +36,10 @@ void Sys_RunProgram(int argc, char** argv) {
   sys_parameters.argument_count = com_argc;
   sys_parameters.arguments = com_argv;
 
+  // A limit the stand-in reaches while the engine waits on its input ends the
+  // run as the loop below does.
+  Sim_SetFrameLimitAction(Host_Quit);
+
   Sys_PrintFormatted("Host_Init\n");
   Host_Init(&sys_parameters);
   Sys_StartTimer();

@@ -11,6 +11,7 @@
 #include "platform/sim/dma.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/sim/gif.h"
 #include "platform/sim/hwdefs.h"
@@ -24,8 +25,23 @@ constexpr std::uintptr_t WINDOW_SIZE = std::uintptr_t{1} << 28;
 constexpr std::uintptr_t WINDOW_REACH = WINDOW_SIZE / 2;  // where a pointer opens a new window
 constexpr int BATCH_QWORDS = 256;
 
+// A transfer takes time: the channel stays busy for one poll of D2_CHCR or D_STAT
+// per POLL_QWORDS quadwords (and at least one), and the data reaches the GIF
+// when the last of them has gone. Until then the memory it reads is the
+// channel's: the stand-in keeps a copy from the start and faults a change.
+constexpr int POLL_QWORDS = 1024;
+
 struct dma_channel {
   std::uint32_t chcr, madr, qwc, tadr, asr0, asr1, sadr;
+};
+
+// The transfer the GIF channel is carrying out.
+struct dma_running {
+  bool busy;
+  int polls_left;                  // polls until the channel is done
+  std::uint32_t address;           // bus address of its data
+  int count;                       // quadwords
+  std::vector<std::uint8_t> data;  // the data as it was when the transfer started
 };
 
 struct dma_controller {
@@ -44,6 +60,7 @@ dma_controller dmac = {
     0x00000003, 0x00000004, 0x80010000, 0x00000808, 0x00003FF0, 0x00100000,
     false, 0,
 };
+dma_running running;
 std::uintptr_t windows[MAX_WINDOWS + 1];  // host start of each window; [0] unused
 int num_windows;
 
@@ -86,29 +103,57 @@ void CheckTransferStart() {
   if (Hw_Get(ch.madr, {0, 4})) Sim_HardwareFault("DMA: D2_MADR 0x%08x is not 16-byte aligned", ch.madr);
 }
 
-// Moves the channel's quadwords into the GIF, then ends the transfer as the
-// hardware does: MADR past the data, QWC 0, STR clear, the channel's flag set.
-void RunGifTransfer() {
+// The memory a running transfer reads must stay as it was until the transfer ends.
+void CheckRunningData() {
+  if (!running.busy) return;
+  const std::uint8_t* source = Sim_DmaHostPointer(running.address, running.data.size());
+  if (std::memcmp(source, running.data.data(), running.data.size()) != 0)
+    Sim_HardwareFault(
+        "DMA: the memory of the GIF transfer still running (%d quadwords at 0x%08x) was changed",
+        running.count, running.address);
+}
+
+// Takes the channel's quadwords at the start; the GIF gets them when the
+// transfer ends.
+void StartGifTransfer() {
   CheckTransferStart();
   dmac.cache_flushed = false;
-  dma_channel& ch = dmac.gif;
-  int count = static_cast<int>(Hw_Get(ch.qwc, HW_QWC_COUNT));
-  std::uint32_t address = static_cast<std::uint32_t>(Hw_Get(ch.madr, HW_MADR_ADDR));
-  const std::uint8_t* source = Sim_DmaHostPointer(address, static_cast<std::size_t>(count) * HW_QWORD_BYTES);
+  const dma_channel& ch = dmac.gif;
+  running.count = static_cast<int>(Hw_Get(ch.qwc, HW_QWC_COUNT));
+  running.address = static_cast<std::uint32_t>(Hw_Get(ch.madr, HW_MADR_ADDR));
+  std::size_t bytes = static_cast<std::size_t>(running.count) * HW_QWORD_BYTES;
+  const std::uint8_t* source = Sim_DmaHostPointer(running.address, bytes);
+  running.data.assign(source, source + bytes);
+  running.polls_left = 1 + running.count / POLL_QWORDS;
+  running.busy = true;
+}
+
+// Moves the quadwords into the GIF, then ends the transfer as the hardware does:
+// MADR past the data, QWC 0, STR clear, the channel's flag set.
+void EndGifTransfer() {
+  CheckRunningData();
+  running.busy = false;
   std::uint64_t batch[BATCH_QWORDS * 2];
-  for (int done = 0; done < count;) {
-    int n = count - done < BATCH_QWORDS ? count - done : BATCH_QWORDS;
-    std::memcpy(batch, source + static_cast<std::size_t>(done) * HW_QWORD_BYTES,
+  for (int done = 0; done < running.count;) {
+    int n = running.count - done < BATCH_QWORDS ? running.count - done : BATCH_QWORDS;
+    std::memcpy(batch, running.data.data() + static_cast<std::size_t>(done) * HW_QWORD_BYTES,
                 static_cast<std::size_t>(n) * HW_QWORD_BYTES);
     Sim_GifReceive(batch, n);
     done += n;
   }
   Sim_GifTransferEnded();
-  ch.madr += static_cast<std::uint32_t>(count) * HW_QWORD_BYTES;
+  dma_channel& ch = dmac.gif;
+  ch.madr += static_cast<std::uint32_t>(running.count) * HW_QWORD_BYTES;
   ch.qwc = 0;
   ch.chcr &= ~(std::uint32_t{1} << HW_CHCR_STR.first);
   dmac.stat |= std::uint32_t{1} << (HW_STAT_CIS.first + HW_GIF_CHANNEL);
   dmac.transfers++;
+}
+
+// A read of D2_CHCR or D_STAT while the channel is busy: the transfer moves on.
+// The read gives the registers as they were before it.
+void Poll() {
+  if (running.busy && --running.polls_left == 0) EndGifTransfer();
 }
 
 }  // namespace
@@ -150,12 +195,20 @@ bool Sim_DmaOwns(std::uint32_t address) { return ChannelRegister(address) != nul
 std::uint64_t Sim_DmaRead(std::uint32_t address) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
   std::uint32_t* r = ChannelRegister(address);
-  return r ? *r : 0;
+  std::uint32_t value = r ? *r : 0;
+  if (address == HW_DN_CHCR || address == HW_D_STAT) Poll();
+  return value;
 }
 
 void Sim_DmaWrite(std::uint32_t address, std::uint64_t wide) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
   std::uint32_t value = static_cast<std::uint32_t>(wide);
+  // While the channel runs, only D_STAT's flags and masks may be written.
+  CheckRunningData();
+  if (running.busy && address == HW_DN_CHCR && Hw_Get(value, HW_CHCR_STR))
+    Sim_HardwareFault("DMA: a transfer was started on the GIF channel while the last one is still running");
+  if (running.busy && address != HW_D_STAT)
+    Sim_HardwareFault("DMA: %s was written while a GIF transfer is still running", Sim_RegisterName(address));
   switch (address) {
     case HW_D_STAT: {
       // Flags are cleared by writing 1; masks are reversed by writing 1.
@@ -170,7 +223,7 @@ void Sim_DmaWrite(std::uint32_t address, std::uint64_t wide) {
     }
     case HW_DN_CHCR:
       dmac.gif.chcr = value;
-      if (Hw_Get(value, HW_CHCR_STR)) RunGifTransfer();
+      if (Hw_Get(value, HW_CHCR_STR)) StartGifTransfer();
       break;
     case HW_DN_QWC: dmac.gif.qwc = static_cast<std::uint32_t>(Hw_Get(value, HW_QWC_COUNT)); break;
     default: {
@@ -183,7 +236,13 @@ void Sim_DmaWrite(std::uint32_t address, std::uint64_t wide) {
 
 void Sim_DmaNoteCacheFlush() {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  CheckRunningData();
   dmac.cache_flushed = true;
+}
+
+bool Sim_DmaBusy() {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  return running.busy;
 }
 
 int Sim_DmaTransferCount() {

@@ -1,10 +1,14 @@
 // The main processor's DMA controller as the display driver uses it: the GIF
 // channel's registers (D2_*) and the controller's common registers (D_*). In the
-// stand-in, writing D2_CHCR with STR set moves D2_QWC quadwords from D2_MADR
-// through the GIF model into the GS model at once, then clears STR; only the
-// normal (non-chain) mode from memory is modelled. A transfer the console would
-// not carry out as the engine means it (DMA disabled, the controller not reset,
-// no data-cache flush before it) stops the run with a "Sim:" fault.
+// stand-in, writing D2_CHCR with STR set starts a transfer of D2_QWC quadwords
+// from D2_MADR that takes time: the channel stays busy (STR set) for one read of
+// D2_CHCR or D_STAT per 1024 quadwords, at least one, and then moves the data
+// through the GIF model into the GS model and clears STR. Only the normal
+// (non-chain) mode from memory is modelled. A transfer the console would not
+// carry out as the engine means it (DMA disabled, the controller not reset, no
+// data-cache flush before it) stops the run with a "Sim:" fault, and so does a
+// driver that does not wait for the end: a write to the channel or controller
+// (D_STAT aside) while it is busy, or a change to the memory it reads.
 #pragma once
 
 #include <cstddef>
@@ -50,5 +54,7 @@ void Sim_DmaWrite(std::uint32_t address, std::uint64_t value);
 const std::uint8_t* Sim_DmaHostPointer(std::uint32_t address, std::size_t length);
 // The kernel's FlushCache wrote the data cache back: the next transfer may start.
 void Sim_DmaNoteCacheFlush();
-// Transfers run since the program started.
+// Transfers run to their end since the program started.
 int Sim_DmaTransferCount();
+// A transfer has started and not ended yet.
+bool Sim_DmaBusy();

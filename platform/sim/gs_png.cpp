@@ -3,10 +3,16 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-bool Sim_WritePng(const char* path, const std::uint32_t* pixels, int width, int height) {
-  if (width <= 0 || height <= 0) return false;
+bool Sim_WritePng(const char* path, const std::uint32_t* pixels, int width, int height, std::string* error) {
+  auto fail = [error](const char* reason) {
+    if (error) *error = reason;
+    return false;
+  };
+  if (width <= 0 || height <= 0) return fail("the picture is empty");
   std::vector<png_byte> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
   for (std::size_t i = 0; i < rgb.size() / 3; i++) {
     rgb[3 * i] = static_cast<png_byte>(pixels[i]);
@@ -19,9 +25,17 @@ bool Sim_WritePng(const char* path, const std::uint32_t* pixels, int width, int 
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  int ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr);
+  // The file is opened here, so that a failure to open it gives the system's reason.
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) return fail(std::strerror(errno));
+  errno = 0;
+  int ok = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr);
+  // A failed write leaves the system's reason, which says more than the library's.
+  std::string reason = !ok && errno ? std::strerror(errno) : image.message;
   png_image_free(&image);
-  return ok != 0;
+  if (std::fclose(file) != 0 && ok) return fail(std::strerror(errno));
+  if (!ok) return fail(reason.c_str());
+  return true;
 }
 
 bool Sim_ReadPng(const char* path, std::vector<std::uint32_t>& pixels, int& width, int& height) {

@@ -17,6 +17,7 @@
 #include "platform/sim/pad.h"
 #include "platform/sim/registers.h"
 #include "platform/sim/settings.h"
+#include "platform/sim/snapshot.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ void Sim_ResetInputScript() {
 }
 
 void Sim_RunInputScript() {
+  Sim_InputPolled();
   if (!script.settings_checked) {
     script.settings_checked = true;
     const std::string path = Sim_InputScriptPath();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/kernel.h"
 #include "platform/sim/registers.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct sim_settings {
   std::vector<int> snapshot_frames;
   std::string snapshot_directory;
   std::string input_script;
+  void (*frame_limit_action)();
 };
 
 sim_settings settings;
@@ -86,6 +88,16 @@ int Sim_FramesShown() { return frames_shown; }
 bool Sim_ShouldStop() {
   int limit = Settings().frame_limit;
   return limit > 0 && frames_shown >= limit;
+}
+
+void Sim_SetFrameLimitAction(void (*action)()) { Settings().frame_limit_action = action; }
+
+void Sim_ReachFrameLimit() {
+  static bool reached;  // the action may wait on input too: it runs once
+  if (reached) return;
+  reached = true;
+  if (Settings().frame_limit_action) Settings().frame_limit_action();
+  Exit(0);
 }
 
 void Sim_SetSnapshotFrames(const std::vector<int>& frames) { Settings().snapshot_frames = frames; }

@@ -32,6 +32,11 @@ int Sim_FramesShown();
 // limit is reached. The loop then leaves as the quit command does. (The console
 // build has no such question; the engine's own quit ends a run through Exit.)
 bool Sim_ShouldStop();
+// What ends the run when the limit is reached while the program waits on its
+// input between frames (snapshot.h): the program's entry gives the engine's quit.
+// Without one the run leaves through Exit(0).
+void Sim_SetFrameLimitAction(void (*action)());
+void Sim_ReachFrameLimit();
 
 // Snapshots of the displayed picture (snapshot.h), taken when the frame with one
 // of these numbers has been shown.

@@ -3,11 +3,14 @@
 // binary PPM files in builds of the stand-in without the PNG library.
 #include "platform/sim/snapshot.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/sim/gs.h"
+#include "platform/sim/registers.h"
 #include "platform/sim/settings.h"
 
 #if KELVO_HAVE_PNG
@@ -16,10 +19,30 @@
 
 namespace {
 
+constexpr int READS_PER_FRAME = 16;  // more than a host frame makes of all the devices
+constexpr int CRT_MODE_PAL = 3;      // SetGsCrt's mode numbers: PAL 50 Hz, the others 60 Hz
+constexpr unsigned PAL_BLANK_MS = 20;
+constexpr unsigned BLANK_MS = 17;
+
+// The device reads since the last frame counted.
+struct input_wait {
+  int frame;  // the frame count they follow
+  int reads;
+  unsigned start;  // the timer's milliseconds at the first of them
+};
+
+input_wait waiting;
+int frames_waited;
+
 #if !KELVO_HAVE_PNG
-bool WritePpm(const char* path, const std::vector<std::uint32_t>& pixels, int width, int height) {
+bool WritePpm(const char* path, const std::vector<std::uint32_t>& pixels, int width, int height,
+              std::string* error) {
   std::FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
+  if (!file) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  errno = 0;
   std::fprintf(file, "P6\n%d %d\n255\n", width, height);
   std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
   for (int y = 0; y < height; y++) {
@@ -31,24 +54,34 @@ bool WritePpm(const char* path, const std::vector<std::uint32_t>& pixels, int wi
     }
     std::fwrite(row.data(), 1, row.size(), file);
   }
-  return std::fclose(file) == 0;
+  bool failed = std::ferror(file) != 0;
+  int reason = errno;  // of the failed write
+  if (std::fclose(file) != 0) {
+    failed = true;
+    reason = errno;
+  }
+  if (failed) *error = std::strerror(reason);
+  return !failed;
 }
 #endif
 
 }  // namespace
 
-std::string Sim_SaveDisplayedImage(const std::string& path_without_extension) {
+std::string Sim_SaveDisplayedImage(const std::string& path_without_extension, std::string* error) {
   std::vector<std::uint32_t> pixels;
   int width, height;
   Sim_GsDisplayedImage(pixels, width, height);
+  std::string reason;
 #if KELVO_HAVE_PNG
   std::string path = path_without_extension + ".png";
-  bool ok = Sim_WritePng(path.c_str(), pixels.data(), width, height);
+  bool ok = Sim_WritePng(path.c_str(), pixels.data(), width, height, &reason);
 #else
   std::string path = path_without_extension + ".ppm";
-  bool ok = WritePpm(path.c_str(), pixels, width, height);
+  bool ok = WritePpm(path.c_str(), pixels, width, height, &reason);
 #endif
-  return ok ? path : std::string();
+  if (ok) return path;
+  if (error) *error = path + ": " + reason;
+  return std::string();
 }
 
 void Sim_FrameShown() {
@@ -57,6 +90,21 @@ void Sim_FrameShown() {
   if (!Sim_IsSnapshotFrame(frame)) return;
   char name[32];
   std::snprintf(name, sizeof name, "/snapshot-%04d", frame);
-  if (Sim_SaveDisplayedImage(Sim_SnapshotDirectory() + name).empty())
-    std::fprintf(stderr, "Sim: could not save the snapshot of frame %d\n", frame);
+  std::string error;
+  if (Sim_SaveDisplayedImage(Sim_SnapshotDirectory() + name, &error).empty())
+    Sim_HardwareFault("could not save the snapshot of frame %d to %s", frame, error.c_str());
 }
+
+void Sim_InputPolled() {
+  const int frame = Sim_FramesShown();
+  const unsigned now = Sim_TimerInterrupts();
+  if (frame != waiting.frame) waiting = {frame, 0, now};
+  if (++waiting.reads <= READS_PER_FRAME) return;
+  const unsigned blank = Sim_GsCrtMode() == CRT_MODE_PAL ? PAL_BLANK_MS : BLANK_MS;
+  if (now - waiting.start < blank) return;
+  frames_waited++;
+  Sim_FrameShown();
+  if (Sim_ShouldStop()) Sim_ReachFrameLimit();
+}
+
+int Sim_FramesWaited() { return frames_waited; }

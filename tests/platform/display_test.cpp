@@ -1,6 +1,7 @@
 // The display driver through the stand-in's DMA controller, GIF and GS: each
 // build's GS set-up by value, the fill rectangle and the scissor, the palette
-// conversion, the upload's chunks, and a whole frame through to the snapshot file.
+// conversion, the upload's chunks, every operation waiting for its transfers, and
+// a whole frame through to the snapshot file, or to the fault when it cannot be written.
 #include "platform/ps2/display.h"
 
 #include <gmock/gmock.h>
@@ -115,6 +116,32 @@ TEST_P(DisplayBuild, SetsTheGsUpByValue) {
     EXPECT_EQ(vid.console_buffer, vid.frame_buffer);
     // The start-up cleared the frame area to grey: its last row is still inside.
     EXPECT_EQ(TestDisplay_GsPixel(639, c.height - 1), 0x64646464u);
+  }
+}
+
+// Each operation waits for every transfer it starts: when it returns, the GIF
+// channel is idle and each transfer has ended (the stand-in's channel stays busy
+// until polled, and faults a driver that goes on before the end).
+TEST(DisplayTransfers, EveryOperationReturnsWithItsTransfersEnded) {
+  alignas(16) static std::uint32_t image[16];
+  struct operation {
+    const char* name;
+    void (*run)();
+    int transfers;
+  };
+  const operation operations[] = {
+      {"start-up", [] { VID_SetDisplayMode(vid_build_pal.mode); }, 1},
+      {"fill", [] { VID_FillRect(0, 0, 10, 10); }, 1},
+      {"upload", [] { VID_UploadImage(0, 0, 8, 2, image); }, 3},        // registers, tag, data
+      {"present", [] { VID_PresentFrame(); }, 1 + 2 * 3},              // PAL: three chunks
+  };
+  TestDisplay_Start(vid_build_pal);
+  for (const operation& o : operations) {
+    SCOPED_TRACE(o.name);
+    const int before = Sim_DmaTransferCount();
+    o.run();
+    EXPECT_FALSE(Sim_DmaBusy());
+    EXPECT_EQ(Sim_DmaTransferCount(), before + o.transfers);
   }
 }
 
@@ -313,6 +340,41 @@ TEST(DisplayMemoryDeathTest, TooLittleMemoryIsFatal) {
   EXPECT_SYS_ERROR(TestDisplay_Start(vid_build_vga, 1 << 20), "Not enough memory for video mode\n");
 }
 
+// A snapshot that cannot be written stops the run, naming the file and the reason.
+TEST(DisplayStandInDeathTest, ASnapshotThatCannotBeWrittenStopsTheRun) {
+#if KELVO_HAVE_PNG
+  const std::string extension = ".png";
+#else
+  const std::string extension = ".ppm";
+#endif
+  const std::string folder = TestFiles_MakeFolder();
+  TestFiles_WriteBytes(folder + "/plain-file", "x");
+  std::filesystem::create_directory(folder + "/full");
+  std::filesystem::create_symlink("/dev/full", folder + "/full/snapshot-0001" + extension);
+  struct failure {
+    std::string directory;
+    const char* reason;
+  };
+  const failure failures[] = {
+      {folder + "/missing", "No such file or directory"},
+      {folder + "/plain-file", "Not a directory"},
+      {folder + "/full", "No space left on device"},
+  };
+  for (const failure& f : failures) {
+    SCOPED_TRACE(f.directory);
+    Sim_SetSnapshotDirectory(f.directory);
+    Sim_SetSnapshotFrames({1});
+    EXPECT_EXIT_PRINTING(
+        {
+          TestDisplay_Start(vid_build_pal);
+          DrawPattern(1);
+          VID_PresentFrame();
+        },
+        3, "Sim: could not save the snapshot of frame 1 to " + f.directory + "/snapshot-0001" + extension +
+               ": " + f.reason + "\n");
+  }
+}
+
 TEST(DisplayStandInDeathTest, UsesTheConsoleCouldNotSurviveStopTheRun) {
   // The stand-in stops where the console would read garbage or hang.
   alignas(16) static std::uint64_t data[4] = {};
@@ -334,6 +396,7 @@ TEST(DisplayStandInDeathTest, UsesTheConsoleCouldNotSurviveStopTheRun) {
         Hw_Write32(D2_QWC, 2);
         Hw_Write32(D2_MADR, DMA_BusAddress(data));
         Hw_Write32(D2_CHCR, 0x101);
+        TestDisplay_WaitForGif();
       },
       ::testing::ExitedWithCode(3), ::testing::HasSubstr("Sim: GS: image data with no transfer active"));
 }

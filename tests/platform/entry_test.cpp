@@ -1,10 +1,13 @@
 // The program's entry steps and its frame loop: the start-up line, the timer
-// started only after Host_Init, the first frame told 0.1 s, and frame times kept
-// in whole ticks, right after a long uptime and across the tick counter's wrap.
+// started only after Host_Init, the first frame told 0.1 s, the frame limit as
+// quit (also inside the modal question), and frame times kept in whole ticks,
+// right after a long uptime and across the tick counter's wrap.
 #include "platform/ps2/entry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -16,7 +19,9 @@
 #include "platform/sim/calllog.h"
 #include "platform/sim/kernel.h"
 #include "platform/sim/registers.h"
+#include "platform/sim/input_script.h"
 #include "platform/sim/settings.h"
+#include "platform/sim/snapshot.h"
 #include "server/protocol.h"
 #include "tests/support/fatal.h"
 #include "tests/support/files_support.h"
@@ -83,6 +88,61 @@ TEST(ProgramEntry, TheFrameLimitEndsARecordingAsQuitDoes) {
   // The last block: its length 1, the view angles, the disconnect.
   EXPECT_EQ(demo.substr(demo.size() - 17, 4), TestFiles_Long(1));
   EXPECT_EQ(demo.back(), static_cast<char>(svc_disconnect));
+}
+
+// What a run ended with, printed as it leaves through the stand-in's exit.
+void ReportFramesAtExit(int status) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "\nexit %d after %d frames, %d of them waiting on input\n", status, Sim_FramesShown(),
+               Sim_FramesWaited());
+}
+
+// "New Game" during a game asks whether to start anew and polls the input until
+// it is answered, showing no frames. The stand-in lets frames pass while it
+// waits: a frame-timed answer comes, and the run ends at its limit even with
+// none. The pad: triangle opens the menu, cross takes "Single Player", then
+// "New Game"; R3 is 'y', triangle ESCAPE.
+TEST(ProgramEntry, TheModalQuestionSeesFramesPassAndTheLimit) {
+  struct answer_case {
+    const char* answer;  // script lines after the question
+    int level_starts;
+    int waited;  // frames that pass in the question, which frame 16 shows
+  };
+  const answer_case cases[] = {
+      {"", 1, 40 - 16},  // no answer: the limit ends the run inside the question
+      {"frame 25 pad 0 press r3\nframe 26 pad 0 release r3\n", 2, 24 - 16},  // frame 25 shows the answer
+      {"frame 25 pad 0 press triangle\nframe 26 pad 0 release triangle\n", 1, 24 - 16},
+  };
+  const std::string mass = TestHost_MakeSampleGame();
+  vid_build = &vid_build_vga;
+  static char program[] = "kelvo", map[] = "+map", level[] = "start";
+  static char* arguments[] = {program, map, level, nullptr};
+  for (const answer_case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    TestFiles_UseMassFolder(mass);
+    Sim_SetFrameLimit(40);
+    Sim_SetExitHook(ReportFramesAtExit);
+    std::string script =
+        "frame 10 pad 0 press triangle\nframe 11 pad 0 release triangle\n"
+        "frame 13 pad 0 press cross\nframe 14 pad 0 release cross\n"
+        "frame 16 pad 0 press cross\nframe 17 pad 0 release cross\n";
+    script += c.answer;
+    std::string error;
+    ASSERT_TRUE(Sim_SetInputScript(script, &error)) << error;
+    const testing::Matcher<const std::string&> twice =
+        testing::ContainsRegex("The sample level.*The sample level");
+    const testing::Matcher<const std::string&> starts = c.level_starts == 2 ? twice : testing::Not(twice);
+    EXPECT_EXIT(
+        {
+          KELVO_TO_STDERR();
+          alarm(60);  // a wait that never ends fails the test
+          Sys_RunProgram(3, arguments);
+        },
+        testing::ExitedWithCode(0),
+        testing::AllOf(testing::HasSubstr("The sample level"), starts,
+                       testing::HasSubstr("exit 0 after 40 frames, " + std::to_string(c.waited) +
+                                          " of them waiting on input\n")));
+  }
 }
 
 // Frames 15 ms apart, the timer started at this tick count.

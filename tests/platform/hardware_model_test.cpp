@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/ps2/display.h"
@@ -22,13 +23,19 @@ namespace {
 
 alignas(16) std::uint64_t packet[16];
 
-// Starts a transfer of `qwords` quadwords of `packet` on the GIF channel, with
+// Starts a transfer of `qwords` quadwords from `data` on the GIF channel, with
 // the data cache written back first unless told otherwise.
-void Send(int qwords, bool flush = true) {
+void Start(int qwords, bool flush = true, const void* data = packet) {
   if (flush) FlushCache(FLUSH_DATA_CACHE);
   Hw_Write32(D2_QWC, static_cast<std::uint32_t>(qwords));
-  Hw_Write32(D2_MADR, DMA_BusAddress(packet));
+  Hw_Write32(D2_MADR, DMA_BusAddress(data));
   Hw_Write32(D2_CHCR, 0x101);
+}
+
+// The same, waiting for the end as the driver does.
+void Send(int qwords, bool flush = true) {
+  Start(qwords, flush);
+  TestDisplay_WaitForGif();
 }
 
 // A PACKED tag with one A+D descriptor, then the register writes.
@@ -58,6 +65,88 @@ TEST(HardwareModel, AWholePacketAfterAFlushIsCarriedOut) {
   EXPECT_EQ(Hw_Read32(D_STAT) & D_STAT_CIS2, D_STAT_CIS2);
   EXPECT_EQ(TestDisplay_GsPixel(0, 0), 0x01020304u);
   EXPECT_EQ(TestDisplay_GsPixel(1, 0), 0x64646464u);
+}
+
+// A transfer takes one poll of D2_CHCR or D_STAT per 1024 quadwords, at least
+// one: until then STR stays set and nothing reaches the GS; D_STAT's flags may
+// be cleared meanwhile.
+TEST(HardwareModel, ATransferTakesPollsInProportionToItsSize) {
+  struct size_case {
+    int lines;  // of an 8-pixel-wide image: two quadwords a line, after the tag
+    int busy_polls;
+  };
+  const size_case cases[] = {{1, 1}, {511, 1}, {512, 2}, {1023, 2}, {1024, 3}};
+  alignas(16) static std::uint64_t image[2 * (1 + 2 * 1024)];
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TestDisplay_Start(vid_build_vga);
+    Send(PackAd({{GS_BITBLTBUF, std::uint64_t{10} << 48}, {GS_TRXPOS, 0},
+                 {GS_TRXREG, 8 | static_cast<std::uint64_t>(c.lines) << 32}, {GS_TRXDIR, 0}}));
+    const int qwords = 1 + 2 * c.lines;
+    image[0] = GIF_TagLow(static_cast<std::uint64_t>(2 * c.lines), 1, 0, 0, GIF_FLG_IMAGE, 0);
+    image[1] = 0;
+    for (int i = 2; i < 2 * qwords; i++) image[i] = 0x0102030401020304u + static_cast<std::uint64_t>(i);
+    const int before = Sim_DmaTransferCount();
+    const std::uint32_t corner = TestDisplay_GsPixel(7, c.lines - 1);
+    Hw_Write32(D_STAT, D_STAT_CIS2);  // the set-up's flag cleared
+    Start(qwords, true, image);
+    Hw_Write32(D_STAT, 0);  // allowed while the channel runs
+    EXPECT_EQ(Hw_Read32(D_STAT) & D_STAT_CIS2, 0u);  // the first poll sees the channel running
+    for (int poll = 2; poll <= c.busy_polls; poll++) {
+      EXPECT_TRUE(Sim_DmaBusy());
+      EXPECT_EQ(Hw_Read32(D2_CHCR) & CHCR_STR, CHCR_STR) << "poll " << poll;
+    }
+    EXPECT_FALSE(Sim_DmaBusy());
+    EXPECT_EQ(Hw_Read32(D2_CHCR) & CHCR_STR, 0u);
+    EXPECT_EQ(Hw_Read32(D_STAT) & D_STAT_CIS2, D_STAT_CIS2);
+    EXPECT_EQ(Sim_DmaTransferCount(), before + 1);
+    EXPECT_NE(TestDisplay_GsPixel(7, c.lines - 1), corner);
+    EXPECT_EQ(TestDisplay_GsPixel(7, c.lines - 1), static_cast<std::uint32_t>(image[2 * qwords - 1] >> 32));
+  }
+}
+
+// A driver that does not wait for its transfer: it starts the next one, sets up
+// the channel or controller anew, or changes the memory being read.
+TEST(HardwareModelDeathTest, ADriverThatDoesNotWaitStopsTheRun) {
+  struct early_case {
+    const char* what;
+    void (*act)();
+    const char* fault;  // "@": the transfer's bus address
+  };
+  const early_case cases[] = {
+      {"another start", [] { Hw_Write32(D2_CHCR, 0x101); },
+       "DMA: a transfer was started on the GIF channel while the last one is still running"},
+      {"a new count", [] { Hw_Write32(D2_QWC, 1); },
+       "DMA: D2_QWC was written while a GIF transfer is still running"},
+      {"a new address", [] { Hw_Write32(D2_MADR, 0); },
+       "DMA: D2_MADR was written while a GIF transfer is still running"},
+      {"the controller", [] { Hw_Write32(D_CTRL, 0); },
+       "DMA: D_CTRL was written while a GIF transfer is still running"},
+      {"the packet rewritten, then a flush", [] {
+         PackAd({{GS_RGBAQ, 1}, {GS_RGBAQ, 2}});
+         FlushCache(FLUSH_DATA_CACHE);
+       },
+       "DMA: the memory of the GIF transfer still running (3 quadwords at @) was changed"},
+      {"the packet rewritten, then the wait", [] {
+         packet[4] = 7;
+         TestDisplay_WaitForGif();
+       },
+       "DMA: the memory of the GIF transfer still running (3 quadwords at @) was changed"},
+  };
+  for (const early_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%08x", DMA_BusAddress(packet));
+    std::string fault = c.fault;
+    if (fault.find('@') != std::string::npos) fault.replace(fault.find('@'), 1, address);
+    EXPECT_SIM_FAULT(
+        {
+          TestDisplay_Start(vid_build_pal);
+          Start(PackAd({{GS_RGBAQ, 1}, {GS_RGBAQ, 1}}));
+          c.act();
+        },
+        fault);
+  }
 }
 
 TEST(HardwareModelDeathTest, DmaFaultsStopTheRun) {

@@ -9,7 +9,9 @@
 
 #include "core/files.h"
 #include "core/wad.h"
+#include "platform/sim/dma.h"
 #include "platform/sim/gs.h"
+#include "platform/sim/registers.h"
 #include "platform/sim/settings.h"
 #include "render/draw.h"
 #include "tests/support/files_support.h"
@@ -21,6 +23,12 @@ void TestDisplay_Start(const display_build& build, int memory_size) {
   TestMemory_Start(memory_size);
   vid_build = &build;
   VID_Startup();
+}
+
+void TestDisplay_WaitForGif() {
+  for (int poll = 0; poll < 1 << 20; poll++)
+    if (!(Hw_Read32(D2_CHCR) & CHCR_STR)) return;
+  ADD_FAILURE() << "the GIF channel stays busy";
 }
 
 std::uint32_t TestDisplay_GsPixel(int x, int y) { return Sim_GsPixel(0, VID_WIDTH / 64, x, y); }

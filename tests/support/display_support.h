@@ -12,6 +12,9 @@
 
 // Memory of the given size, the build, then VID_Startup.
 void TestDisplay_Start(const display_build& build, int memory_size = 8 << 20);
+// Reads D2_CHCR, as the driver does, until the GIF channel's transfer has ended
+// (a test failure if it never does).
+void TestDisplay_WaitForGif();
 // A pixel of the GS frame the driver uploads into (page 0, 640 wide).
 std::uint32_t TestDisplay_GsPixel(int x, int y);
 // The PSMCT32 value the driver makes of a palette entry.
