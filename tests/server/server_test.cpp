@@ -301,6 +301,40 @@ TEST(Server, PrespawnFitsAFullSignonBuffer) {
   EXPECT_EQ(TestServer_Client()->active, 1);
 }
 
+// The most the server lets a client's reliable message hold goes out behind a
+// large datagram of the same frame, and the game goes on.
+TEST(Server, AFullReliableMessageIsDeliveredBehindALargeDatagram) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  TestServer_SignOn();
+  server_client* client = TestServer_Client();
+  // Fifty entities in view, each far from its baseline: a datagram of about 900 bytes.
+  for (int i = 0; i < 50; ++i) {
+    edict* e = ED_Alloc();
+    e->v.model = sv.edicts->v.model;
+    e->v.model_index = 1;
+    e->v.origin = {300.0f + static_cast<float>(i), 300, 40};
+    e->v.angles = {10, 20, 30};
+    e->v.frame = e->v.skin = e->v.colormap = e->v.effects = 1;
+    SV_LinkEdict(e, 0);
+  }
+  std::memset(client->message.data, svc_nop, static_cast<size_t>(client->message.capacity));
+  client->message.length = client->message.capacity;
+  ASSERT_EQ(client->message.capacity, MAX_MSGLEN);
+
+  const std::vector<test_message> sent = TestServer_Frame();
+  int reliable_bytes = 0;
+  for (const test_message& m : sent)
+    if (m.channel == 1) reliable_bytes += static_cast<int>(m.bytes.size());
+  EXPECT_EQ(reliable_bytes, MAX_MSGLEN);
+  EXPECT_EQ(client->active, 1);
+  const std::vector<test_message> next = TestServer_Frame();
+  ASSERT_FALSE(next.empty());
+  EXPECT_EQ(next[0].channel, 2);
+  EXPECT_EQ(next[0].commands[0].code, svc_time);
+  EXPECT_GT(next[0].bytes.size(), 800u);
+}
+
 TEST(Server, WorldTooBigForAVisibilityRowIsRefused) {
   TestServer_StartEngine();
   SpawnServer("start");
