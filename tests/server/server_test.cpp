@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "core/cvar.h"
@@ -12,6 +13,7 @@
 #include "host/host.h"
 #include "net/net.h"
 #include "render/model.h"
+#include "render/model_brush.h"
 #include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
@@ -285,6 +287,39 @@ TEST(Server, FullEntityUpdateNeverOverflowsTheDatagram) {
   }
 }
 
+// A move type that a saved game or a program set to no whole number is simply not
+// the step type when the entity is sent.
+TEST(Server, OnlyTheStepMoveTypeSendsNoLerp) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  edict* e = ED_Alloc();
+  const struct {
+    float move_type;
+    bool no_lerp;
+  } cases[] = {
+      {static_cast<float>(MOVETYPE_STEP), true},
+      {static_cast<float>(MOVETYPE_STEP) + 0.5f, true},
+      {static_cast<float>(MOVETYPE_WALK), false},
+      {std::numeric_limits<float>::quiet_NaN(), false},
+      {std::numeric_limits<float>::infinity(), false},
+      {-1e30f, false},
+      {4294967300.0f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.move_type);
+    e->v.move_type = c.move_type;
+    byte data[MAX_DATAGRAM];
+    sizebuf message{};
+    message.data = data;
+    message.capacity = sizeof(data);
+    SV_WriteEntityUpdate(e, 300, &message);
+    std::vector<test_command> commands;
+    ASSERT_TRUE(TestServer_Decode(std::vector<unsigned char>(data, data + message.length), commands, nullptr));
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ((commands[0].bits & U_NOLERP) != 0, c.no_lerp);
+  }
+}
+
 TEST(Server, PrespawnFitsAFullSignonBuffer) {
   TestServer_StartEngine();
   SpawnServer("start");
@@ -335,11 +370,29 @@ TEST(Server, AFullReliableMessageIsDeliveredBehindALargeDatagram) {
   EXPECT_GT(next[0].bytes.size(), 800u);
 }
 
-TEST(Server, WorldTooBigForAVisibilityRowIsRefused) {
+// Every world the loader accepts has room in the fat visibility row, up to the
+// largest, whose row of whole words runs three bytes past a leaf's row.
+TEST(Server, FatVisibilityRowHoldsTheLargestWorldsTheLoaderAccepts) {
   TestServer_StartEngine();
   SpawnServer("start");
-  sv.world_model->leaf_count = 8200;
-  EXPECT_SYS_ERROR(SV_FatPVS({0, 0, 0}, nullptr), "SV_FatPVS: 8200 leaves do not fit a visibility row");
+  TestServer_SignOn();
+  // Every leaf of the sample world (leaf 0 and its visible leaves) sees
+  // everything, over the whole row.
+  model* world = sv.world_model;
+  for (int i = 0; i <= world->leaf_count; ++i) world->leaves[i].visibility = nullptr;
+  for (int leaves : {8168, 8169, MAX_VISIBLE_LEAVES}) {
+    SCOPED_TRACE(leaves);
+    world->leaf_count = leaves;
+    int length = 0;
+    const byte* row = SV_FatPVS({400, 300, 40}, &length);
+    EXPECT_EQ(length, (leaves + 31) >> 3);
+    const int row_bytes = (leaves + 7) >> 3;
+    for (int i = 0; i < length; ++i) ASSERT_EQ(row[i], i < row_bytes ? 0xff : 0) << i;
+    // The client's datagrams go on.
+    const std::vector<test_message> sent = TestServer_Frame();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].channel, 2);
+  }
 }
 
 TEST(Server, FragsOfEverySlotAreBroadcast) {
