@@ -27,6 +27,11 @@ static void Loop_SetPeer(ksocket* connection, ksocket* peer) {
   connection->driver_data = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(peer));
 }
 
+bool Loop_PeerClosed(const ksocket* connection) {
+  if (!connection || (connection != loop_client && connection != loop_server)) return false;
+  return Loop_Peer(connection) == nullptr;
+}
+
 static void Loop_Reset(ksocket* connection) {
   connection->receive_length = 0;
   connection->send_length = 0;

@@ -2,6 +2,7 @@
 // through the loopback driver and the messages it receives.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +12,9 @@
 #include "core/cvar.h"
 #include "core/msg.h"
 #include "host/host.h"
+#include "host/host_server.h"
 #include "net/net.h"
+#include "platform/ps2/sys.h"
 #include "render/model.h"
 #include "render/model_brush.h"
 #include "server/edict.h"
@@ -435,6 +438,28 @@ TEST(Server, ShutdownSaysGoodbye) {
   const std::vector<test_message> sent = TestServer_Frame();
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent[0].commands.back().code, svc_disconnect);
+}
+
+// A shutdown does not wait to deliver what is queued for a client whose end of
+// the loopback has closed (as a host error's disconnect of the local client does),
+// however long that wait would be. The clock stands still here, so a wait would
+// never end; the alarm ends the run instead.
+TEST(Server, ShutdownDoesNotWaitForAClosedLocalClient) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  TestServer_SignOn();
+  host_globals.current_client = TestServer_Client();
+  Host_ClientPrint("left behind\n");
+  NET_CloseKSocket(test_client_socket);
+  test_client_socket = nullptr;
+  EXPECT_EXIT(
+      {
+        alarm(5);
+        const float start = Sys_ReadClock();
+        Host_ShutdownServer(0);
+        std::exit(sv.active == 0 && TestServer_Client()->active == 0 && Sys_ReadClock() == start ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(Server, ChangedServerVariablesAreAnnounced) {
