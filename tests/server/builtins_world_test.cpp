@@ -278,7 +278,8 @@ TEST_P(PrintsToNoClient, PrintToTheConsoleAndTheRestAreErrors) {
   for (void (*print)() : {PF_client_print, PF_center_print}) {
     testing::internal::CaptureStdout();
     print();
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::StartsWith("tried to sprint to a non-client\n"));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                testing::StartsWith("tried to sprint to a non-client\n"));
   }
   if (c.signed_on) {
     // Nothing reached the one client.

@@ -317,7 +317,8 @@ TEST(Server, OnlyTheStepMoveTypeSendsNoLerp) {
     message.capacity = sizeof(data);
     SV_WriteEntityUpdate(e, 300, &message);
     std::vector<test_command> commands;
-    ASSERT_TRUE(TestServer_Decode(std::vector<unsigned char>(data, data + message.length), commands, nullptr));
+    const std::vector<unsigned char> bytes(data, data + message.length);
+    ASSERT_TRUE(TestServer_Decode(bytes, commands, nullptr));
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ((commands[0].bits & U_NOLERP) != 0, c.no_lerp);
   }

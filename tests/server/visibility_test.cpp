@@ -69,8 +69,10 @@ TEST(Visibility, EntitiesOutOfViewAreNotSent) {
       {"room A, the entity in the corridor it opens on", {128, 128, 40}, {380, 32, 40}, true},
       {"room A, the entity in room B behind the rock", {128, 128, 40}, {128, 380, 40}, false},
       {"the last corridor, the entity in room A", {300, 480, 40}, {128, 128, 40}, false},
-      {"the last corridor 4 units from the turn, the entity in room A", {444, 480, 40}, {128, 128, 40}, true},
-      {"the last corridor 12 units from the turn, the entity in room A", {436, 480, 40}, {128, 128, 40}, false},
+      {"the last corridor 4 units from the turn, the entity in room A", {444, 480, 40}, {128, 128, 40},
+       true},
+      {"the last corridor 12 units from the turn, the entity in room A", {436, 480, 40}, {128, 128, 40},
+       false},
   };
   edict* e = ED_Alloc();
   e->v.model = PR_SetString(ED_CopyStringToHunk("progs/player.mdl"));
