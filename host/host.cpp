@@ -21,6 +21,7 @@
 #include "core/msg.h"
 #include "core/text.h"
 #include "core/wad.h"
+#include "net/loopback.h"
 #include "net/net.h"
 #include "net/vcr.h"
 #include "platform/ps2/cdaudio.h"
@@ -428,6 +429,8 @@ void Host_ShutdownServer(int crash) {
     for (int i = 0; i < svs.max_clients; ++i) {
       server_client* client = svs.clients + i;
       if (!client->active || !client->message.length) continue;
+      // The local client has just gone: nobody will take its data.
+      if (Loop_PeerClosed(client->connection)) continue;
       if (NET_CanSend(client->connection)) {
         NET_SendMessage(client->connection, &client->message);
         SZ_Clear(&client->message);

@@ -27,6 +27,11 @@ static void Loop_SetPeer(ksocket* connection, ksocket* peer) {
   connection->driver_data = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(peer));
 }
 
+bool Loop_PeerClosed(const ksocket* connection) {
+  if (!connection || (connection != loop_client && connection != loop_server)) return false;
+  return Loop_Peer(connection) == nullptr;
+}
+
 static void Loop_Reset(ksocket* connection) {
   connection->receive_length = 0;
   connection->send_length = 0;
@@ -143,9 +148,36 @@ static bool Loop_Fits(const ksocket* peer, const sizebuf* message) {
   return message->length <= NET_MAX_MESSAGE - LOOP_FRAME_HEADER - peer->receive_length;
 }
 
+// Drops the oldest unread unreliable frames of the peer until the message fits or
+// none is left. A reliable sender that waits for its last message to be read finds
+// only unreliable frames here, so whatever it may queue (a buffer's worth) is
+// always delivered, at the cost of datagrams that the peer could lose anyway.
+static void Loop_MakeRoom(ksocket* peer, const sizebuf* message) {
+  int read = 0;
+  int kept = 0;
+  while (read < peer->receive_length) {
+    const byte* frame = peer->receive_buffer + read;
+    const int size = Loop_PaddedLength(static_cast<int>(COM_GetLittle(frame + 1, 2)) + LOOP_FRAME_HEADER);
+    const int left = kept + (peer->receive_length - read);
+    const bool fits = message->length <= NET_MAX_MESSAGE - LOOP_FRAME_HEADER - left;
+    if (fits) break;
+    if (frame[0] != LOOP_FRAME_UNRELIABLE) {
+      if (kept != read) std::memmove(peer->receive_buffer + kept, frame, static_cast<std::size_t>(size));
+      kept += size;
+    }
+    read += size;
+  }
+  if (kept == read) return;
+  const int rest = peer->receive_length - read;
+  if (rest > 0)
+    std::memmove(peer->receive_buffer + kept, peer->receive_buffer + read, static_cast<std::size_t>(rest));
+  peer->receive_length = kept + rest;
+}
+
 int Loop_SendMessage(ksocket* connection, const sizebuf* message) {
   ksocket* peer = Loop_Peer(connection);
   if (!peer) return -1;
+  if (!Loop_Fits(peer, message)) Loop_MakeRoom(peer, message);
   if (!Loop_Fits(peer, message)) Sys_Error("Loop_SendMessage: overflow\n");
   Loop_WriteFrame(peer, LOOP_FRAME_RELIABLE, message);
   connection->can_send = 0;

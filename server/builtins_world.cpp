@@ -354,12 +354,16 @@ void PF_aim() {
 // ---------------------------------------------------------------------------
 // Prints and command text to clients
 
-// The client slot of an entity value, or -1 when it is not a client.
-static int PF_ClientSlot(int parameter) {
-  const int number = ED_NumberOfValue(G_PARM_INT(parameter));
-  if (number < 1 || number > svs.client_limit) return -1;
+// The slot of a connected client whose edict is the entity value, or -1. Edicts
+// past the game's clients are ordinary entities, and only a connected slot has
+// message storage.
+static int PF_ClientSlotOfValue(prog_entity value) {
+  const int number = ED_NumberOfValue(value);
+  if (number < 1 || number > svs.max_clients || !svs.clients[number - 1].active) return -1;
   return number - 1;
 }
+
+static int PF_ClientSlot(int parameter) { return PF_ClientSlotOfValue(G_PARM_INT(parameter)); }
 
 static void PF_PrintToClient(int code) {
   const int slot = PF_ClientSlot(0);
@@ -402,9 +406,9 @@ static sizebuf* WriteDest() {
     case MSG_BROADCAST:
       return &sv.datagram;
     case MSG_ONE: {
-      const int number = ED_NumberOfValue(pr.global_struct->message_entity);
-      if (number < 1 || number > svs.client_limit) PR_RuntimeError("WriteDest: not a client");
-      return &svs.clients[number - 1].message;
+      const int slot = PF_ClientSlotOfValue(pr.global_struct->message_entity);
+      if (slot < 0) PR_RuntimeError("WriteDest: not a client");
+      return &svs.clients[slot].message;
     }
     case MSG_ALL:
       return &sv.reliable_datagram;

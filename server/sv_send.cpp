@@ -11,6 +11,7 @@
 #include "net/net.h"
 #include "platform/ps2/sys.h"
 #include "render/model.h"
+#include "render/model_brush.h"
 #include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
@@ -22,15 +23,20 @@ void SV_ClearDatagram() { SZ_Clear(&sv.datagram); }
 // ---------------------------------------------------------------------------
 // Visibility
 
-static byte fat_pvs[MODEL_VISIBILITY_ROW];
+// The fat row counts whole words past the last leaf, so it is a few bytes longer
+// than the longest visibility row of a world the loader accepts.
+constexpr int SV_FAT_PVS_SIZE = (MAX_VISIBLE_LEAVES + 31) >> 3;
+static_assert((MAX_VISIBLE_LEAVES + 7) >> 3 <= MODEL_VISIBILITY_ROW);
+static byte fat_pvs[SV_FAT_PVS_SIZE];
 static int fat_bytes;
+static int fat_row_bytes;  // the bytes a leaf's row holds
 
 static void SV_AddToFatPVS(const vector3& point, bsp_record* record) {
   for (;;) {
     if (BSP_IsLeaf(record)) {
       if (record->contents != CONTENTS_SOLID) {
         const byte* row = Mod_LeafVisibility(static_cast<bsp_leaf*>(record), sv.world_model);
-        for (int i = 0; i < fat_bytes; ++i) fat_pvs[i] |= row[i];
+        for (int i = 0; i < fat_row_bytes; ++i) fat_pvs[i] |= row[i];
       }
       return;
     }
@@ -49,10 +55,9 @@ static void SV_AddToFatPVS(const vector3& point, bsp_record* record) {
 }
 
 byte* SV_FatPVS(const vector3& point, int* length) {
+  // The loader refuses a world of more than MAX_VISIBLE_LEAVES leaves.
   fat_bytes = (sv.world_model->leaf_count + 31) >> 3;
-  // The loader refuses worlds whose visibility rows outgrow this buffer.
-  if (fat_bytes > MODEL_VISIBILITY_ROW)
-    Sys_Error("SV_FatPVS: %i leaves do not fit a visibility row", sv.world_model->leaf_count);
+  fat_row_bytes = (sv.world_model->leaf_count + 7) >> 3;
   std::memset(fat_pvs, 0, static_cast<size_t>(fat_bytes));
   SV_AddToFatPVS(point, sv.world_model->nodes);
   if (length) *length = fat_bytes;
@@ -71,7 +76,7 @@ void SV_WriteEntityUpdate(edict* e, int number, sizebuf* message) {
   if (e->v.angles.x != e->baseline.angles.x) bits |= U_ANGLE1;
   if (e->v.angles.y != e->baseline.angles.y) bits |= U_ANGLE2;
   if (e->v.angles.z != e->baseline.angles.z) bits |= U_ANGLE3;
-  if (static_cast<int>(e->v.move_type) == MOVETYPE_STEP) bits |= U_NOLERP;
+  if (SaturateToInt(e->v.move_type) == MOVETYPE_STEP) bits |= U_NOLERP;
   if (static_cast<float>(e->baseline.colormap) != e->v.colormap) bits |= U_COLORMAP;
   if (static_cast<float>(e->baseline.skin) != e->v.skin) bits |= U_SKIN;
   if (static_cast<float>(e->baseline.frame) != e->v.frame) bits |= U_FRAME;

@@ -31,6 +31,11 @@ void Start(const std::uint8_t* data, std::size_t size) {
   client.spawned = 1;
   client.edict = EDICT_NUM(1);
   std::strcpy(client.name, "fuzz");
+  // Message storage as a connection gets it, so that commands that answer the
+  // client run to their end.
+  client.message.data = client.message_buffer;
+  client.message.capacity = sizeof(client.message_buffer);
+  client.message.allowoverflow = 1;
   svs.clients = &client;
   svs.max_clients = 1;
   host_globals.current_client = &client;

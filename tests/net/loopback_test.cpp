@@ -79,6 +79,60 @@ TEST_F(Loopback, UnreliableFrameThatDoesNotFitIsDroppedAndOneThatFitsIsQueued)
   EXPECT_EQ(NET_GetMessage(server), 0);
 }
 
+// A reliable frame that does not fit behind unread unreliable frames takes their
+// room, oldest first, and keeps the ones it does not need; an unread reliable frame
+// is never dropped. Each case lists the unreliable payloads queued, the reliable
+// payload, and which of the unreliable ones the peer then reads before it.
+TEST_F(Loopback, ReliableFrameTakesTheRoomOfUnreadUnreliableFrames)
+{
+  struct room_case {
+    std::vector<int> unreliable;
+    int reliable;
+    std::vector<int> kept;
+  };
+  const room_case cases[] = {
+      {{1020}, 8000, {}},                // the largest datagram and the largest server message
+      {{3000, 3000}, 4000, {1}},         // only the older one goes
+      {{1000, 2000, 3000}, 5000, {2}},   // the two older ones go
+      {{100, 200}, 7000, {0, 1}},        // all fit: nothing goes
+      {{8188}, 8188, {}},                // a full buffer
+  };
+  Connect();
+  int seed = 0;
+  for (const room_case& c : cases) {
+    SCOPED_TRACE(c.reliable);
+    std::vector<TestMessage> datagrams;
+    datagrams.reserve(c.unreliable.size());
+    for (int length : c.unreliable) datagrams.emplace_back(length, ++seed);
+    for (TestMessage& d : datagrams) ASSERT_EQ(NET_SendUnreliable(client, &d.buffer), 1);
+    TestMessage reliable(c.reliable, ++seed);
+    ASSERT_EQ(NET_SendMessage(client, &reliable.buffer), 1);
+    for (int k : c.kept) {
+      EXPECT_EQ(NET_GetMessage(server), 2);
+      EXPECT_EQ(TestNet_Received(), datagrams[k].bytes);
+    }
+    EXPECT_EQ(NET_GetMessage(server), 1);
+    EXPECT_EQ(TestNet_Received(), reliable.bytes);
+    EXPECT_EQ(NET_GetMessage(server), 0);
+  }
+
+  // Behind an unread reliable frame the unreliable ones still give way, but the
+  // reliable one stays, so a second large reliable frame does not fit.
+  TestMessage first(8, 1);
+  TestMessage datagram(4000, 2);
+  ASSERT_EQ(NET_SendMessage(client, &first.buffer), 1);
+  ASSERT_EQ(NET_SendUnreliable(client, &datagram.buffer), 1);
+  TestMessage second(8192 - 12 - 4 + 1, 3);
+  EXPECT_SYS_ERROR(NET_SendMessage(client, &second.buffer), "Loop_SendMessage: overflow\n");
+  TestMessage third(8192 - 12 - 4, 4);
+  ASSERT_EQ(NET_SendMessage(client, &third.buffer), 1);
+  EXPECT_EQ(NET_GetMessage(server), 1);
+  EXPECT_EQ(TestNet_Received(), first.bytes);
+  EXPECT_EQ(NET_GetMessage(server), 1);
+  EXPECT_EQ(TestNet_Received(), third.bytes);
+  EXPECT_EQ(NET_GetMessage(server), 0);
+}
+
 TEST_F(Loopback, FramesArePaddedAndTheRestMovesToTheFront)
 {
   Connect();

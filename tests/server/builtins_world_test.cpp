@@ -241,6 +241,64 @@ TEST(BuiltinsWorld, PrintsAndCommandsToClients) {
   EXPECT_EQ(pr.global_struct->spawn_parms[0], 100.0f);
 }
 
+// Edicts past the game's clients are ordinary entities even within the client
+// limit, and a slot whose client has not connected has no message storage: to
+// each of them prints go to the console and the rest are run-time errors.
+namespace {
+
+struct no_client_case {
+  const char* name;
+  bool signed_on;
+  int edict;
+};
+const no_client_case no_client_cases[] = {
+    {"World", true, 0},
+    {"FirstEntityPastTheOneClient", true, 2},
+    {"EntityAtTheClientLimit", true, 4},
+    {"ClientEdictBeforeItsClientConnects", false, 1},
+};
+
+void PrintTo(const no_client_case& c, std::ostream* out) { *out << c.name; }
+
+class PrintsToNoClient : public testing::TestWithParam<no_client_case> {};
+
+}  // namespace
+
+TEST_P(PrintsToNoClient, PrintToTheConsoleAndTheRestAreErrors) {
+  const no_client_case& c = GetParam();
+  Start();
+  if (c.signed_on) TestServer_SignOn();
+  ASSERT_EQ(svs.max_clients, 1);
+  ASSERT_GE(svs.client_limit, c.edict);
+  while (sv.num_edicts <= c.edict) ED_Alloc();
+  const prog_entity target = EDICT_TO_PROG(EDICT_NUM(c.edict));
+  G_PARM_INT(0) = target;
+  G_PARM_INT(1) = Text("hello");
+  pr.argument_count = 2;
+  for (void (*print)() : {PF_client_print, PF_center_print}) {
+    testing::internal::CaptureStdout();
+    print();
+    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                testing::StartsWith("tried to sprint to a non-client\n"));
+  }
+  if (c.signed_on) {
+    // Nothing reached the one client.
+    std::vector<test_command> sent = TestServer_Commands(TestServer_Frame());
+    EXPECT_EQ(TestServer_Find(sent, svc_print), nullptr);
+    EXPECT_EQ(TestServer_Find(sent, svc_centerprint), nullptr);
+  }
+  G_PARM_INT(0) = target;
+  EXPECT_RUNTIME_ERROR(PF_stuff_command(), "Parm 0 not a client");
+  EXPECT_RUNTIME_ERROR(PF_set_spawn_parms(), "Entity is not a client");
+  pr.global_struct->message_entity = target;
+  G_PARM_FLOAT(0) = 1;
+  G_PARM_FLOAT(1) = svc_killedmonster;
+  EXPECT_RUNTIME_ERROR(PF_write_byte(), "WriteDest: not a client");
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltinsWorld, PrintsToNoClient, testing::ValuesIn(no_client_cases),
+                         [](const testing::TestParamInfo<no_client_case>& info) { return info.param.name; });
+
 TEST(BuiltinsWorld, MessageWriters) {
   Start();
   TestServer_SignOn();

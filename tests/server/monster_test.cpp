@@ -1,5 +1,6 @@
 // Monster stepping: stairs of 18 and 19 units, ledges with and without partial
-// ground, the ground test's quick path, the flier's height keeping, the choice of
+// ground, the ground test (its quick path, across a step, in the air), the flier's
+// height keeping, the swimmer's staying in the water, the choice of
 // chase directions (the 215-degree diagonal among them) and the move-to-goal
 // built-in.
 #include "server/sv_move.h"
@@ -88,6 +89,16 @@ TEST(Monster, CheckBottom) {
   // Over the edge by half: the far corners have nothing within a step.
   e->v.origin = {KIT_PHYSICS_EDGE_X, 256, KIT_PHYSICS_LEDGE_HEIGHT + FLOOR_Z};
   EXPECT_EQ(SV_CheckBottom(e), 0);
+  // In the air.
+  e->v.origin = {64, 256, KIT_PHYSICS_LEDGE_HEIGHT + FLOOR_Z + 40};
+  EXPECT_EQ(SV_CheckBottom(e), 0);
+}
+
+TEST(Monster, CheckBottomAcrossAStep) {
+  TestPhysics_Start(Kit_PhysicsStep(18));
+  // Half on an 18-unit step: the lower corners are within a step of the middle.
+  edict* e = Monster({KIT_PHYSICS_EDGE_X + 4.0f, 256, FLOOR_Z + 18});
+  EXPECT_EQ(SV_CheckBottom(e), 1);
 }
 
 TEST(Monster, FlierKeepsItsHeightAboveTheEnemy) {

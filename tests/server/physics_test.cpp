@@ -420,3 +420,57 @@ TEST(Physics, PlayerSlotsTakeOnlyPlayerMoveTypes) {
   svs.clients[0].active = 0;
   SV_Physics_client(player, 1);
 }
+
+// Against the wall x = 0 (its normal +x), the part of the velocity along the wall
+// is kept, slowed the more the player faces the wall; the part into it is lost and
+// the vertical part is left alone. Facing away by 60 degrees or more, nothing changes.
+TEST(Physics, WallFrictionSlowsAPlayerFacingTheWall) {
+  TestPhysics_Start(Kit_PhysicsRoom());
+  edict* e = TestPhysics_Player({100, 256, 24.03125f});
+  trace_result wall{};
+  wall.plane_normal = {1, 0, 0};
+  const struct {
+    float yaw;
+    vector3 velocity;  // after
+  } cases[] = {
+      {180, {0, 50, -80}},
+      {135, {0, 100 * (1.5f - std::sqrt(0.5f)), -80}},  // cos 135 + 0.5 to spare
+      {90, {-100, 100, -80}},
+      {0, {-100, 100, -80}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.yaw);
+    e->v.view_angle = {0, c.yaw, 0};
+    e->v.velocity = {-100, 100, -80};
+    SV_WallFriction(e, &wall);
+    EXPECT_NEAR(e->v.velocity.x, c.velocity.x, 0.001);
+    EXPECT_NEAR(e->v.velocity.y, c.velocity.y, 0.01);
+    EXPECT_EQ(e->v.velocity.z, c.velocity.z);
+  }
+}
+
+// A player held against the wall x = 0 is nudged off it in turn; one whose velocity
+// runs along the wall moves on from the first nudge, one driving straight into it
+// stays where he was, stopped.
+TEST(Physics, UnstickNudgesAPlayerFree) {
+  TestPhysics_Start(Kit_PhysicsRoom());
+  const struct {
+    vector3 velocity;
+    int result;
+    float x, y;  // after
+    vector3 velocity_after;
+  } cases[] = {
+      {{-100, 100, 0}, BLOCKED_STEP, 16, 256 + 10, {0, 100, 0}},
+      {{-100, 0, 0}, BLOCKED_CORNER, 16, 256, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    edict* e = TestPhysics_Player({16, 256, 24.03125f});
+    EXPECT_EQ(SV_TryUnstick(e, c.velocity), c.result);
+    EXPECT_NEAR(e->v.origin.x, c.x, 0.1);
+    EXPECT_NEAR(e->v.origin.y, c.y, 0.1);
+    EXPECT_NEAR(e->v.velocity.x, c.velocity_after.x, 0.001);
+    EXPECT_NEAR(e->v.velocity.y, c.velocity_after.y, 0.001);
+    ED_Free(e);
+  }
+}

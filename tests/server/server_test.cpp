@@ -2,16 +2,21 @@
 // through the loopback driver and the messages it receives.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "core/cvar.h"
 #include "core/msg.h"
 #include "host/host.h"
+#include "host/host_server.h"
 #include "net/net.h"
+#include "platform/ps2/sys.h"
 #include "render/model.h"
+#include "render/model_brush.h"
 #include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
@@ -285,6 +290,40 @@ TEST(Server, FullEntityUpdateNeverOverflowsTheDatagram) {
   }
 }
 
+// A move type that a saved game or a program set to no whole number is simply not
+// the step type when the entity is sent.
+TEST(Server, OnlyTheStepMoveTypeSendsNoLerp) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  edict* e = ED_Alloc();
+  const struct {
+    float move_type;
+    bool no_lerp;
+  } cases[] = {
+      {static_cast<float>(MOVETYPE_STEP), true},
+      {static_cast<float>(MOVETYPE_STEP) + 0.5f, true},
+      {static_cast<float>(MOVETYPE_WALK), false},
+      {std::numeric_limits<float>::quiet_NaN(), false},
+      {std::numeric_limits<float>::infinity(), false},
+      {-1e30f, false},
+      {4294967300.0f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.move_type);
+    e->v.move_type = c.move_type;
+    byte data[MAX_DATAGRAM];
+    sizebuf message{};
+    message.data = data;
+    message.capacity = sizeof(data);
+    SV_WriteEntityUpdate(e, 300, &message);
+    std::vector<test_command> commands;
+    const std::vector<unsigned char> bytes(data, data + message.length);
+    ASSERT_TRUE(TestServer_Decode(bytes, commands, nullptr));
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ((commands[0].bits & U_NOLERP) != 0, c.no_lerp);
+  }
+}
+
 TEST(Server, PrespawnFitsAFullSignonBuffer) {
   TestServer_StartEngine();
   SpawnServer("start");
@@ -301,11 +340,63 @@ TEST(Server, PrespawnFitsAFullSignonBuffer) {
   EXPECT_EQ(TestServer_Client()->active, 1);
 }
 
-TEST(Server, WorldTooBigForAVisibilityRowIsRefused) {
+// The most the server lets a client's reliable message hold goes out behind a
+// large datagram of the same frame, and the game goes on.
+TEST(Server, AFullReliableMessageIsDeliveredBehindALargeDatagram) {
   TestServer_StartEngine();
   SpawnServer("start");
-  sv.world_model->leaf_count = 8200;
-  EXPECT_SYS_ERROR(SV_FatPVS({0, 0, 0}, nullptr), "SV_FatPVS: 8200 leaves do not fit a visibility row");
+  TestServer_SignOn();
+  server_client* client = TestServer_Client();
+  // Fifty entities in view, each far from its baseline: a datagram of about 900 bytes.
+  for (int i = 0; i < 50; ++i) {
+    edict* e = ED_Alloc();
+    e->v.model = sv.edicts->v.model;
+    e->v.model_index = 1;
+    e->v.origin = {300.0f + static_cast<float>(i), 300, 40};
+    e->v.angles = {10, 20, 30};
+    e->v.frame = e->v.skin = e->v.colormap = e->v.effects = 1;
+    SV_LinkEdict(e, 0);
+  }
+  std::memset(client->message.data, svc_nop, static_cast<size_t>(client->message.capacity));
+  client->message.length = client->message.capacity;
+  ASSERT_EQ(client->message.capacity, MAX_MSGLEN);
+
+  const std::vector<test_message> sent = TestServer_Frame();
+  int reliable_bytes = 0;
+  for (const test_message& m : sent)
+    if (m.channel == 1) reliable_bytes += static_cast<int>(m.bytes.size());
+  EXPECT_EQ(reliable_bytes, MAX_MSGLEN);
+  EXPECT_EQ(client->active, 1);
+  const std::vector<test_message> next = TestServer_Frame();
+  ASSERT_FALSE(next.empty());
+  EXPECT_EQ(next[0].channel, 2);
+  EXPECT_EQ(next[0].commands[0].code, svc_time);
+  EXPECT_GT(next[0].bytes.size(), 800u);
+}
+
+// Every world the loader accepts has room in the fat visibility row, up to the
+// largest, whose row of whole words runs three bytes past a leaf's row.
+TEST(Server, FatVisibilityRowHoldsTheLargestWorldsTheLoaderAccepts) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  TestServer_SignOn();
+  // Every leaf of the sample world (leaf 0 and its visible leaves) sees
+  // everything, over the whole row.
+  model* world = sv.world_model;
+  for (int i = 0; i <= world->leaf_count; ++i) world->leaves[i].visibility = nullptr;
+  for (int leaves : {8168, 8169, MAX_VISIBLE_LEAVES}) {
+    SCOPED_TRACE(leaves);
+    world->leaf_count = leaves;
+    int length = 0;
+    const byte* row = SV_FatPVS({400, 300, 40}, &length);
+    EXPECT_EQ(length, (leaves + 31) >> 3);
+    const int row_bytes = (leaves + 7) >> 3;
+    for (int i = 0; i < length; ++i) ASSERT_EQ(row[i], i < row_bytes ? 0xff : 0) << i;
+    // The client's datagrams go on.
+    const std::vector<test_message> sent = TestServer_Frame();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].channel, 2);
+  }
 }
 
 TEST(Server, FragsOfEverySlotAreBroadcast) {
@@ -348,6 +439,28 @@ TEST(Server, ShutdownSaysGoodbye) {
   const std::vector<test_message> sent = TestServer_Frame();
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent[0].commands.back().code, svc_disconnect);
+}
+
+// A shutdown does not wait to deliver what is queued for a client whose end of
+// the loopback has closed (as a host error's disconnect of the local client does),
+// however long that wait would be. The clock stands still here, so a wait would
+// never end; the alarm ends the run instead.
+TEST(Server, ShutdownDoesNotWaitForAClosedLocalClient) {
+  TestServer_StartEngine();
+  SpawnServer("start");
+  TestServer_SignOn();
+  host_globals.current_client = TestServer_Client();
+  Host_ClientPrint("left behind\n");
+  NET_CloseKSocket(test_client_socket);
+  test_client_socket = nullptr;
+  EXPECT_EXIT(
+      {
+        alarm(5);
+        const float start = Sys_ReadClock();
+        Host_ShutdownServer(0);
+        std::exit(sv.active == 0 && TestServer_Client()->active == 0 && Sys_ReadClock() == start ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(Server, ChangedServerVariablesAreAnnounced) {
