@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -438,11 +440,122 @@ TEST(TriangleClip, AllFivePlanesNeverNeedMoreThanEightVertices) {
   triangle_set.triangle_count = 1;
   mesh_triangle triangle{1, {0, 1, 2}};
   R_AliasClipAndDrawTriangle(triangle);
+  int written = 0;
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++)
       if (frame[y * W + x]) {
+        written++;
         EXPECT_TRUE(x >= 20 && x < 60 && y >= 20 && y < 40) << x << ", " << y;
       }
+  // The rectangle lies inside the triangle: it is drawn whole.
+  EXPECT_EQ(written, 40 * 20);
+}
+
+// A triangle with one vertex behind the eye becomes a quadrilateral at the near
+// plane whose fourth vertex alone lies beyond one or two screen edges. The pixels
+// drawn are checked against a reference made in floating point: the triangle cut
+// at the near plane, projected, and cut to the mesh rectangle. Pixels within 1.5
+// of the reference's outline may go either way (vertices are whole pixels).
+TEST(TriangleClip, AQuadrilateralFromTheNearPlaneIsCutAtEveryEdgeItsFourthVertexCrosses) {
+  struct Point {
+    double u, v;
+  };
+  auto project = [](const mesh_view_vertex& p) {
+    return Point{p.x * 50.0 / p.z + W / 2.0, p.y * 50.0 / p.z + H / 2.0};
+  };
+  // Clips a convex polygon to the half-plane a u + b v <= c.
+  auto cut = [](const std::vector<Point>& in, double a, double b, double c) {
+    std::vector<Point> out;
+    for (std::size_t i = 0; i < in.size(); i++) {
+      const Point& p = in[(i + in.size() - 1) % in.size()];
+      const Point& q = in[i];
+      const double dp = a * p.u + b * p.v - c, dq = a * q.u + b * q.v - c;
+      if ((dp <= 0) != (dq <= 0)) {
+        const double f = dp / (dp - dq);
+        out.push_back({p.u + (q.u - p.u) * f, p.v + (q.v - p.v) * f});
+      }
+      if (dq <= 0) out.push_back(q);
+    }
+    return out;
+  };
+  struct {
+    mesh_view_vertex view[3];
+    const char* beyond;
+  } cases[] = {
+      {{{-20, -12, 27}, {8, -5, 28}, {0, 4, 1}}, "bottom"},
+      {{{7, -5, 16}, {-9, 8, 26}, {-7, -1, 1}}, "left"},
+      {{{-16, 5, 22}, {-4, -9, 28}, {5, 0, 1}}, "right"},
+      {{{-6, 3, 14}, {-8, -12, 25}, {4, -1, 2}}, "right and top"},
+      {{{-1, -3, 7}, {12, -7, 29}, {-7, 6, 2}}, "left and bottom"},
+      {{{-9, -6, 13}, {7, -8, 21}, {4, 4, 2}}, "right and bottom"},
+  };
+  for (const auto& c : cases) {
+    SetUpClip();
+    r_view.mesh_rect = {10, 8, 60, 40, nullptr};
+    r_view.mesh_right = 70;
+    r_view.mesh_bottom = 48;
+    mesh_view_vertex views[3] = {c.view[0], c.view[1], c.view[2]};
+    mesh_screen_vertex screen[3];
+    for (int i = 0; i < 3; i++) {
+      screen[i] = Projected(views[i]);
+      if (!(screen[i].flags & MESH_CLIP_NEAR)) {
+        if (screen[i].u < 10) screen[i].flags |= MESH_CLIP_LEFT;
+        if (screen[i].v < 8) screen[i].flags |= MESH_CLIP_TOP;
+        if (screen[i].u > 70) screen[i].flags |= MESH_CLIP_RIGHT;
+        if (screen[i].v > 48) screen[i].flags |= MESH_CLIP_BOTTOM;
+      }
+    }
+    mesh_view_vertices = views;
+    triangle_set.vertices = screen;
+    triangle_set.triangle_count = 1;
+    mesh_triangle triangle{1, {0, 1, 2}};
+    R_AliasClipAndDrawTriangle(triangle);
+
+    // The reference, in the same vertex order (the one behind is the last).
+    const float f0 = (MESH_NEAR_Z - views[0].z) / (views[2].z - views[0].z);
+    const float f1 = (MESH_NEAR_Z - views[1].z) / (views[2].z - views[1].z);
+    auto on_plane = [&](const mesh_view_vertex& a, float f) {
+      return project({a.x + (views[2].x - a.x) * f, a.y + (views[2].y - a.y) * f, MESH_NEAR_Z});
+    };
+    std::vector<Point> polygon = {on_plane(views[0], f0), project(views[0]), project(views[1]),
+                                  on_plane(views[1], f1)};
+    polygon = cut(polygon, -1, 0, -10);
+    polygon = cut(polygon, 1, 0, 70);
+    polygon = cut(polygon, 0, -1, -8);
+    polygon = cut(polygon, 0, 1, 48);
+    ASSERT_GE(polygon.size(), 3u) << c.beyond;
+    int missing = 0, extra = 0, inside_count = 0;
+    for (int y = 0; y < H; y++) {
+      for (int x = 0; x < W; x++) {
+        // Signed distance to the outline: negative inside (either winding).
+        double area = 0;
+        for (std::size_t i = 0; i < polygon.size(); i++) {
+          const Point& p = polygon[i];
+          const Point& q = polygon[(i + 1) % polygon.size()];
+          area += p.u * q.v - q.u * p.v;
+        }
+        double distance = -1e9;
+        for (std::size_t i = 0; i < polygon.size(); i++) {
+          const Point& p = polygon[i];
+          const Point& q = polygon[(i + 1) % polygon.size()];
+          const double du = q.u - p.u, dv = q.v - p.v, length = std::sqrt(du * du + dv * dv);
+          if (length < 1e-9) continue;
+          double d = ((x - p.u) * dv - (y - p.v) * du) / length;
+          if (area < 0) d = -d;
+          distance = std::max(distance, d);
+        }
+        const bool drawn = frame[y * W + x] != 0;
+        if (distance < -1.5) {
+          inside_count++;
+          if (!drawn) missing++;
+        }
+        if (distance > 1.5 && drawn) extra++;
+      }
+    }
+    EXPECT_GT(inside_count, 800) << c.beyond;
+    EXPECT_EQ(missing, 0) << c.beyond;
+    EXPECT_EQ(extra, 0) << c.beyond;
+  }
 }
 
 }  // namespace
