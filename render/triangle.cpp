@@ -404,8 +404,9 @@ void D_ScanTriangle(const triangle_sides& sides) {
   package_cursor = triangle_packages;
   D_LeftEdgeFrom(l0, l1, l0.u - r0.u, l0.s & 0xFFFF, l0.t & 0xFFFF);
   if (sides.left_count == 3) {
-    // The second edge starts with both fractions 0, not the vertex's.
-    D_LeftEdgeFrom(l1, triangle_copies[sides.left[2]], l1.u - r0.u, 0, 0);
+    // The second edge starts from its own vertex's fractions, as the first does:
+    // a clipped vertex has them, and without them the texels shift by up to one.
+    D_LeftEdgeFrom(l1, triangle_copies[sides.left[2]], l1.u - r0.u, l1.s & 0xFFFF, l1.t & 0xFFFF);
   }
 
   D_SetupEdgeStepping(r0.u, r0.v, r1.u, r1.v);

@@ -1,7 +1,8 @@
 // The mesh triangle rasterizer and clipper on a small frame of their own: facing,
 // the floor-step table against FloorDivMod, edges of every slope against an
 // independent edge formula, triangles sharing edges tiling a rectangle exactly,
-// depth ties, light that steps below zero, the subdivision drawer, and the
+// depth ties, light that steps below zero, texels of both left edges against the
+// exact skin position, the subdivision drawer, and the
 // near-plane and screen-edge clips.
 #include "render/triangle.h"
 
@@ -242,6 +243,65 @@ TEST(TriangleLight, LightOutsideTheMapIsClampedToItsFirstAndLastRows) {
       ASSERT_FALSE(drawn.empty());
       for (int pixel : drawn) ASSERT_EQ(frame[pixel], c.row + 1) << c.lights[0] << " " << subdivide;
     }
+  }
+}
+
+// A triangle whose left side bends at a vertex with fractional s and t: each pixel
+// shows the texel of its exact skin position (the plane through the vertices),
+// below the bend as above it. A skin of texels numbered 1 + s + 16 t between
+// guard bytes shows any shift, and any read before the skin, as a wrong number.
+TEST(TriangleTexture, BothLeftEdgesStartFromTheirVertexsFractions) {
+  SetUpFrame();
+  constexpr int SW = 16, SH = 8, GUARD = 64;
+  static byte guarded[GUARD + SW * SH + GUARD];
+  std::memset(guarded, 0xF0, sizeof(guarded));
+  for (int t = 0; t < SH; t++)
+    for (int s = 0; s < SW; s++) guarded[GUARD + t * SW + s] = static_cast<byte>(1 + s + 16 * t);
+  triangle_set.skin_pixels = guarded + GUARD;
+  triangle_set.skin_width = SW;
+  triangle_set.skin_height = SH;
+  struct {
+    double st[3][2];  // top (40, 5), bend (10, 30), bottom (50, 60)
+    const char* name;
+  } cases[] = {
+      {{{12.25, 1.25}, {2.75, 6.75}, {13.6, 6.9}}, "inside the skin"},
+      {{{10.0, 0.25}, {0.6, 0.6}, {0.2, 7.5}}, "along its left edge"},
+      {{{0.25, 7.7}, {0.7, 0.7}, {15.5, 0.2}}, "along its top edge"},
+  };
+  const int us[3] = {40, 10, 50}, vs[3] = {5, 30, 60};
+  for (const auto& c : cases) {
+    mesh_screen_vertex v[3];
+    for (int i = 0; i < 3; i++) {
+      v[i] = Vertex(us[i], vs[i]);
+      v[i].s = static_cast<int>(c.st[i][0] * 65536.0);
+      v[i].t = static_cast<int>(c.st[i][1] * 65536.0);
+    }
+    ASSERT_LT(Facing(v[0], v[2], v[1]), 0);
+    const std::vector<int> drawn = Draw(v[0], v[2], v[1]);
+    ASSERT_GT(drawn.size(), 800u) << c.name;
+    // The plane through the vertices: q(x, y) = q0 + ax (x - u0) + ay (y - v0).
+    const double d = static_cast<double>((us[1] - us[0]) * (vs[2] - vs[0]) - (us[2] - us[0]) * (vs[1] - vs[0]));
+    auto at = [&](int k, int x, int y) {
+      const double q0 = v[0].s, q1 = k ? v[1].t : v[1].s, q2 = k ? v[2].t : v[2].s;
+      const double base = k ? v[0].t : q0;
+      const double ax = ((q1 - base) * (vs[2] - vs[0]) - (q2 - base) * (vs[1] - vs[0])) / d;
+      const double ay = ((q2 - base) * (us[1] - us[0]) - (q1 - base) * (us[2] - us[0])) / d;
+      return (base + ax * (x - us[0]) + ay * (y - vs[0])) / 65536.0;
+    };
+    int wrong = 0, checked = 0;
+    for (int pixel : drawn) {
+      const int x = pixel % W, y = pixel / W;
+      const double s = at(0, x, y), t = at(1, x, y);
+      // Positions within rounding of a texel boundary may go either way.
+      if (std::abs(s - std::round(s)) < 0.02 || std::abs(t - std::round(t)) < 0.02) continue;
+      checked++;
+      const int expected = 1 + static_cast<int>(std::floor(s)) + 16 * static_cast<int>(std::floor(t));
+      if (frame[pixel] != expected) {
+        if (wrong++ < 5) ADD_FAILURE() << c.name << ": (" << x << ", " << y << ") shows " << int{frame[pixel]};
+      }
+    }
+    EXPECT_GT(checked, 700) << c.name;
+    EXPECT_EQ(wrong, 0) << c.name;
   }
 }
 
