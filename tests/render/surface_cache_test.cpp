@@ -156,7 +156,8 @@ TEST(TextureAnimation, FramesLastTwoTenthsAndBrushEntitiesShowTheirAlternate) {
   struct {
     double time;
     char frame;
-  } cases[] = {{0.0, '0'}, {0.15, '0'}, {0.25, '1'}, {0.35, '1'}, {0.45, '0'}};
+  } cases[] = {{0.0, '0'},   {0.15, '0'},  {0.25, '1'},  {0.35, '1'},
+               {0.45, '0'},  {-0.15, '1'}, {-0.35, '0'}, {-10.15, '1'}};  // a demo's clock may run below zero
   for (const auto& c : cases) {
     cl.time = c.time;
     EXPECT_EQ(R_TextureAnimation(first)->name[1], c.frame) << c.time;
