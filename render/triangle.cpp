@@ -527,10 +527,12 @@ void D_FillTriangleSpans(triangle_span_package* first) {
     // Light is linear along the span: its two ends bound it.
     const int64_t last = static_cast<int64_t>(p->light) + static_cast<int64_t>(light_step_x) * (length - 1);
     if (p->light >= 0 && p->light <= LIGHT_LIMIT && last >= 0 && last <= LIGHT_LIMIT) {
-      if (sizeof(std::uintptr_t) >= 8 && !d_portable_spans)
+      if (sizeof(std::uintptr_t) >= 8 && !d_portable_spans) {
+        d_host_form_uses[D_HOST_MESH_SPANS]++;
         D_FillSpanPacked(p, length, colormap, steps);
-      else
+      } else {
         D_FillSpan<false>(p, length, colormap, steps);
+      }
     } else
       D_FillSpan<true>(p, length, colormap, steps);
   }

@@ -5,8 +5,10 @@
 // more reviewed frames guard against regressions on the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "host/host.h"
@@ -77,7 +79,13 @@ TEST_F(SampleLevel, TheStartViewIsTheSameFrameOnEveryBuild) {
 #if !defined(__mips__)
 TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
   for (const SampleView& v : kHostViews) {
+    int32_t uses[D_HOST_FORMS];
+    std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
     const uint32_t hash = Draw(v);
+    // Textured spans and span depths: the frames the portable drawers must match
+    // are the host forms' own.
+    TestRender_ExpectHostForm(D_HOST_TEXTURED_SPANS, uses[D_HOST_TEXTURED_SPANS], false);
+    TestRender_ExpectHostForm(D_HOST_SPAN_DEPTHS, uses[D_HOST_SPAN_DEPTHS], false);
     TestRender_WriteFramePng(artefacts_ + "/sample-" + std::to_string(static_cast<int>(v.yaw)) + ".png");
     EXPECT_EQ(hash, v.hash) << v.pitch << " " << v.yaw << " " << std::hex << hash;
     EXPECT_EQ(TestRender_DepthHash(), v.depth_hash) << v.pitch << " " << v.yaw << " " << std::hex
@@ -90,7 +98,10 @@ TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
 TEST_F(SampleLevel, ThePortableSpanDrawerGivesTheSameViewsOnTheHost) {
   d_portable_spans = true;
   for (const SampleView& v : {kStartView, kHostViews[0], kHostViews[1], kHostViews[2]}) {
+    int32_t uses[D_HOST_FORMS];
+    std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
     EXPECT_EQ(Draw(v), v.hash) << v.pitch << " " << v.yaw;
+    for (int form = 0; form < D_HOST_FORMS; form++) TestRender_ExpectHostForm(form, uses[form], true);
     EXPECT_EQ(TestRender_DepthHash(), v.depth_hash) << v.pitch << " " << v.yaw;
   }
 }
