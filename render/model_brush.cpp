@@ -132,8 +132,7 @@ void Mod_LinkAnimations(texture** textures, int count) {
 
     for (int n = 0; n < primary_count; n++) {
       texture* frame = primary[n];
-      if (!frame)
-        Sys_Error("Missing frame %i of %s", n, Mod_TextureName(tx->name, i));
+      if (!frame) Sys_Error("Missing frame %i of %s", n, Mod_TextureName(tx->name, i));
       frame->cycle_length = primary_count * 2;
       frame->cycle_start = n * 2;
       frame->cycle_end = (n + 1) * 2;
@@ -143,8 +142,7 @@ void Mod_LinkAnimations(texture** textures, int count) {
     }
     for (int n = 0; n < alternate_count; n++) {
       texture* frame = alternate[n];
-      if (!frame)
-        Sys_Error("Missing frame %i of %s", n, Mod_TextureName(tx->name, i));
+      if (!frame) Sys_Error("Missing frame %i of %s", n, Mod_TextureName(tx->name, i));
       frame->cycle_length = alternate_count * 2;
       frame->cycle_start = n * 2;
       frame->cycle_end = (n + 1) * 2;
@@ -186,10 +184,8 @@ void Mod_ReadTextureLump() {
     name[TEXTURE_NAME_LENGTH - 1] = 0;
     const uint32_t width = COM_ReadLittleUnsigned(in + 16);
     const uint32_t height = COM_ReadLittleUnsigned(in + 20);
-    if ((width & 15) || (height & 15))
-      Sys_Error("Texture %s is not 16 aligned", Mod_TextureName(name, i));
-    if (width == 0 || height == 0)
-      Mod_FileError("texture %s has no pixels", Mod_TextureName(name, i));
+    if ((width & 15) || (height & 15)) Sys_Error("Texture %s is not 16 aligned", Mod_TextureName(name, i));
+    if (width == 0 || height == 0) Mod_FileError("texture %s has no pixels", Mod_TextureName(name, i));
     // Neither side can be longer than the lump has bytes: this also keeps the
     // product below from overflowing.
     if (width > static_cast<uint32_t>(length) || height > static_cast<uint32_t>(length))
@@ -205,11 +201,11 @@ void Mod_ReadTextureLump() {
         Mod_FileError("mip level %i of texture %s lies outside it", n, Mod_TextureName(name, i));
     }
     if (StartsWith(name, "sky") && (width != SKY_TEXTURE_WIDTH || height != SKY_TEXTURE_HEIGHT))
-      Mod_FileError("sky texture %s is %ux%u, not %ix%i", Mod_TextureName(name, i), width, height, SKY_TEXTURE_WIDTH,
-                    SKY_TEXTURE_HEIGHT);
+      Mod_FileError("sky texture %s is %ux%u, not %ix%i", Mod_TextureName(name, i), width, height,
+                    SKY_TEXTURE_WIDTH, SKY_TEXTURE_HEIGHT);
     if (name[0] == '*' && (width < TURBULENT_TEXTURE_MIN_SIZE || height < TURBULENT_TEXTURE_MIN_SIZE))
-      Mod_FileError("turbulent texture %s is %ux%u, smaller than %ix%i", Mod_TextureName(name, i), width, height,
-                    TURBULENT_TEXTURE_MIN_SIZE, TURBULENT_TEXTURE_MIN_SIZE);
+      Mod_FileError("turbulent texture %s is %ux%u, smaller than %ix%i", Mod_TextureName(name, i), width,
+                    height, TURBULENT_TEXTURE_MIN_SIZE, TURBULENT_TEXTURE_MIN_SIZE);
 
     texture* tx = static_cast<texture*>(
         Hunk_Alloc(static_cast<int>(sizeof(texture) + size), model_load_name));

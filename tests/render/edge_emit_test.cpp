@@ -163,7 +163,8 @@ TEST(EdgeEmission, ASplitPartNeedsRoomForItsOwnEdges) {
   struct {
     int room;  // edge records left after next_edge
     bool drawn;
-  } cases[] = {{4 + EDGE_RESERVE + 1, false}, {SIDES + EDGE_RESERVE, false}, {SIDES + EDGE_RESERVE + 1, true}};
+  } cases[] = {
+      {4 + EDGE_RESERVE + 1, false}, {SIDES + EDGE_RESERVE, false}, {SIDES + EDGE_RESERVE + 1, true}};
   TestRender_Start();
   model* world = TestRender_LoadOneRoom();
   TestRender_SetView({64, 128, 64}, {0, 0, 0});
@@ -177,9 +178,11 @@ TEST(EdgeEmission, ASplitPartNeedsRoomForItsOwnEdges) {
     scratch_edge part[SIDES];
     for (int i = 0; i < SIDES; i++) {
       const double a = (7.0 + 30.0 * i) * 3.14159265358979 / 180.0;
-      corners[i] = {200, static_cast<float>(128 + 50 * std::cos(a)), static_cast<float>(64 + 50 * std::sin(a))};
+      corners[i] = {200, static_cast<float>(128 + 50 * std::cos(a)),
+                    static_cast<float>(64 + 50 * std::sin(a))};
     }
-    for (int i = 0; i < SIDES; i++) part[i] = {{&corners[i], &corners[(i + 1) % SIDES]}, i + 1 < SIDES ? &part[i + 1] : nullptr};
+    for (int i = 0; i < SIDES; i++)
+      part[i] = {{&corners[i], &corners[(i + 1) % SIDES]}, i + 1 < SIDES ? &part[i + 1] : nullptr};
     brush_clip_flags = CLIP_ALL;
     edge_record* start = next_edge;
     edges_end = next_edge + c.room;

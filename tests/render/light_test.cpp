@@ -31,8 +31,8 @@ TEST(LightStyles, PatternsStepTenTimesASecondInStep) {
   struct {
     double time;
     int value, value_of_three;
-  } cases[] = {{0.0, 0, 0},       {0.05, 0, 0},      {0.15, 550, 264}, {0.25, 0, 550},
-               {1.15, 550, 550},  {-0.15, 550, 550}, {-0.25, 0, 264},  {-0.35, 550, 0}};
+  } cases[] = {{0.0, 0, 0},      {0.05, 0, 0},      {0.15, 550, 264}, {0.25, 0, 550},
+               {1.15, 550, 550}, {-0.15, 550, 550}, {-0.25, 0, 264},  {-0.35, 550, 0}};
   for (const auto& c : cases) {
     cl.time = c.time;
     R_UpdateLightStyles();

@@ -170,7 +170,8 @@ TEST(ParticleEffects, AColourExplosionCyclesThroughItsColours) {
         expected = k == 0 ? 512 : 0;
       else if (k >= 0 && k < c.count)
         expected = 512 / c.count + (k < 512 % c.count ? 1 : 0);
-      EXPECT_EQ(seen[colour], expected) << "first " << c.first << " count " << c.count << " colour " << colour;
+      EXPECT_EQ(seen[colour], expected)
+          << "first " << c.first << " count " << c.count << " colour " << colour;
     }
   }
 }
@@ -236,10 +237,10 @@ TEST(ParticleFrames, EachKindChangesItsVelocityItsOwnWay) {
     particle_kind kind;
     vector3 velocity;  // from (100, -50, 20)
   } cases[] = {
-      {PARTICLE_STATIC, {100, -50, 20}},    {PARTICLE_GRAVITY, {100, -50, 16}},
+      {PARTICLE_STATIC, {100, -50, 20}},       {PARTICLE_GRAVITY, {100, -50, 16}},
       {PARTICLE_SLOW_GRAVITY, {100, -50, 16}}, {PARTICLE_FIRE, {100, -50, 24}},
-      {PARTICLE_EXPLODE, {140, -70, 24}},   {PARTICLE_EXPLODE2, {90, -45, 14}},
-      {PARTICLE_BLOB, {140, -70, 24}},      {PARTICLE_BLOB2, {60, -30, 16}},
+      {PARTICLE_EXPLODE, {140, -70, 24}},      {PARTICLE_EXPLODE2, {90, -45, 14}},
+      {PARTICLE_BLOB, {140, -70, 24}},         {PARTICLE_BLOB2, {60, -30, 16}},
   };
   for (const auto& c : cases) {
     cl.old_time = 0;

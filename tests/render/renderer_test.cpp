@@ -350,7 +350,8 @@ TEST(FlatFrames, EachSurfaceIsOneColourOverTheTexturedFramesDepths) {
       const surface* face = f.surfaces[static_cast<std::size_t>(n)].face;
       faces += face != nullptr;
       const int colour = static_cast<int>(reinterpret_cast<uintptr_t>(face) & 0xFF);
-      if (TestRender_Pixel(x, y) != colour && wrong++ < 5) ADD_FAILURE() << x << ", " << y << " surface " << n;
+      if (TestRender_Pixel(x, y) != colour && wrong++ < 5)
+        ADD_FAILURE() << x << ", " << y << " surface " << n;
     }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(faces, r.width * r.height / 2);

@@ -100,7 +100,8 @@ TEST_F(SampleLevel, TheCourtyardAndThePoolAreTheSameFramesOnEveryBuild) {
     const uint32_t hash = DrawFrom(o.origin, o.view);
     TestRender_WriteFramePng(artefacts_ + "/sample-" + o.name + ".png");
     EXPECT_EQ(hash, o.view.hash) << o.name << " " << std::hex << hash;
-    EXPECT_EQ(TestRender_DepthHash(), o.view.depth_hash) << o.name << " " << std::hex << TestRender_DepthHash();
+    EXPECT_EQ(TestRender_DepthHash(), o.view.depth_hash)
+        << o.name << " " << std::hex << TestRender_DepthHash();
   }
 }
 

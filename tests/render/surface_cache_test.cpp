@@ -159,8 +159,8 @@ TEST(TextureAnimation, FramesLastTwoTenthsAndBrushEntitiesShowTheirAlternate) {
   struct {
     double time;
     char frame;
-  } cases[] = {{0.0, '0'},   {0.15, '0'},  {0.25, '1'},  {0.35, '1'},
-               {0.45, '0'},  {-0.15, '1'}, {-0.35, '0'}, {-10.15, '1'}};  // a demo's clock may run below zero
+  } cases[] = {{0.0, '0'},  {0.15, '0'},  {0.25, '1'},  {0.35, '1'},
+               {0.45, '0'}, {-0.15, '1'}, {-0.35, '0'}, {-10.15, '1'}};  // a demo's clock may run below zero
   for (const auto& c : cases) {
     cl.time = c.time;
     EXPECT_EQ(R_TextureAnimation(first)->name[1], c.frame) << c.time;
@@ -299,7 +299,8 @@ int TexelsNotAtRowZero(const LitRoom& r, surface_cache_block* b) {
   int other = 0;
   for (int y = 0; y < b->height && y < (r.wall->extents[1] >> 2); y++)
     for (int x = 0; x < b->width; x++)
-      other += Surface_BlockPixels(b)[y * b->width + x] != vid.colour_map[source[((t0 + y) % th) * tw + (s0 + x) % tw]];
+      other += Surface_BlockPixels(b)[y * b->width + x] !=
+               vid.colour_map[source[((t0 + y) % th) * tw + (s0 + x) % tw]];
   return other;
 }
 

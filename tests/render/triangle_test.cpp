@@ -280,7 +280,8 @@ TEST(TriangleTexture, BothLeftEdgesStartFromTheirVertexsFractions) {
     const std::vector<int> drawn = Draw(v[0], v[2], v[1]);
     ASSERT_GT(drawn.size(), 800u) << c.name;
     // The plane through the vertices: q(x, y) = q0 + ax (x - u0) + ay (y - v0).
-    const double d = static_cast<double>((us[1] - us[0]) * (vs[2] - vs[0]) - (us[2] - us[0]) * (vs[1] - vs[0]));
+    const double d =
+        static_cast<double>((us[1] - us[0]) * (vs[2] - vs[0]) - (us[2] - us[0]) * (vs[1] - vs[0]));
     auto at = [&](int k, int x, int y) {
       const double q0 = v[0].s, q1 = k ? v[1].t : v[1].s, q2 = k ? v[2].t : v[2].s;
       const double base = k ? v[0].t : q0;
@@ -297,7 +298,8 @@ TEST(TriangleTexture, BothLeftEdgesStartFromTheirVertexsFractions) {
       checked++;
       const int expected = 1 + static_cast<int>(std::floor(s)) + 16 * static_cast<int>(std::floor(t));
       if (frame[pixel] != expected) {
-        if (wrong++ < 5) ADD_FAILURE() << c.name << ": (" << x << ", " << y << ") shows " << int{frame[pixel]};
+        if (wrong++ < 5)
+          ADD_FAILURE() << c.name << ": (" << x << ", " << y << ") shows " << int{frame[pixel]};
       }
     }
     EXPECT_GT(checked, 700) << c.name;

@@ -246,7 +246,8 @@ void TestRender_ExpectHostForm(int form, int32_t before, bool portable) {
   if (exists && !portable)
     EXPECT_GT(runs, 0) << "the host's own form " << form << " was not taken";
   else
-    EXPECT_EQ(runs, 0) << "form " << form << " was taken" << (portable ? " when the portable one was asked for" : "");
+    EXPECT_EQ(runs, 0) << "form " << form << " was taken"
+                       << (portable ? " when the portable one was asked for" : "");
 }
 
 uint32_t TestRender_FrameHash() {
