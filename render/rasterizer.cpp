@@ -55,7 +55,7 @@ int32_t s_adjust, t_adjust;
 int32_t s_extent, t_extent;
 
 bool d_portable_spans;
-int32_t d_host_form_uses[D_HOST_FORMS];
+uint32_t d_host_form_uses[D_HOST_FORMS];
 
 int32_t r_pixbytes = 1;
 uint16_t palette_16bit_table[256];

@@ -68,7 +68,7 @@ TEST(SampleScene, MeshesSpritesParticlesAndTheWeaponAppear) {
 
   Cvar_Set("r_drawviewmodel", "1");
   for (int i = 0; i < placed_count; i++) TestRender_AddEntity(placed[i]);
-  int32_t uses[D_HOST_FORMS];
+  uint32_t uses[D_HOST_FORMS];
   std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
   TestRender_Frame();
   // The frame the portable drawers must match is the host forms' own.
@@ -103,7 +103,7 @@ TEST(SampleScene, ThePortableSpanDrawersGiveTheSameFrameOnTheHost) {
   TestRender_SampleScene(game);
   d_portable_spans = true;
   particle_active_list = nullptr;
-  int32_t uses[D_HOST_FORMS];
+  uint32_t uses[D_HOST_FORMS];
   std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
   TestRender_Frame();
   for (int form = 0; form < D_HOST_FORMS; form++) TestRender_ExpectHostForm(form, uses[form], true);

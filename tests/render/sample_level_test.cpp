@@ -108,7 +108,7 @@ TEST_F(SampleLevel, TheCourtyardAndThePoolAreTheSameFramesOnEveryBuild) {
 #if !defined(__mips__)
 TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
   for (const SampleView& v : kHostViews) {
-    int32_t uses[D_HOST_FORMS];
+    uint32_t uses[D_HOST_FORMS];
     std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
     const uint32_t hash = Draw(v);
     // Textured spans and span depths: the frames the portable drawers must match
@@ -127,7 +127,7 @@ TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
 TEST_F(SampleLevel, ThePortableSpanDrawerGivesTheSameViewsOnTheHost) {
   d_portable_spans = true;
   for (const SampleView& v : {kStartView, kHostViews[0], kHostViews[1], kHostViews[2]}) {
-    int32_t uses[D_HOST_FORMS];
+    uint32_t uses[D_HOST_FORMS];
     std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
     EXPECT_EQ(Draw(v), v.hash) << v.pitch << " " << v.yaw;
     for (int form = 0; form < D_HOST_FORMS; form++) TestRender_ExpectHostForm(form, uses[form], true);
