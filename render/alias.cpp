@@ -65,7 +65,8 @@ inline float ReciprocalInDouble(float z) { return static_cast<float>(1.0 / stati
 int R_TimedGroupMember(int count, const float* intervals, float sync_base) {
   const float time = static_cast<float>(cl.time + static_cast<double>(sync_base));
   const float cycle = intervals[count - 1];
-  const float t = time - static_cast<float>(SaturateToInt(static_cast<double>(time / cycle))) * cycle;
+  float t = time - static_cast<float>(SaturateToInt(static_cast<double>(time / cycle))) * cycle;
+  if (t < 0) t += cycle;  // before zero the cycle runs on back
   for (int i = 0; i < count - 1; i++)
     if (t < intervals[i]) return i;
   return count - 1;

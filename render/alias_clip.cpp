@@ -123,8 +123,10 @@ void R_AliasClipAndDrawTriangle(const mesh_triangle& triangle) {
     if (n == 0) return;
     current = mesh_clip_buffers[1];
     other = mesh_clip_buffers[0];
-    // A fourth vertex is not looked at: the clamp below covers it.
-    bits = current[0].flags | current[1].flags | current[2].flags;
+    // Every vertex counts, a fourth included: one beyond an edge the others are
+    // inside would otherwise only be clamped onto it, changing the polygon's shape.
+    bits = 0;
+    for (int i = 0; i < n; i++) bits |= current[i].flags;
   }
 
   static constexpr struct {

@@ -67,14 +67,15 @@ void R_ProjectVertex(const vector3& p, float& x, float& y, float& inverse_z, int
   ceil_y = static_cast<int>(std::ceil(y));
 }
 
-// Steps 1 and 2 of a face: room for it, and the clip chain.
-bool R_FaceFits(const surface* face) {
+// Steps 1 and 2 of a face: room for it (a surface record and edge_count edges
+// with the closing ones), and the clip chain.
+bool R_FaceFits(int edge_count) {
   if (next_surface >= surfaces_end) {
     surfaces_short++;
     return false;
   }
-  if (next_edge + face->edge_count + EDGE_RESERVE >= edges_end) {
-    edges_short += face->edge_count;
+  if (next_edge + edge_count + EDGE_RESERVE >= edges_end) {
+    edges_short += edge_count;
     return false;
   }
   faces_clipped++;
@@ -151,7 +152,7 @@ void R_NoteSideCrossing(const clip_plane* c, const vector3& cross, vector3& left
 }  // namespace
 
 void R_AddFace(surface* face, int clip_flags) {
-  if (!R_FaceFits(face)) return;
+  if (!R_FaceFits(face->edge_count)) return;
   clip_plane* chain = R_ClipChain(clip_flags);
   R_StartFace();
 
@@ -194,7 +195,10 @@ void R_AddFace(surface* face, int clip_flags) {
 }
 
 void R_AddBrushFace(scratch_edge* list, surface* face) {
-  if (!R_FaceFits(face)) return;
+  // A split part gains an edge for each corner cut: its own count is what it needs.
+  int count = 0;
+  for (const scratch_edge* e = list; e; e = e->next) count++;
+  if (!R_FaceFits(count)) return;
   clip_plane* chain = R_ClipChain(brush_clip_flags);
   R_StartFace();
 

@@ -10,7 +10,7 @@ int32_t light_style_values[LIGHT_STYLE_VALUES];
 int32_t dynamic_light_frame;
 
 void R_UpdateLightStyles() {
-  const unsigned step = static_cast<unsigned>(SaturateToInt(cl.time * 10));
+  const int step = SaturateToInt(cl.time * 10);
   for (int j = 0; j < MAX_LIGHTSTYLES; j++) {
     const light_style& style = client_light_styles[j];
     int length = style.length;
@@ -21,7 +21,10 @@ void R_UpdateLightStyles() {
     }
     // The patterns come from the server or a demo: a letter outside a-z would pick
     // a colour-map row outside the map.
-    int letter = style.map[step % static_cast<unsigned>(length)];
+    // Before zero (a demo's clock may run there) the pattern runs on back.
+    int position = step % length;
+    if (position < 0) position += length;
+    int letter = style.map[position];
     if (letter < 'a') letter = 'a';
     if (letter > 'z') letter = 'z';
     light_style_values[j] = (letter - 'a') * LIGHT_STYLE_STEP;

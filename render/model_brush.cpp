@@ -89,6 +89,12 @@ void Mod_ReadSurfaceEdgeLump() {
   loadmodel->surface_edges = out;
 }
 
+// A texture's name as the file has it may hold any byte: messages print it
+// escaped, as they print archive entry names.
+const char* Mod_TextureName(const char* name, int entry) {
+  return COM_PrintableName(name, TEXTURE_NAME_LENGTH, entry);
+}
+
 // Links the "+" textures into their animation chains.
 void Mod_LinkAnimations(texture** textures, int count) {
   for (int i = 0; i < count; i++) {
@@ -120,14 +126,13 @@ void Mod_LinkAnimations(texture** textures, int count) {
         if (frame + 1 > alternate_count)
           alternate_count = frame + 1;
       } else {
-        Sys_Error("Bad animating texture %s", tx->name);
+        Sys_Error("Bad animating texture %s", Mod_TextureName(tx->name, i));
       }
     }
 
     for (int n = 0; n < primary_count; n++) {
       texture* frame = primary[n];
-      if (!frame)
-        Sys_Error("Missing frame %i of %s", n, tx->name);
+      if (!frame) Sys_Error("Missing frame %i of %s", n, Mod_TextureName(tx->name, i));
       frame->cycle_length = primary_count * 2;
       frame->cycle_start = n * 2;
       frame->cycle_end = (n + 1) * 2;
@@ -137,8 +142,7 @@ void Mod_LinkAnimations(texture** textures, int count) {
     }
     for (int n = 0; n < alternate_count; n++) {
       texture* frame = alternate[n];
-      if (!frame)
-        Sys_Error("Missing frame %i of %s", n, tx->name);
+      if (!frame) Sys_Error("Missing frame %i of %s", n, Mod_TextureName(tx->name, i));
       frame->cycle_length = alternate_count * 2;
       frame->cycle_start = n * 2;
       frame->cycle_end = (n + 1) * 2;
@@ -180,30 +184,28 @@ void Mod_ReadTextureLump() {
     name[TEXTURE_NAME_LENGTH - 1] = 0;
     const uint32_t width = COM_ReadLittleUnsigned(in + 16);
     const uint32_t height = COM_ReadLittleUnsigned(in + 20);
-    if ((width & 15) || (height & 15))
-      Sys_Error("Texture %s is not 16 aligned", name);
-    if (width == 0 || height == 0)
-      Mod_FileError("texture %s has no pixels", name);
+    if ((width & 15) || (height & 15)) Sys_Error("Texture %s is not 16 aligned", Mod_TextureName(name, i));
+    if (width == 0 || height == 0) Mod_FileError("texture %s has no pixels", Mod_TextureName(name, i));
     // Neither side can be longer than the lump has bytes: this also keeps the
     // product below from overflowing.
     if (width > static_cast<uint32_t>(length) || height > static_cast<uint32_t>(length))
-      Mod_FileError("texture %s runs past the texture lump", name);
+      Mod_FileError("texture %s runs past the texture lump", Mod_TextureName(name, i));
     const int64_t size = static_cast<int64_t>(width) * height / 64 * 85;
     if (offset + static_cast<int64_t>(BSP_MIPTEX_SIZE) + size > length)
-      Mod_FileError("texture %s runs past the texture lump", name);
+      Mod_FileError("texture %s runs past the texture lump", Mod_TextureName(name, i));
     uint32_t file_offsets[MIP_LEVELS];
     for (int n = 0; n < MIP_LEVELS; n++) {
       file_offsets[n] = COM_ReadLittleUnsigned(in + 24 + 4 * n);
       const int64_t level = static_cast<int64_t>(width >> n) * (height >> n);
       if (file_offsets[n] < BSP_MIPTEX_SIZE || file_offsets[n] + level > BSP_MIPTEX_SIZE + size)
-        Mod_FileError("mip level %i of texture %s lies outside it", n, name);
+        Mod_FileError("mip level %i of texture %s lies outside it", n, Mod_TextureName(name, i));
     }
     if (StartsWith(name, "sky") && (width != SKY_TEXTURE_WIDTH || height != SKY_TEXTURE_HEIGHT))
-      Mod_FileError("sky texture %s is %ux%u, not %ix%i", name, width, height, SKY_TEXTURE_WIDTH,
-                    SKY_TEXTURE_HEIGHT);
+      Mod_FileError("sky texture %s is %ux%u, not %ix%i", Mod_TextureName(name, i), width, height,
+                    SKY_TEXTURE_WIDTH, SKY_TEXTURE_HEIGHT);
     if (name[0] == '*' && (width < TURBULENT_TEXTURE_MIN_SIZE || height < TURBULENT_TEXTURE_MIN_SIZE))
-      Mod_FileError("turbulent texture %s is %ux%u, smaller than %ix%i", name, width, height,
-                    TURBULENT_TEXTURE_MIN_SIZE, TURBULENT_TEXTURE_MIN_SIZE);
+      Mod_FileError("turbulent texture %s is %ux%u, smaller than %ix%i", Mod_TextureName(name, i), width,
+                    height, TURBULENT_TEXTURE_MIN_SIZE, TURBULENT_TEXTURE_MIN_SIZE);
 
     texture* tx = static_cast<texture*>(
         Hunk_Alloc(static_cast<int>(sizeof(texture) + size), model_load_name));

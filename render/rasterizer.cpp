@@ -55,6 +55,7 @@ int32_t s_adjust, t_adjust;
 int32_t s_extent, t_extent;
 
 bool d_portable_spans;
+uint32_t d_host_form_uses[D_HOST_FORMS];
 
 int32_t r_pixbytes = 1;
 uint16_t palette_16bit_table[256];
@@ -686,6 +687,7 @@ void D_DrawTexturedSpans(span* list) {
   const int rows = t_extent < 0 || s_extent < 0 ? 0 : (t_extent >> 16) + 1;
 #if defined(__SSE2__)
   if (rows && !d_portable_spans && D_VectorSpansFit()) {
+    d_host_form_uses[D_HOST_TEXTURED_SPANS]++;
     D_DrawTexturedSpansVector(list);
     return;
   }
@@ -776,6 +778,7 @@ void D_WriteSpanDepths(span* list) {
     if (first < 2147483647.0 && first > -2147483648.0 && last < 2147483647.0 && last > -2147483648.0) {
 #if defined(__SSE2__)
       if (vector_form) {
+        d_host_form_uses[D_HOST_SPAN_DEPTHS]++;
         D_WriteDepthRunVector(depth, sp->count, static_cast<int32_t>(first), step, steps);
         continue;
       }

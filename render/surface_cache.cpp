@@ -259,7 +259,9 @@ int D_RoundToMask(int size) {
 texture* R_TextureAnimation(texture* base) {
   if (currententity && currententity->frame && base->alternate) base = base->alternate;
   if (base->cycle_length <= 0) return base;
-  const int t = SaturateToInt(cl.time * 10) % base->cycle_length;
+  // A demo's clock may run below zero: the remainder is kept non-negative.
+  int t = SaturateToInt(cl.time * 10) % base->cycle_length;
+  if (t < 0) t += base->cycle_length;
   int links = 0;
   while (base->cycle_start > t || base->cycle_end <= t) {
     base = base->next_frame;

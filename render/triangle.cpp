@@ -404,8 +404,9 @@ void D_ScanTriangle(const triangle_sides& sides) {
   package_cursor = triangle_packages;
   D_LeftEdgeFrom(l0, l1, l0.u - r0.u, l0.s & 0xFFFF, l0.t & 0xFFFF);
   if (sides.left_count == 3) {
-    // The second edge starts with both fractions 0, not the vertex's.
-    D_LeftEdgeFrom(l1, triangle_copies[sides.left[2]], l1.u - r0.u, 0, 0);
+    // The second edge starts from its own vertex's fractions, as the first does:
+    // a clipped vertex has them, and without them the texels shift by up to one.
+    D_LeftEdgeFrom(l1, triangle_copies[sides.left[2]], l1.u - r0.u, l1.s & 0xFFFF, l1.t & 0xFFFF);
   }
 
   D_SetupEdgeStepping(r0.u, r0.v, r1.u, r1.v);
@@ -526,10 +527,12 @@ void D_FillTriangleSpans(triangle_span_package* first) {
     // Light is linear along the span: its two ends bound it.
     const int64_t last = static_cast<int64_t>(p->light) + static_cast<int64_t>(light_step_x) * (length - 1);
     if (p->light >= 0 && p->light <= LIGHT_LIMIT && last >= 0 && last <= LIGHT_LIMIT) {
-      if (sizeof(std::uintptr_t) >= 8 && !d_portable_spans)
+      if (sizeof(std::uintptr_t) >= 8 && !d_portable_spans) {
+        d_host_form_uses[D_HOST_MESH_SPANS]++;
         D_FillSpanPacked(p, length, colormap, steps);
-      else
+      } else {
         D_FillSpan<false>(p, length, colormap, steps);
+      }
     } else
       D_FillSpan<true>(p, length, colormap, steps);
   }

@@ -113,7 +113,8 @@ TEST(MeshGroups, TimedMembersAtQuarterAndFullCycle) {
     double time;
     float sync;
     int member;
-  } cases[] = {{0.25, 0, 2}, {0.3, 0, 0}, {0.15, 0, 1}, {0.05, 0.1f, 1}, {10.32, 0, 1}};
+  } cases[] = {{0.25, 0, 2},  {0.3, 0, 0},   {0.15, 0, 1}, {0.05, 0.1f, 1}, {10.32, 0, 1},
+               {-0.05, 0, 2}, {-0.15, 0, 1}, {-0.25, 0, 0}};  // before zero the cycle runs on back
   for (const auto& c : cases) {
     cl.time = c.time;
     EXPECT_EQ(R_TimedGroupMember(3, intervals, c.sync), c.member) << c.time;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <set>
 
 #include "render/edge_scan.h"
@@ -151,6 +152,50 @@ TEST(EdgeEmission, FacesThatDoNotFitAreDroppedAndCounted) {
   EXPECT_EQ(edges_short, wall->edge_count);
   EXPECT_EQ(next_edge, edge_array);
   EXPECT_EQ(faces_clipped, 0);
+}
+
+// A part of a split brush-entity face can have more edges than the face it came
+// from (a split adds one for each corner cut): room is checked for the part's own
+// count. A twelve-sided part of a four-sided face, in full view, against edge
+// arrays that end just short of and just past what it needs.
+TEST(EdgeEmission, ASplitPartNeedsRoomForItsOwnEdges) {
+  constexpr int SIDES = 12;
+  struct {
+    int room;  // edge records left after next_edge
+    bool drawn;
+  } cases[] = {
+      {4 + EDGE_RESERVE + 1, false}, {SIDES + EDGE_RESERVE, false}, {SIDES + EDGE_RESERVE + 1, true}};
+  TestRender_Start();
+  model* world = TestRender_LoadOneRoom();
+  TestRender_SetView({64, 128, 64}, {0, 0, 0});
+  surface* wall = FaceOn(world, 0, 256);
+  ASSERT_EQ(wall->edge_count, 4);
+  for (const auto& c : cases) {
+    TestRender_BeginEdgePass();
+    edges_short = 0;
+    // Corners 30 degrees apart from 7 degrees: no two at the same height.
+    vector3 corners[SIDES];
+    scratch_edge part[SIDES];
+    for (int i = 0; i < SIDES; i++) {
+      const double a = (7.0 + 30.0 * i) * 3.14159265358979 / 180.0;
+      corners[i] = {200, static_cast<float>(128 + 50 * std::cos(a)),
+                    static_cast<float>(64 + 50 * std::sin(a))};
+    }
+    for (int i = 0; i < SIDES; i++)
+      part[i] = {{&corners[i], &corners[(i + 1) % SIDES]}, i + 1 < SIDES ? &part[i + 1] : nullptr};
+    brush_clip_flags = CLIP_ALL;
+    edge_record* start = next_edge;
+    edges_end = next_edge + c.room;
+    R_AddBrushFace(part, wall);
+    EXPECT_LE(next_edge, edges_end) << c.room;
+    if (c.drawn) {
+      EXPECT_EQ(next_edge - start, SIDES) << c.room;
+      EXPECT_EQ(edges_short, 0) << c.room;
+    } else {
+      EXPECT_EQ(next_edge, start) << c.room;
+      EXPECT_EQ(edges_short, SIDES) << c.room;
+    }
+  }
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/cvar.h"
@@ -66,7 +68,11 @@ TEST(SampleScene, MeshesSpritesParticlesAndTheWeaponAppear) {
 
   Cvar_Set("r_drawviewmodel", "1");
   for (int i = 0; i < placed_count; i++) TestRender_AddEntity(placed[i]);
+  uint32_t uses[D_HOST_FORMS];
+  std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
   TestRender_Frame();
+  // The frame the portable drawers must match is the host forms' own.
+  for (int form = 0; form < D_HOST_FORMS; form++) TestRender_ExpectHostForm(form, uses[form], false);
   EXPECT_EQ(mesh_models_drawn, 2);  // and the weapon
   const std::vector<int> weapon = FramePixels();
   EXPECT_GT(Differences(entities, weapon), 200);
@@ -97,7 +103,10 @@ TEST(SampleScene, ThePortableSpanDrawersGiveTheSameFrameOnTheHost) {
   TestRender_SampleScene(game);
   d_portable_spans = true;
   particle_active_list = nullptr;
+  uint32_t uses[D_HOST_FORMS];
+  std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
   TestRender_Frame();
+  for (int form = 0; form < D_HOST_FORMS; form++) TestRender_ExpectHostForm(form, uses[form], true);
   EXPECT_EQ(mesh_models_drawn, 2);  // the player and the weapon
   EXPECT_EQ(TestRender_FrameHash(), kEntitiesHash) << std::hex << TestRender_FrameHash();
   EXPECT_EQ(TestRender_DepthHash(), kEntitiesDepthHash) << std::hex << TestRender_DepthHash();

@@ -26,15 +26,19 @@ TEST(LightStyles, PatternsStepTenTimesASecondInStep) {
   SetStyle(1, "az");
   SetStyle(2, "m");
   client_light_styles[3].length = 0;
+  SetStyle(4, "amz");
+  // Before zero (a demo's clock may run there) the patterns run on back.
   struct {
     double time;
-    int value;
-  } cases[] = {{0.0, 0}, {0.05, 0}, {0.15, 550}, {0.25, 0}, {1.15, 550}};
+    int value, value_of_three;
+  } cases[] = {{0.0, 0, 0},      {0.05, 0, 0},      {0.15, 550, 264}, {0.25, 0, 550},
+               {1.15, 550, 550}, {-0.15, 550, 550}, {-0.25, 0, 264},  {-0.35, 550, 0}};
   for (const auto& c : cases) {
     cl.time = c.time;
     R_UpdateLightStyles();
     EXPECT_EQ(light_style_values[0], c.value) << c.time;
     EXPECT_EQ(light_style_values[1], c.value) << c.time;
+    EXPECT_EQ(light_style_values[4], c.value_of_three) << c.time;
     EXPECT_EQ(light_style_values[2], 264);
     EXPECT_EQ(light_style_values[3], 256) << "an empty style";
     EXPECT_EQ(light_style_values[64], 0);

@@ -1,6 +1,7 @@
 // Particles: the pool's size, the particle message, sprays and trails by kind, the
-// tracers' alternation, how long the ramped kinds live, pool exhaustion, the
-// plotter's near limit and sizes, and a point file larger than the pool.
+// tracers' alternation, a colour explosion's colours, how long the ramped kinds
+// live, how each kind moves, pool exhaustion, the plotter's near limit and sizes,
+// and a point file larger than the pool.
 #include "render/particles.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "core/cvar.h"
 #include "core/msg.h"
 #include "render/rasterizer.h"
 #include "render/renderer.h"
@@ -148,6 +150,32 @@ TEST(ParticleEffects, EffectCounts) {
   }
 }
 
+// A colour explosion takes its colours in turn from first to first + count - 1; a
+// count of 0 (a server may send it) gives every particle the first colour.
+TEST(ParticleEffects, AColourExplosionCyclesThroughItsColours) {
+  TestRender_Start();
+  struct {
+    int first, count;
+  } cases[] = {{10, 4}, {200, 3}, {50, 1}, {77, 0}, {0, 7}};
+  for (const auto& c : cases) {
+    R_ResetParticles();
+    R_ColourExplosionParticles({0, 0, 0}, c.first, c.count);
+    int seen[256] = {};
+    for (particle* p = particle_active_list; p; p = p->next) seen[static_cast<int>(p->colour)]++;
+    // Particle i of the 512 takes first + i mod count.
+    for (int colour = 0; colour < 256; colour++) {
+      const int k = colour - c.first;
+      int expected = 0;
+      if (c.count == 0)
+        expected = k == 0 ? 512 : 0;
+      else if (k >= 0 && k < c.count)
+        expected = 512 / c.count + (k < 512 % c.count ? 1 : 0);
+      EXPECT_EQ(seen[colour], expected)
+          << "first " << c.first << " count " << c.count << " colour " << colour;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The frame pass
 
@@ -192,6 +220,48 @@ TEST(ParticleFrames, RampedKindsDieAtTheEndOfTheirRamp) {
     // Marked dead in the frame its ramp runs out, drawn once more, removed in the next.
     EXPECT_GT(end, c.life) << c.kind;
     EXPECT_LT(end, c.life + 0.035) << c.kind;
+  }
+}
+
+// One frame of a tenth of a second under a gravity of 800 (4 units a second off
+// the vertical speed): every kind moves by its velocity, then changes it its
+// own way. Fire rises; explosions speed up by 4 dt, the second kind slows by dt;
+// the second blob slows across but not up or down.
+TEST(ParticleFrames, EachKindChangesItsVelocityItsOwnWay) {
+  ParticleBench bench;
+  // The server registers the gravity; the bench starts no server.
+  static console_variable gravity{"sv_gravity", "800"};
+  Cvar_RegisterVariable(&gravity);
+  ASSERT_EQ(Cvar_GetValue("sv_gravity"), 800.0f);
+  struct {
+    particle_kind kind;
+    vector3 velocity;  // from (100, -50, 20)
+  } cases[] = {
+      {PARTICLE_STATIC, {100, -50, 20}},       {PARTICLE_GRAVITY, {100, -50, 16}},
+      {PARTICLE_SLOW_GRAVITY, {100, -50, 16}}, {PARTICLE_FIRE, {100, -50, 24}},
+      {PARTICLE_EXPLODE, {140, -70, 24}},      {PARTICLE_EXPLODE2, {90, -45, 14}},
+      {PARTICLE_BLOB, {140, -70, 24}},         {PARTICLE_BLOB2, {60, -30, 16}},
+  };
+  for (const auto& c : cases) {
+    cl.old_time = 0;
+    cl.time = 0;
+    R_ResetParticles();
+    R_SprayParticles({500, 256, 128}, {0, 0, 0}, 0, 1);
+    particle* p = particle_active_list;
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->next, nullptr);
+    p->origin = {500, 256, 128};
+    p->velocity = {100, -50, 20};
+    p->kind = c.kind;
+    p->ramp = 0;
+    p->die_time = 5;
+    cl.time = 0.1;
+    TestRender_Frame();
+    ASSERT_EQ(particle_active_list, p) << c.kind;
+    EXPECT_NEAR(p->origin.x, 510, 1e-3) << c.kind;
+    EXPECT_NEAR(p->origin.y, 251, 1e-3) << c.kind;
+    EXPECT_NEAR(p->origin.z, 130, 1e-3) << c.kind;
+    for (int j = 0; j < 3; j++) EXPECT_NEAR(p->velocity[j], c.velocity[j], 1e-3) << c.kind << " axis " << j;
   }
 }
 

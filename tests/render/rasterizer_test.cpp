@@ -177,11 +177,13 @@ TEST(Rasterizer, TexturedSpansGiveTheRulesTexelsAtEveryLengthAndSlope) {
   static byte frame[ROW * 4], expected[ROW * 4];
   for (const bool portable : {false, true}) {
     d_portable_spans = portable;
+    const uint32_t before = d_host_form_uses[D_HOST_TEXTURED_SPANS];
     for (const auto& sl : slopes) {
       UseSpanSurface(frame, ROW, block, W, H, 1000, -700, sl);
       EXPECT_EQ(FirstDifferentLength(frame, expected, ROW * 4, ROW, block, W), 0)
           << "slope " << &sl - slopes << (portable ? " portable" : "");
     }
+    TestRender_ExpectHostForm(D_HOST_TEXTURED_SPANS, before, portable);
   }
 }
 
@@ -220,11 +222,13 @@ TEST(Rasterizer, TexturedSpansAtTheEdgesOfTheArithmeticFollowTheRule) {
   static byte frame[ROW * 4], expected[ROW * 4];
   for (const bool portable : {false, true}) {
     d_portable_spans = portable;
+    const uint32_t before = d_host_form_uses[D_HOST_TEXTURED_SPANS];
     for (const auto& c : cases) {
       UseSpanSurface(frame, ROW, block, c.width, c.height, c.s_adjust, c.t_adjust, c.gradients);
       EXPECT_EQ(FirstDifferentLength(frame, expected, ROW * 4, ROW, block, c.width), 0)
           << c.name << (portable ? " portable" : "");
     }
+    TestRender_ExpectHostForm(D_HOST_TEXTURED_SPANS, before, portable);
   }
 }
 
@@ -287,6 +291,7 @@ TEST(Rasterizer, DepthWritesGiveEachPixelItsValueAtEveryLengthAndAlignment) {
   for (const bool portable : {false, true})
     for (const float step : {0.00037f, -0.00021f}) {
       d_portable_spans = portable;
+      const uint32_t before = d_host_form_uses[D_HOST_SPAN_DEPTHS];
       zi_step_u = step;
       zi_step_v = 0.001f;
       zi_origin = 0.05f;
@@ -309,6 +314,7 @@ TEST(Rasterizer, DepthWritesGiveEachPixelItsValueAtEveryLengthAndAlignment) {
                 << "step " << step << " count " << count << " u " << u << (portable ? " portable" : "");
           }
         }
+      TestRender_ExpectHostForm(D_HOST_SPAN_DEPTHS, before, portable);
     }
 }
 

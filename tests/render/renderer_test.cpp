@@ -1,7 +1,8 @@
 // The renderer's set-up and view rendering: the view rectangle and projection, the
 // underwater rectangles of the two frame heights, the surface and edge arrays per
 // map, the start-up tables, visible-leaf marking and the fatal checks of a frame;
-// and on every bench frame the invariant that each view pixel is covered once.
+// and on every bench frame the invariant that each view pixel is covered once;
+// flat frames.
 #include "render/renderer.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,43 @@ TEST(Underwater, LiquidsWarpTheViewAndSkyDoesNot) {
     EXPECT_EQ(view_leaf->contents, c.contents) << c.height;
     EXPECT_EQ(underwater_warp, c.warp) << c.height;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// "r_drawflat" fills each surface's spans with one colour, the low byte of its
+// face's address (0 for the background), and writes the same depths as the
+// textured frame.
+TEST(FlatFrames, EachSurfaceIsOneColourOverTheTexturedFramesDepths) {
+  TestRender_Start();
+  TestRender_LoadOneRoom();
+  TestRender_SetView({40, 60, 50}, {15, 40, 0});
+  TestRender_Frame();
+  const uint32_t depths = TestRender_DepthHash();
+  TestRender_SetView({200, 200, 90}, {-10, 200, 0});  // other depths in the buffer
+  TestRender_Frame();
+  ASSERT_NE(TestRender_DepthHash(), depths);
+  Cvar_Set("r_drawflat", "1");
+  TestRender_SetView({40, 60, 50}, {15, 40, 0});
+  const TestRenderFrame& f = TestRender_Frame();
+  EXPECT_EQ(TestRender_DepthHash(), depths);
+  const view_rectangle& r = r_view.view_rect;
+  int wrong = 0, faces = 0;
+  for (int y = r.y; y < r.y + r.height; y++)
+    for (int x = r.x; x < r.x + r.width; x++) {
+      const int n = TestRender_SurfaceAt(x, y);
+      ASSERT_GT(n, 0) << x << ", " << y;
+      const surface* face = f.surfaces[static_cast<std::size_t>(n)].face;
+      faces += face != nullptr;
+      const int colour = static_cast<int>(reinterpret_cast<uintptr_t>(face) & 0xFF);
+      if (TestRender_Pixel(x, y) != colour && wrong++ < 5)
+        ADD_FAILURE() << x << ", " << y << " surface " << n;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(faces, r.width * r.height / 2);
+  EXPECT_GE(TestRender_SurfacesWithSpans().size(), 3u);
 }
 
 }  // namespace

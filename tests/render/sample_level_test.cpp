@@ -5,8 +5,10 @@
 // more reviewed frames guard against regressions on the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "host/host.h"
@@ -50,7 +52,11 @@ class SampleLevel : public testing::Test {
 
   uint32_t Draw(const SampleView& v) {
     const kit_vec3 start = Kit_SamplePlayerStart();
-    r_view.origin = {start[0], start[1], start[2] + 22};
+    return DrawFrom({start[0], start[1], start[2] + 22}, v);
+  }
+
+  uint32_t DrawFrom(const vector3& origin, const SampleView& v) {
+    r_view.origin = origin;
     r_view.angles = {v.pitch, v.yaw, 0};
     r_view.fov_x = r_view.fov_y = 90;
     R_ApplyViewChange({0, 0, vid.width, vid.height, nullptr}, 0, vid.aspect);
@@ -74,10 +80,41 @@ TEST_F(SampleLevel, TheStartViewIsTheSameFrameOnEveryBuild) {
   EXPECT_EQ(TestRender_DepthHash(), kStartView.depth_hash) << std::hex << TestRender_DepthHash();
 }
 
+// Reviewed by eye (artefacts/sample-courtyard.png, sample-pool.png) at a clock of
+// 2.35 seconds: the courtyard's walls under its two-layer sky, and the pool's
+// rippling surface in its stone basin. Sky spans, the sky's screen-to-texture
+// mapping and turbulent spans are drawn nowhere else in the reviewed frames.
+struct OutdoorView {
+  const char* name;
+  vector3 origin;
+  SampleView view;
+};
+constexpr OutdoorView kOutdoorViews[] = {
+    {"courtyard", {1060, 800, 200}, {-30, 45, 0x2d029d07u, 0x125eb542u}},
+    {"pool", {1170, 910, 130}, {40, 40, 0xe16dfc29u, 0xa9489c57u}},
+};
+
+TEST_F(SampleLevel, TheCourtyardAndThePoolAreTheSameFramesOnEveryBuild) {
+  cl.time = 2.35;
+  for (const OutdoorView& o : kOutdoorViews) {
+    const uint32_t hash = DrawFrom(o.origin, o.view);
+    TestRender_WriteFramePng(artefacts_ + "/sample-" + o.name + ".png");
+    EXPECT_EQ(hash, o.view.hash) << o.name << " " << std::hex << hash;
+    EXPECT_EQ(TestRender_DepthHash(), o.view.depth_hash)
+        << o.name << " " << std::hex << TestRender_DepthHash();
+  }
+}
+
 #if !defined(__mips__)
 TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
   for (const SampleView& v : kHostViews) {
+    uint32_t uses[D_HOST_FORMS];
+    std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
     const uint32_t hash = Draw(v);
+    // Textured spans and span depths: the frames the portable drawers must match
+    // are the host forms' own.
+    TestRender_ExpectHostForm(D_HOST_TEXTURED_SPANS, uses[D_HOST_TEXTURED_SPANS], false);
+    TestRender_ExpectHostForm(D_HOST_SPAN_DEPTHS, uses[D_HOST_SPAN_DEPTHS], false);
     TestRender_WriteFramePng(artefacts_ + "/sample-" + std::to_string(static_cast<int>(v.yaw)) + ".png");
     EXPECT_EQ(hash, v.hash) << v.pitch << " " << v.yaw << " " << std::hex << hash;
     EXPECT_EQ(TestRender_DepthHash(), v.depth_hash) << v.pitch << " " << v.yaw << " " << std::hex
@@ -90,8 +127,16 @@ TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
 TEST_F(SampleLevel, ThePortableSpanDrawerGivesTheSameViewsOnTheHost) {
   d_portable_spans = true;
   for (const SampleView& v : {kStartView, kHostViews[0], kHostViews[1], kHostViews[2]}) {
+    uint32_t uses[D_HOST_FORMS];
+    std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
     EXPECT_EQ(Draw(v), v.hash) << v.pitch << " " << v.yaw;
+    for (int form = 0; form < D_HOST_FORMS; form++) TestRender_ExpectHostForm(form, uses[form], true);
     EXPECT_EQ(TestRender_DepthHash(), v.depth_hash) << v.pitch << " " << v.yaw;
+  }
+  cl.time = 2.35;
+  for (const OutdoorView& o : kOutdoorViews) {
+    EXPECT_EQ(DrawFrom(o.origin, o.view), o.view.hash) << o.name;
+    EXPECT_EQ(TestRender_DepthHash(), o.view.depth_hash) << o.name;
   }
 }
 #endif

@@ -1,10 +1,13 @@
 // The surface cache: its sizes, the rover's wrap and thrash, leftovers, the fatal
 // checks, texture animation, and when a face's block is rebuilt (styles, dynamic
-// lights) and what full brightness builds.
+// lights, a change of full brightness), a dynamic light's falloff and what full
+// brightness builds.
 #include "render/surface_cache.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/cvar.h"
@@ -156,7 +159,8 @@ TEST(TextureAnimation, FramesLastTwoTenthsAndBrushEntitiesShowTheirAlternate) {
   struct {
     double time;
     char frame;
-  } cases[] = {{0.0, '0'}, {0.15, '0'}, {0.25, '1'}, {0.35, '1'}, {0.45, '0'}};
+  } cases[] = {{0.0, '0'},  {0.15, '0'},  {0.25, '1'},  {0.35, '1'},
+               {0.45, '0'}, {-0.15, '1'}, {-0.35, '0'}, {-10.15, '1'}};  // a demo's clock may run below zero
   for (const auto& c : cases) {
     cl.time = c.time;
     EXPECT_EQ(R_TextureAnimation(first)->name[1], c.frame) << c.time;
@@ -236,6 +240,70 @@ TEST(SurfaceBlocks, AStyleChangeRebuildsOnlyFacesUsingIt) {
   EXPECT_EQ(cache_blocks_built, start + 1);
 }
 
+// A dynamic light falls off with an octagonal distance on the face: the larger of
+// the two sample distances plus half the smaller. The light's nearest point lies
+// half a unit past sample (8, 4) of the wall; its map and styles add nothing, so
+// each sample holds the light's own strength, (reach - distance) x 256, turned
+// into a colour-map row.
+TEST(SurfaceBlocks, ADynamicLightFallsOffWithTheOctagonalDistance) {
+  LitRoom r = StartLitRoom();
+  ASSERT_EQ((r.wall->extents[0] >> 4) + 1, 17);
+  ASSERT_EQ((r.wall->extents[1] >> 4) + 1, 9);
+  constexpr int S0 = 8, T0 = 4;
+  // The point of the wall's plane at local (16 S0 + 0.5, 16 T0 + 0.5): the two
+  // axes over the two coordinates the plane leaves free.
+  const texture_mapping* m = r.wall->mapping;
+  const double want_s = 16 * S0 + 0.5 - m->axes[0][3] + r.wall->texture_mins[0];
+  const double want_t = 16 * T0 + 0.5 - m->axes[1][3] + r.wall->texture_mins[1];
+  const double a = m->axes[0][1], b = m->axes[0][2], c = m->axes[1][1], d = m->axes[1][2];
+  const double x = 256;  // the wall's plane
+  const double rs = want_s - m->axes[0][0] * x, rt = want_t - m->axes[1][0] * x;
+  const double det = a * d - b * c;
+  ASSERT_NE(det, 0);
+  const vector3 point = {static_cast<float>(x), static_cast<float>((rs * d - b * rt) / det),
+                         static_cast<float>((a * rt - rs * c) / det)};
+
+  frame_count++;
+  r.wall->light_frame = frame_count;
+  r.wall->light_bits = 1;
+  client_dynamic_lights[0].origin = {point.x - 10, point.y, point.z};
+  client_dynamic_lights[0].radius = 150;
+  client_dynamic_lights[0].minimum_light = 0;
+  r_view.ambient_light = 0;
+  surface_build.surface = r.wall;
+  for (int32_t& v : surface_build.light_values) v = 0;
+  R_ComposeLightMap();
+
+  const double reach = 150 - 10;
+  int lit = 0;
+  for (int t = 0; t < 9; t++)
+    for (int s = 0; s < 17; s++) {
+      const int sd = static_cast<int>(std::fabs(16 * S0 + 0.5 - 16 * s));
+      const int td = static_cast<int>(std::fabs(16 * T0 + 0.5 - 16 * t));
+      const int distance = std::max(sd, td) + std::min(sd, td) / 2;
+      const double strength = distance < reach ? (reach - distance) * 256 : 0;
+      lit += strength > 0;
+      const int expected = std::max(64, (65280 - static_cast<int>(strength)) >> 2);
+      EXPECT_EQ(light_block[t * 17 + s], expected) << s << ", " << t << " at distance " << distance;
+    }
+  EXPECT_GT(lit, 40);
+}
+
+// Texels of the wall's mip-2 block that are not at colour-map row zero.
+int TexelsNotAtRowZero(const LitRoom& r, surface_cache_block* b) {
+  const texture* t = b->texture;
+  const byte* source = Texture_Pixels(const_cast<texture*>(t), 2);
+  const int tw = static_cast<int>(t->width >> 2), th = static_cast<int>(t->height >> 2);
+  const int s0 = ((r.wall->texture_mins[0] >> 2) % tw + tw) % tw;
+  const int t0 = ((r.wall->texture_mins[1] >> 2) % th + th) % th;
+  int other = 0;
+  for (int y = 0; y < b->height && y < (r.wall->extents[1] >> 2); y++)
+    for (int x = 0; x < b->width; x++)
+      other += Surface_BlockPixels(b)[y * b->width + x] !=
+               vid.colour_map[source[((t0 + y) % th) * tw + (s0 + x) % tw]];
+  return other;
+}
+
 TEST(SurfaceBlocks, FullBrightBuildsEveryTexelAtRowZero) {
   LitRoom r = StartLitRoom();
   Cvar_Set("r_fullbright", "1");
@@ -250,6 +318,27 @@ TEST(SurfaceBlocks, FullBrightBuildsEveryTexelAtRowZero) {
       ASSERT_EQ(Surface_BlockPixels(b)[y * b->width + x],
                 vid.colour_map[source[((t0 + y) % th) * tw + (s0 + x) % tw]])
           << x << "," << y;
+}
+
+// Blocks built before "r_fullbright" changes are flushed by the frame that sees
+// the change, both ways: the next fetch builds the new brightness.
+TEST(SurfaceBlocks, ChangingFullBrightFlushesTheBlocksAlreadyBuilt) {
+  LitRoom r = StartLitRoom();
+  R_WatchFullbright();
+  ASSERT_GT(TexelsNotAtRowZero(r, D_FetchSurfaceBlock(r.wall, 2)), 100);
+  struct {
+    const char* value;
+    bool row_zero;
+  } steps[] = {{"1", true}, {"0", false}};
+  for (const auto& step : steps) {
+    Cvar_Set("r_fullbright", step.value);
+    R_WatchFullbright();
+    const int other = TexelsNotAtRowZero(r, D_FetchSurfaceBlock(r.wall, 2));
+    if (step.row_zero)
+      EXPECT_EQ(other, 0) << step.value;
+    else
+      EXPECT_GT(other, 100) << step.value;
+  }
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The mesh triangle rasterizer and clipper on a small frame of their own: facing,
 // the floor-step table against FloorDivMod, edges of every slope against an
 // independent edge formula, triangles sharing edges tiling a rectangle exactly,
-// depth ties, light that steps below zero, the subdivision drawer, and the
+// depth ties, light that steps below zero, texels of both left edges against the
+// exact skin position, the subdivision drawer, and the
 // near-plane and screen-edge clips.
 #include "render/triangle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -243,6 +246,67 @@ TEST(TriangleLight, LightOutsideTheMapIsClampedToItsFirstAndLastRows) {
   }
 }
 
+// A triangle whose left side bends at a vertex with fractional s and t: each pixel
+// shows the texel of its exact skin position (the plane through the vertices),
+// below the bend as above it. A skin of texels numbered 1 + s + 16 t between
+// guard bytes shows any shift, and any read before the skin, as a wrong number.
+TEST(TriangleTexture, BothLeftEdgesStartFromTheirVertexsFractions) {
+  SetUpFrame();
+  constexpr int SW = 16, SH = 8, GUARD = 64;
+  static byte guarded[GUARD + SW * SH + GUARD];
+  std::memset(guarded, 0xF0, sizeof(guarded));
+  for (int t = 0; t < SH; t++)
+    for (int s = 0; s < SW; s++) guarded[GUARD + t * SW + s] = static_cast<byte>(1 + s + 16 * t);
+  triangle_set.skin_pixels = guarded + GUARD;
+  triangle_set.skin_width = SW;
+  triangle_set.skin_height = SH;
+  struct {
+    double st[3][2];  // top (40, 5), bend (10, 30), bottom (50, 60)
+    const char* name;
+  } cases[] = {
+      {{{12.25, 1.25}, {2.75, 6.75}, {13.6, 6.9}}, "inside the skin"},
+      {{{10.0, 0.25}, {0.6, 0.6}, {0.2, 7.5}}, "along its left edge"},
+      {{{0.25, 7.7}, {0.7, 0.7}, {15.5, 0.2}}, "along its top edge"},
+  };
+  const int us[3] = {40, 10, 50}, vs[3] = {5, 30, 60};
+  for (const auto& c : cases) {
+    mesh_screen_vertex v[3];
+    for (int i = 0; i < 3; i++) {
+      v[i] = Vertex(us[i], vs[i]);
+      v[i].s = static_cast<int>(c.st[i][0] * 65536.0);
+      v[i].t = static_cast<int>(c.st[i][1] * 65536.0);
+    }
+    ASSERT_LT(Facing(v[0], v[2], v[1]), 0);
+    const std::vector<int> drawn = Draw(v[0], v[2], v[1]);
+    ASSERT_GT(drawn.size(), 800u) << c.name;
+    // The plane through the vertices: q(x, y) = q0 + ax (x - u0) + ay (y - v0).
+    const double d =
+        static_cast<double>((us[1] - us[0]) * (vs[2] - vs[0]) - (us[2] - us[0]) * (vs[1] - vs[0]));
+    auto at = [&](int k, int x, int y) {
+      const double q0 = v[0].s, q1 = k ? v[1].t : v[1].s, q2 = k ? v[2].t : v[2].s;
+      const double base = k ? v[0].t : q0;
+      const double ax = ((q1 - base) * (vs[2] - vs[0]) - (q2 - base) * (vs[1] - vs[0])) / d;
+      const double ay = ((q2 - base) * (us[1] - us[0]) - (q1 - base) * (us[2] - us[0])) / d;
+      return (base + ax * (x - us[0]) + ay * (y - vs[0])) / 65536.0;
+    };
+    int wrong = 0, checked = 0;
+    for (int pixel : drawn) {
+      const int x = pixel % W, y = pixel / W;
+      const double s = at(0, x, y), t = at(1, x, y);
+      // Positions within rounding of a texel boundary may go either way.
+      if (std::abs(s - std::round(s)) < 0.02 || std::abs(t - std::round(t)) < 0.02) continue;
+      checked++;
+      const int expected = 1 + static_cast<int>(std::floor(s)) + 16 * static_cast<int>(std::floor(t));
+      if (frame[pixel] != expected) {
+        if (wrong++ < 5)
+          ADD_FAILURE() << c.name << ": (" << x << ", " << y << ") shows " << int{frame[pixel]};
+      }
+    }
+    EXPECT_GT(checked, 700) << c.name;
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
+}
+
 TEST(TriangleSubdivision, TinyTrianglesDrawOnlyTheirPlottedVerticesAndLightIsFlat) {
   SetUpFrame();
   EXPECT_TRUE(Draw(Vertex(10, 10), Vertex(10, 11), Vertex(11, 10), 1).empty());
@@ -438,11 +502,122 @@ TEST(TriangleClip, AllFivePlanesNeverNeedMoreThanEightVertices) {
   triangle_set.triangle_count = 1;
   mesh_triangle triangle{1, {0, 1, 2}};
   R_AliasClipAndDrawTriangle(triangle);
+  int written = 0;
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++)
       if (frame[y * W + x]) {
+        written++;
         EXPECT_TRUE(x >= 20 && x < 60 && y >= 20 && y < 40) << x << ", " << y;
       }
+  // The rectangle lies inside the triangle: it is drawn whole.
+  EXPECT_EQ(written, 40 * 20);
+}
+
+// A triangle with one vertex behind the eye becomes a quadrilateral at the near
+// plane whose fourth vertex alone lies beyond one or two screen edges. The pixels
+// drawn are checked against a reference made in floating point: the triangle cut
+// at the near plane, projected, and cut to the mesh rectangle. Pixels within 1.5
+// of the reference's outline may go either way (vertices are whole pixels).
+TEST(TriangleClip, AQuadrilateralFromTheNearPlaneIsCutAtEveryEdgeItsFourthVertexCrosses) {
+  struct Point {
+    double u, v;
+  };
+  auto project = [](const mesh_view_vertex& p) {
+    return Point{p.x * 50.0 / p.z + W / 2.0, p.y * 50.0 / p.z + H / 2.0};
+  };
+  // Clips a convex polygon to the half-plane a u + b v <= c.
+  auto cut = [](const std::vector<Point>& in, double a, double b, double c) {
+    std::vector<Point> out;
+    for (std::size_t i = 0; i < in.size(); i++) {
+      const Point& p = in[(i + in.size() - 1) % in.size()];
+      const Point& q = in[i];
+      const double dp = a * p.u + b * p.v - c, dq = a * q.u + b * q.v - c;
+      if ((dp <= 0) != (dq <= 0)) {
+        const double f = dp / (dp - dq);
+        out.push_back({p.u + (q.u - p.u) * f, p.v + (q.v - p.v) * f});
+      }
+      if (dq <= 0) out.push_back(q);
+    }
+    return out;
+  };
+  struct {
+    mesh_view_vertex view[3];
+    const char* beyond;
+  } cases[] = {
+      {{{-20, -12, 27}, {8, -5, 28}, {0, 4, 1}}, "bottom"},
+      {{{7, -5, 16}, {-9, 8, 26}, {-7, -1, 1}}, "left"},
+      {{{-16, 5, 22}, {-4, -9, 28}, {5, 0, 1}}, "right"},
+      {{{-6, 3, 14}, {-8, -12, 25}, {4, -1, 2}}, "right and top"},
+      {{{-1, -3, 7}, {12, -7, 29}, {-7, 6, 2}}, "left and bottom"},
+      {{{-9, -6, 13}, {7, -8, 21}, {4, 4, 2}}, "right and bottom"},
+  };
+  for (const auto& c : cases) {
+    SetUpClip();
+    r_view.mesh_rect = {10, 8, 60, 40, nullptr};
+    r_view.mesh_right = 70;
+    r_view.mesh_bottom = 48;
+    mesh_view_vertex views[3] = {c.view[0], c.view[1], c.view[2]};
+    mesh_screen_vertex screen[3];
+    for (int i = 0; i < 3; i++) {
+      screen[i] = Projected(views[i]);
+      if (!(screen[i].flags & MESH_CLIP_NEAR)) {
+        if (screen[i].u < 10) screen[i].flags |= MESH_CLIP_LEFT;
+        if (screen[i].v < 8) screen[i].flags |= MESH_CLIP_TOP;
+        if (screen[i].u > 70) screen[i].flags |= MESH_CLIP_RIGHT;
+        if (screen[i].v > 48) screen[i].flags |= MESH_CLIP_BOTTOM;
+      }
+    }
+    mesh_view_vertices = views;
+    triangle_set.vertices = screen;
+    triangle_set.triangle_count = 1;
+    mesh_triangle triangle{1, {0, 1, 2}};
+    R_AliasClipAndDrawTriangle(triangle);
+
+    // The reference, in the same vertex order (the one behind is the last).
+    const float f0 = (MESH_NEAR_Z - views[0].z) / (views[2].z - views[0].z);
+    const float f1 = (MESH_NEAR_Z - views[1].z) / (views[2].z - views[1].z);
+    auto on_plane = [&](const mesh_view_vertex& a, float f) {
+      return project({a.x + (views[2].x - a.x) * f, a.y + (views[2].y - a.y) * f, MESH_NEAR_Z});
+    };
+    std::vector<Point> polygon = {on_plane(views[0], f0), project(views[0]), project(views[1]),
+                                  on_plane(views[1], f1)};
+    polygon = cut(polygon, -1, 0, -10);
+    polygon = cut(polygon, 1, 0, 70);
+    polygon = cut(polygon, 0, -1, -8);
+    polygon = cut(polygon, 0, 1, 48);
+    ASSERT_GE(polygon.size(), 3u) << c.beyond;
+    int missing = 0, extra = 0, inside_count = 0;
+    for (int y = 0; y < H; y++) {
+      for (int x = 0; x < W; x++) {
+        // Signed distance to the outline: negative inside (either winding).
+        double area = 0;
+        for (std::size_t i = 0; i < polygon.size(); i++) {
+          const Point& p = polygon[i];
+          const Point& q = polygon[(i + 1) % polygon.size()];
+          area += p.u * q.v - q.u * p.v;
+        }
+        double distance = -1e9;
+        for (std::size_t i = 0; i < polygon.size(); i++) {
+          const Point& p = polygon[i];
+          const Point& q = polygon[(i + 1) % polygon.size()];
+          const double du = q.u - p.u, dv = q.v - p.v, length = std::sqrt(du * du + dv * dv);
+          if (length < 1e-9) continue;
+          double d = ((x - p.u) * dv - (y - p.v) * du) / length;
+          if (area < 0) d = -d;
+          distance = std::max(distance, d);
+        }
+        const bool drawn = frame[y * W + x] != 0;
+        if (distance < -1.5) {
+          inside_count++;
+          if (!drawn) missing++;
+        }
+        if (distance > 1.5 && drawn) extra++;
+      }
+    }
+    EXPECT_GT(inside_count, 800) << c.beyond;
+    EXPECT_EQ(missing, 0) << c.beyond;
+    EXPECT_EQ(extra, 0) << c.beyond;
+  }
 }
 
 }  // namespace

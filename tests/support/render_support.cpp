@@ -235,6 +235,21 @@ int TestRender_Pixel(int x, int y) { return vid.frame_buffer[y * vid.row_bytes +
 
 int TestRender_Depth(int x, int y) { return depth_buffer[y * depth_row_length + x]; }
 
+void TestRender_ExpectHostForm(int form, uint32_t before, bool portable) {
+#if defined(__SSE2__)
+  const bool vector_code = true;
+#else
+  const bool vector_code = false;
+#endif
+  const bool exists = form == D_HOST_MESH_SPANS ? sizeof(std::uintptr_t) >= 8 : vector_code;
+  const uint32_t runs = d_host_form_uses[form] - before;
+  if (exists && !portable)
+    EXPECT_GT(runs, 0u) << "the host's own form " << form << " was not taken";
+  else
+    EXPECT_EQ(runs, 0u) << "form " << form << " was taken"
+                       << (portable ? " when the portable one was asked for" : "");
+}
+
 uint32_t TestRender_FrameHash() {
   uint32_t h = 2166136261u;
   for (int y = 0; y < vid.height; y++)

@@ -109,6 +109,11 @@ uint32_t TestRender_FrameHash();
 // FNV-1a over the depth buffer's entries of the whole frame, low byte first.
 uint32_t TestRender_DepthHash();
 
+// Checks, as failures of the current test, that the host's own form of a drawer
+// (D_HOST_...) ran since its use count was `before`, where this build has that
+// form and the portable one was not asked for; that it did not run otherwise.
+void TestRender_ExpectHostForm(int form, uint32_t before, bool portable);
+
 // The artefacts folder of the test run (made when missing).
 std::string TestRender_Artefacts();
 // The 8-bit frame through the kit's palette, and the depth buffer as grey levels,
