@@ -53,8 +53,8 @@ void Chase_UpdateView() {
   VectorSub(impact, r_view.origin, stop);
   float distance = VectorDot(stop, forward);
   if (distance < 1) distance = 1;
-  r_view.angles[PITCH] = static_cast<float>(-std::atan(static_cast<double>(stop.z) / distance) /
-                                            3.14159265358979323846 * 180);
+  r_view.angles[PITCH] =
+      static_cast<float>(-std::atan(static_cast<double>(stop.z) / distance) / 3.14159265358979323846 * 180);
 
   r_view.origin = chase_destination;
 }

@@ -45,9 +45,9 @@ constexpr int EF_BRIGHTLIGHT = 4;
 constexpr int EF_DIMLIGHT = 8;
 
 enum connection_state : int32_t {
-  CONNECTION_DEDICATED = 0,     // no client
+  CONNECTION_DEDICATED = 0,  // no client
   CONNECTION_DISCONNECTED = 1,
-  CONNECTION_CONNECTED = 2,     // also while a demo plays
+  CONNECTION_CONNECTED = 2,  // also while a demo plays
 };
 
 struct colour_shift {
@@ -71,16 +71,16 @@ struct render_entity {
   float origin[3];
   float message_angles[2][3];
   float angles[3];
-  ::model* model;               // null: the slot is empty
+  ::model* model;  // null: the slot is empty
   efrag* fragments;
   int32_t frame;
   float sync_base;
   byte* colormap;
   int32_t effects;
   int32_t skin;
-  int32_t visible_frame;        // renderer's stamp: listed at most once a frame
-  int32_t trivial_accept;       // renderer's clip verdict for meshes
-  bsp_record* top_node;         // brush entities: first world node (or leaf) splitting it
+  int32_t visible_frame;   // renderer's stamp: listed at most once a frame
+  int32_t trivial_accept;  // renderer's clip verdict for meshes
+  bsp_record* top_node;    // brush entities: first world node (or leaf) splitting it
 };
 
 // A short-lived point light.
@@ -102,9 +102,9 @@ struct light_style {
 // A link between an entity and one leaf it touches.
 struct efrag {
   bsp_leaf* leaf;
-  efrag* leaf_next;          // next fragment in the same leaf
+  efrag* leaf_next;  // next fragment in the same leaf
   render_entity* entity;
-  efrag* entity_next;        // next fragment of the same entity; the free list's link
+  efrag* entity_next;  // next fragment of the same entity; the free list's link
 };
 
 // The per-level state; cleared as a whole at every server-information message.
@@ -131,7 +131,7 @@ struct client_state {
   int32_t paused;
   int32_t on_ground;
   int32_t in_water;
-  int32_t intermission;     // 0 none, 1 intermission, 2 finale, 3 cut scene
+  int32_t intermission;  // 0 none, 1 intermission, 2 finale, 3 cut scene
   int32_t completed_time;
   double message_times[2];  // newest first
   double time;
@@ -142,7 +142,7 @@ struct client_state {
   char level_name[LEVEL_NAME_LENGTH];
   int32_t view_entity;
   int32_t maxclients;
-  int32_t game_type;        // 0 cooperative or single player, 1 deathmatch
+  int32_t game_type;  // 0 cooperative or single player, 1 deathmatch
   ::model* world_model;
   efrag* free_efrags;
   int32_t entity_count;
@@ -157,7 +157,7 @@ struct client_state {
 struct client_session {
   connection_state state;
   char spawn_parameters[SPAWN_PARAMETERS_LENGTH];
-  int32_t demo_number;      // -1: the attract loop is off
+  int32_t demo_number;  // -1: the attract loop is off
   char demo_names[MAX_DEMOS][DEMO_NAME_LENGTH];
   int32_t demo_recording;
   int32_t demo_playback;
@@ -167,9 +167,9 @@ struct client_session {
   int32_t time_demo_last_frame;
   int32_t time_demo_start_frame;
   float time_demo_start_time;
-  int32_t signon;           // 0 to 4
+  int32_t signon;  // 0 to 4
   ksocket* connection;
-  sizebuf message;          // reliable commands for the next send
+  sizebuf message;  // reliable commands for the next send
 };
 
 extern client_state cl;

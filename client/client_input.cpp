@@ -59,7 +59,7 @@ void CL_ReleaseButton(button_state* button) {
   else if (button->keys_down[1] == key)
     button->keys_down[1] = 0;
   else
-    return;  // its press went elsewhere, such as into a menu
+    return;                                                  // its press went elsewhere, such as into a menu
   if (button->keys_down[0] || button->keys_down[1]) return;  // another key still holds it
   if (!(button->state & BUTTON_HELD)) return;
   button->state &= ~BUTTON_HELD;
@@ -84,7 +84,7 @@ float CL_ButtonFraction(button_state* button) {
 }
 
 // The command pairs; each "+" and "-" body names its button.
-#define KELVO_BUTTON_COMMANDS(name)                            \
+#define KELVO_BUTTON_COMMANDS(name)                                 \
   static void CL_Press_##name() { CL_PressButton(&button_##name); } \
   static void CL_Release_##name() { CL_ReleaseButton(&button_##name); }
 KELVO_BUTTON_COMMANDS(moveup)

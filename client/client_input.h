@@ -44,9 +44,9 @@ struct button_state {
   int32_t state;
 };
 
-extern button_state button_moveup, button_movedown, button_left, button_right, button_forward,
-    button_back, button_lookup, button_lookdown, button_strafe, button_moveleft, button_moveright,
-    button_speed, button_attack, button_use, button_jump, button_klook, button_mlook;
+extern button_state button_moveup, button_movedown, button_left, button_right, button_forward, button_back,
+    button_lookup, button_lookdown, button_strafe, button_moveleft, button_moveright, button_speed,
+    button_attack, button_use, button_jump, button_klook, button_mlook;
 // The impulse to send with the next move; cleared once sent.
 extern int32_t input_impulse;
 

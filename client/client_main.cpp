@@ -55,9 +55,10 @@ console_variable m_forward{"m_forward", "1", 1};
 console_variable m_side{"m_side", "0.8", 1};
 
 static console_variable* const client_variables[] = {
-    &cl_name,     &cl_color,  &cl_upspeed,  &cl_forwardspeed, &cl_backspeed, &cl_sidespeed, &cl_movespeedkey,
-    &cl_yawspeed, &cl_pitchspeed, &cl_anglespeedkey, &cl_shownet, &cl_nolerp, &lookspring, &lookstrafe,
-    &sensitivity, &m_pitch,   &m_yaw,       &m_forward,       &m_side,
+    &cl_name,      &cl_color,        &cl_upspeed,  &cl_forwardspeed, &cl_backspeed,
+    &cl_sidespeed, &cl_movespeedkey, &cl_yawspeed, &cl_pitchspeed,   &cl_anglespeedkey,
+    &cl_shownet,   &cl_nolerp,       &lookspring,  &lookstrafe,      &sensitivity,
+    &m_pitch,      &m_yaw,           &m_forward,   &m_side,
 };
 static_assert(countof(client_variables) == 19);
 
@@ -167,9 +168,7 @@ void CL_SignonReply() {
   Con_DeveloperPrint("CL_SignonReply: %i\n", cl_session.signon);
 
   switch (cl_session.signon) {
-    case 1:
-      CL_QueueServerCommand("prespawn");
-      break;
+    case 1: CL_QueueServerCommand("prespawn"); break;
 
     case 2: {
       CL_QueueServerCommand(COM_Format("name \"%s\"\n", cl_name.text));
@@ -193,12 +192,9 @@ void CL_SignonReply() {
       Cache_ReportFree();
       break;
 
-    case 4:
-      SCR_EndLoadingScreen();
-      break;
+    case 4: SCR_EndLoadingScreen(); break;
 
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -349,13 +345,14 @@ void CL_LinkVisibleEntities() {
   client_visible_entity_count = 0;
 
   for (int j = 0; j < 3; j++)
-    cl.velocity[j] = cl.message_velocities[1][j] +
-                     fraction * (cl.message_velocities[0][j] - cl.message_velocities[1][j]);
+    cl.velocity[j] =
+        cl.message_velocities[1][j] + fraction * (cl.message_velocities[0][j] - cl.message_velocities[1][j]);
 
   if (cl_session.demo_playback) {
     for (int j = 0; j < 3; j++)
-      cl.view_angles[j] = cl.message_view_angles[1][j] +
-                          fraction * CL_AngleDelta(cl.message_view_angles[0][j], cl.message_view_angles[1][j]);
+      cl.view_angles[j] =
+          cl.message_view_angles[1][j] +
+          fraction * CL_AngleDelta(cl.message_view_angles[0][j], cl.message_view_angles[1][j]);
   }
 
   const float rotation = WrapAngle360(static_cast<float>(ROTATION_SPEED * cl.time));
@@ -459,9 +456,10 @@ void CL_Entities_f() {
       Con_PrintFormatted("EMPTY\n");
       continue;
     }
-    Con_PrintFormatted("%s:%2i  (%5.1f,%5.1f,%5.1f) [%5.1f %5.1f %5.1f]\n", entity->model->name, entity->frame,
-                       static_cast<double>(entity->origin[0]), static_cast<double>(entity->origin[1]),
-                       static_cast<double>(entity->origin[2]), static_cast<double>(entity->angles[0]),
-                       static_cast<double>(entity->angles[1]), static_cast<double>(entity->angles[2]));
+    Con_PrintFormatted("%s:%2i  (%5.1f,%5.1f,%5.1f) [%5.1f %5.1f %5.1f]\n", entity->model->name,
+                       entity->frame, static_cast<double>(entity->origin[0]),
+                       static_cast<double>(entity->origin[1]), static_cast<double>(entity->origin[2]),
+                       static_cast<double>(entity->angles[0]), static_cast<double>(entity->angles[1]),
+                       static_cast<double>(entity->angles[2]));
   }
 }

@@ -11,8 +11,8 @@ struct dynamic_light;
 
 // The client variables.
 extern console_variable cl_name, cl_color, cl_upspeed, cl_forwardspeed, cl_backspeed, cl_sidespeed,
-    cl_movespeedkey, cl_yawspeed, cl_pitchspeed, cl_anglespeedkey, cl_shownet, cl_nolerp, lookspring, lookstrafe,
-    sensitivity, m_pitch, m_yaw, m_forward, m_side;
+    cl_movespeedkey, cl_yawspeed, cl_pitchspeed, cl_anglespeedkey, cl_shownet, cl_nolerp, lookspring,
+    lookstrafe, sensitivity, m_pitch, m_yaw, m_forward, m_side;
 
 // Sign-on steps: 1 to 3 come from the server, 4 from the first entity update.
 constexpr int CLIENT_SIGNONS = 4;

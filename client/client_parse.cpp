@@ -54,7 +54,8 @@ static void CL_ShowCommand(const char* name) {
 // Entities
 
 render_entity* CL_EntityNum(int number) {
-  if (number < 0 || number >= MAX_CLIENT_ENTITIES) Host_Error("CL_EntityNum: %i is an invalid number", number);
+  if (number < 0 || number >= MAX_CLIENT_ENTITIES)
+    Host_Error("CL_EntityNum: %i is an invalid number", number);
   while (cl.entity_count <= number) {
     client_entities[cl.entity_count].colormap = vid.colour_map;
     cl.entity_count++;
@@ -84,7 +85,8 @@ void CL_ParseModel(int bits) {
   if (model != entity->model) {
     entity->model = model;
     if (model)
-      entity->sync_base = model->sync_type == SYNC_RANDOM ? static_cast<float>(std::rand() & 0x7FFF) / 32767.0f : 0;
+      entity->sync_base =
+          model->sync_type == SYNC_RANDOM ? static_cast<float>(std::rand() & 0x7FFF) / 32767.0f : 0;
     else
       force = true;
   }
@@ -147,7 +149,9 @@ static void CL_ReadBaselineBody(entity_state* state, const char* reader) {
   state->angles.z = MSG_ReadAngle();
 }
 
-void CL_ReadEntityBaseline(render_entity* entity) { CL_ReadBaselineBody(&entity->baseline, "CL_ReadEntityBaseline"); }
+void CL_ReadEntityBaseline(render_entity* entity) {
+  CL_ReadBaselineBody(&entity->baseline, "CL_ReadEntityBaseline");
+}
 
 void CL_ParseSpawnStatic() {
   if (cl.static_count >= MAX_STATIC_ENTITIES) Host_Error("Too many static entities");
@@ -192,8 +196,8 @@ static sound_effect* CL_SoundByIndex(int index) {
 void CL_ParseStartSoundPacket() {
   const int mask = MSG_ReadByte();
   const int volume = (mask & SND_VOLUME) ? MSG_ReadByte() : DEFAULT_SOUND_PACKET_VOLUME;
-  const float attenuation =
-      (mask & SND_ATTENUATION) ? static_cast<float>(MSG_ReadByte()) / 64.0f : DEFAULT_SOUND_PACKET_ATTENUATION;
+  const float attenuation = (mask & SND_ATTENUATION) ? static_cast<float>(MSG_ReadByte()) / 64.0f
+                                                     : DEFAULT_SOUND_PACKET_ATTENUATION;
   const int channel_word = MSG_ReadShort();
   const int entity = ShiftRightArithmetic(channel_word, 3);
   const int channel = channel_word & 7;
@@ -209,7 +213,8 @@ void CL_ParseSpawnStaticSound() {
   const int index = MSG_ReadByte();
   const int volume = MSG_ReadByte();
   const int attenuation = MSG_ReadByte();
-  Sound_StaticSound(CL_SoundByIndex(index), position, static_cast<float>(volume), static_cast<float>(attenuation));
+  Sound_StaticSound(CL_SoundByIndex(index), position, static_cast<float>(volume),
+                    static_cast<float>(attenuation));
 }
 
 // ---------------------------------------------------------------------------
@@ -300,7 +305,8 @@ void CL_KeepaliveMessage() {
   const sizebuf saved_header = network_message;
   const int saved_position = message_read_position;
   const int saved_bad_read = message_bad_read;
-  const int length = network_message.length < NETWORK_MESSAGE_SIZE ? network_message.length : NETWORK_MESSAGE_SIZE;
+  const int length =
+      network_message.length < NETWORK_MESSAGE_SIZE ? network_message.length : NETWORK_MESSAGE_SIZE;
   std::memcpy(saved, network_message.data, static_cast<size_t>(length));
 
   for (;;) {
@@ -463,11 +469,9 @@ void CL_ParseServerMessage() {
     CL_ShowCommand(svc_names[command]);
 
     switch (command) {
-      case svc_nop:
-        break;
+      case svc_nop: break;
 
-      case svc_disconnect:
-        Host_EndGame("Server disconnected\n");
+      case svc_disconnect: Host_EndGame("Server disconnected\n");
 
       case svc_updatestat: {
         const int index = MSG_ReadByte();
@@ -479,7 +483,8 @@ void CL_ParseServerMessage() {
       case svc_version: {
         const int protocol = MSG_ReadLong();
         if (protocol != PROTOCOL_VERSION)
-          Host_Error("CL_ParseServerMessage: Server is protocol %i instead of %i\n", protocol, PROTOCOL_VERSION);
+          Host_Error("CL_ParseServerMessage: Server is protocol %i instead of %i\n", protocol,
+                     PROTOCOL_VERSION);
         break;
       }
 
@@ -492,9 +497,7 @@ void CL_ParseServerMessage() {
         break;
       }
 
-      case svc_sound:
-        CL_ParseStartSoundPacket();
-        break;
+      case svc_sound: CL_ParseStartSoundPacket(); break;
 
       case svc_time: {
         // An infinite time would hold the client clock for ever, and a demo would read
@@ -506,13 +509,9 @@ void CL_ParseServerMessage() {
         break;
       }
 
-      case svc_print:
-        Con_PrintFormatted("%s", MSG_ReadString());
-        break;
+      case svc_print: Con_PrintFormatted("%s", MSG_ReadString()); break;
 
-      case svc_stufftext:
-        Cbuf_AddText(MSG_ReadString());
-        break;
+      case svc_stufftext: Cbuf_AddText(MSG_ReadString()); break;
 
       case svc_setangle:
         for (int i = 0; i < 3; i++) cl.view_angles[i] = MSG_ReadAngle();
@@ -550,9 +549,7 @@ void CL_ParseServerMessage() {
         break;
       }
 
-      case svc_clientdata:
-        CL_ReadClientData(MSG_ReadShort());
-        break;
+      case svc_clientdata: CL_ReadClientData(MSG_ReadShort()); break;
 
       case svc_stopsound: {
         const int word = MSG_ReadShort();
@@ -567,26 +564,18 @@ void CL_ParseServerMessage() {
         break;
       }
 
-      case svc_particle:
-        R_ParticleEffectMessage();
-        break;
+      case svc_particle: R_ParticleEffectMessage(); break;
 
       case svc_damage: {
         View_ParseDamage();
         break;
       }
 
-      case svc_spawnstatic:
-        CL_ParseSpawnStatic();
-        break;
+      case svc_spawnstatic: CL_ParseSpawnStatic(); break;
 
-      case svc_spawnbaseline:
-        CL_ReadEntityBaseline(CL_EntityNum(MSG_ReadShort()));
-        break;
+      case svc_spawnbaseline: CL_ReadEntityBaseline(CL_EntityNum(MSG_ReadShort())); break;
 
-      case svc_temp_entity:
-        CL_ParseTEnt();
-        break;
+      case svc_temp_entity: CL_ParseTEnt(); break;
 
       case svc_setpause:
         cl.paused = MSG_ReadByte();
@@ -604,25 +593,15 @@ void CL_ParseServerMessage() {
         break;
       }
 
-      case svc_centerprint:
-        CL_StartCentredText(MSG_ReadString());
-        break;
+      case svc_centerprint: CL_StartCentredText(MSG_ReadString()); break;
 
-      case svc_killedmonster:
-        cl.stats[STAT_MONSTERS]++;
-        break;
+      case svc_killedmonster: cl.stats[STAT_MONSTERS]++; break;
 
-      case svc_foundsecret:
-        cl.stats[STAT_SECRETS]++;
-        break;
+      case svc_foundsecret: cl.stats[STAT_SECRETS]++; break;
 
-      case svc_spawnstaticsound:
-        CL_ParseSpawnStaticSound();
-        break;
+      case svc_spawnstaticsound: CL_ParseSpawnStaticSound(); break;
 
-      case svc_intermission:
-        CL_StartIntermission(1);
-        break;
+      case svc_intermission: CL_StartIntermission(1); break;
 
       case svc_finale:
         CL_StartIntermission(2);
@@ -635,9 +614,7 @@ void CL_ParseServerMessage() {
         CDAudio_Play(CL_MusicTrack(), 1);
         break;
 
-      case svc_sellscreen:
-        Cmd_ExecuteLine("help", command_source);
-        break;
+      case svc_sellscreen: Cmd_ExecuteLine("help", command_source); break;
 
       case svc_cutscene:
         CL_StartIntermission(3);

@@ -38,7 +38,9 @@ void CL_PrecacheTempEntitySounds() {
   sound_explosion = Sound_PrecacheSound("weapons/r_exp3.wav");
 }
 
-static void CL_EffectSound(sound_effect* sound, const vector3& at) { Sound_StartSound(-1, 0, sound, at, 1, 1); }
+static void CL_EffectSound(sound_effect* sound, const vector3& at) {
+  Sound_StartSound(-1, 0, sound, at, 1, 1);
+}
 
 // A spark's sound: mostly a tink, one time in five a ricochet.
 static void CL_ImpactSound(const vector3& at) {
@@ -103,20 +105,11 @@ void CL_ParseTEnt() {
   switch (type) {
     // The server or a demo names the effect: a model the game lacks must not end
     // the program.
-    case TE_BOLT_BEAM:
-      CL_ReadBeam(Mod_FindAndLoad(beam_models[0], 0));
-      return;
-    case TE_BOLT2_BEAM:
-      CL_ReadBeam(Mod_FindAndLoad(beam_models[1], 0));
-      return;
-    case TE_BOLT3_BEAM:
-      CL_ReadBeam(Mod_FindAndLoad(beam_models[2], 0));
-      return;
-    case TE_MODEL_BEAM:
-      CL_ReadBeam(Mod_FindAndLoad(beam_models[3], 0));
-      return;
-    default:
-      break;
+    case TE_BOLT_BEAM: CL_ReadBeam(Mod_FindAndLoad(beam_models[0], 0)); return;
+    case TE_BOLT2_BEAM: CL_ReadBeam(Mod_FindAndLoad(beam_models[1], 0)); return;
+    case TE_BOLT3_BEAM: CL_ReadBeam(Mod_FindAndLoad(beam_models[2], 0)); return;
+    case TE_MODEL_BEAM: CL_ReadBeam(Mod_FindAndLoad(beam_models[3], 0)); return;
+    default: break;
   }
   // A type byte cut off by the end of the message reads -1: it is refused with the
   // other bad types.
@@ -132,9 +125,7 @@ void CL_ParseTEnt() {
       R_SprayParticles(at, vector3{}, 0, 20);
       CL_ImpactSound(at);
       break;
-    case TE_SILENT_IMPACT:
-      R_SprayParticles(at, vector3{}, 0, 20);
-      break;
+    case TE_SILENT_IMPACT: R_SprayParticles(at, vector3{}, 0, 20); break;
     case TE_BLAST:
       R_ExplosionParticles(at);
       CL_ExplosionLight(at);
@@ -152,12 +143,8 @@ void CL_ParseTEnt() {
       R_SprayParticles(at, vector3{}, 226, 20);
       CL_EffectSound(sound_knight_hit, at);
       break;
-    case TE_LAVA_SPLASH:
-      R_LavaSplashParticles(at);
-      break;
-    case TE_TELEPORT_SPLASH:
-      R_TeleportParticles(at);
-      break;
+    case TE_LAVA_SPLASH: R_LavaSplashParticles(at); break;
+    case TE_TELEPORT_SPLASH: R_TeleportParticles(at); break;
     case TE_COLOUR_BLAST: {
       const int first_colour = MSG_ReadByte();
       const int colour_count = MSG_ReadByte();
@@ -166,8 +153,7 @@ void CL_ParseTEnt() {
       CL_EffectSound(sound_explosion, at);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -201,9 +187,8 @@ void CL_UpdateTempEntities() {
       yaw = 0;
       pitch = distance.z > 0 ? 90 : 270;
     } else {
-      yaw = static_cast<float>(
-          static_cast<int>(std::atan2(static_cast<double>(distance.y), static_cast<double>(distance.x)) *
-                           DEGREES_PER_RADIAN));
+      yaw = static_cast<float>(static_cast<int>(
+          std::atan2(static_cast<double>(distance.y), static_cast<double>(distance.x)) * DEGREES_PER_RADIAN));
       if (yaw < 0) yaw += 360;
       const double forward = std::sqrt(static_cast<double>(distance.x) * static_cast<double>(distance.x) +
                                        static_cast<double>(distance.y) * static_cast<double>(distance.y));

@@ -8,8 +8,8 @@ struct model;
 struct render_entity;
 
 constexpr int MAX_BEAMS = 24;
-constexpr float BEAM_LIFE = 0.2f;       // client seconds a beam lasts after its last message
-constexpr float BEAM_SEGMENT = 30;      // distance between the models of a beam
+constexpr float BEAM_LIFE = 0.2f;   // client seconds a beam lasts after its last message
+constexpr float BEAM_SEGMENT = 30;  // distance between the models of a beam
 
 // One beam: the entity it belongs to, the model drawn along it and its ends.
 struct beam {

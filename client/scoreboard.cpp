@@ -26,7 +26,9 @@ int TopColour(const scoreboard_entry& s) { return StatusBar_ColourForMap(s.colou
 int BottomColour(const scoreboard_entry& s) { return StatusBar_ColourForMap((s.colours & 15) << 4); }
 
 // The first three characters of the frags as "%3i".
-void FragText(const scoreboard_entry& s, char (&text)[12]) { std::snprintf(text, sizeof(text), "%3i", s.frags); }
+void FragText(const scoreboard_entry& s, char (&text)[12]) {
+  std::snprintf(text, sizeof(text), "%3i", s.frags);
+}
 
 // A player's name, which fills its field without a guaranteed end, on the screen.
 void DrawName(int x, int y, const scoreboard_entry& s) {
@@ -70,7 +72,8 @@ void StatusBar_DrawFrags() {
     Draw_SolidRect(x * 8 + 10 + strip, y + 4, 28, 3, BottomColour(s));
     char text[12];
     FragText(s, text);
-    for (int j = 0; j < 3; j++) StatusBar_DrawCharacter((x + 1 + j) * 8, -24, static_cast<unsigned char>(text[j]));
+    for (int j = 0; j < 3; j++)
+      StatusBar_DrawCharacter((x + 1 + j) * 8, -24, static_cast<unsigned char>(text[j]));
     if (frag_order[i] == OwnSlot()) {
       StatusBar_DrawCharacter(x * 8 + 2, -24, 16);
       StatusBar_DrawCharacter((x + 4) * 8 - 4, -24, 17);
@@ -80,7 +83,8 @@ void StatusBar_DrawFrags() {
 
 void StatusBar_DrawSoloScoreboard() {
   char text[64];
-  std::snprintf(text, sizeof(text), "Monsters:%3i /%3i", cl.stats[STAT_MONSTERS], cl.stats[STAT_TOTALMONSTERS]);
+  std::snprintf(text, sizeof(text), "Monsters:%3i /%3i", cl.stats[STAT_MONSTERS],
+                cl.stats[STAT_TOTALMONSTERS]);
   StatusBar_DrawString(8, 4, text);
   std::snprintf(text, sizeof(text), "Secrets :%3i /%3i", cl.stats[STAT_SECRETS], cl.stats[STAT_TOTALSECRETS]);
   StatusBar_DrawString(8, 12, text);

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "client/client.h"
-#include "server/protocol.h"
 #include "client/statusbar.h"
 #include "core/cmd.h"
 #include "core/console.h"
@@ -17,6 +16,7 @@
 #include "platform/ps2/sys.h"
 #include "render/draw.h"
 #include "render/surface_cache.h"
+#include "server/protocol.h"
 
 view_rectangle screen_view_rectangle;
 int32_t& statusbar_lines = view_status_lines;
@@ -49,7 +49,7 @@ console_variable scr_centertime{"scr_centertime", "2"};
 console_variable scr_printspeed{"scr_printspeed", "8"};
 
 static constexpr float SCREEN_CENTER_ROW = 0.35f;  // centred text starts this far down the frame
-static constexpr double SCREEN_NET_SILENCE = 0.3;   // seconds without a message before the net icon
+static constexpr double SCREEN_NET_SILENCE = 0.3;  // seconds without a message before the net icon
 static constexpr double SCREEN_SLOW_FRAME = 0.1;
 static constexpr int SCREEN_SLOW_FRAMES = 3;
 
@@ -208,8 +208,8 @@ void SCR_EraseCenterText() {
 }
 
 void SCR_DrawDialogText() {
-  SCR_DrawCentredLines(screen_dialog_text ? screen_dialog_text : "", SaturateToInt(vid.height * SCREEN_CENTER_ROW),
-                       -1);
+  SCR_DrawCentredLines(screen_dialog_text ? screen_dialog_text : "",
+                       SaturateToInt(vid.height * SCREEN_CENTER_ROW), -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -239,7 +239,8 @@ void SCR_DrawTurtleIcon() {
 // A picture file centred above the status bar.
 static void SCR_DrawCentredPicture(const char* path) {
   pic* picture = Draw_CachePic(path);
-  Draw_Pic((vid.width - Draw_PicWidth(picture)) / 2, (vid.height - 48 - Draw_PicHeight(picture)) / 2, picture);
+  Draw_Pic((vid.width - Draw_PicWidth(picture)) / 2, (vid.height - 48 - Draw_PicHeight(picture)) / 2,
+           picture);
 }
 
 void SCR_DrawPausePicture() {

@@ -12,13 +12,13 @@
 
 struct pic;
 
-constexpr int CENTER_TEXT_SIZE = 1024;    // the centred message with its NUL
-constexpr int CENTER_LINE_CHARS = 40;     // longer lines are cut
-constexpr int CENTER_MANY_LINES_Y = 48;   // first row of a message of more than four lines
+constexpr int CENTER_TEXT_SIZE = 1024;       // the centred message with its NUL
+constexpr int CENTER_LINE_CHARS = 40;        // longer lines are cut
+constexpr int CENTER_MANY_LINES_Y = 48;      // first row of a message of more than four lines
 constexpr double SCREEN_LOADING_LIMIT = 60;  // seconds the loading screen may freeze the display
 constexpr int SCREENSHOT_SLOTS = 100;
 constexpr int PCX_HEADER_SIZE = 128;
-constexpr int PCX_RUN_FLAG = 0xC0;        // bytes with both top bits set go as a counted pair
+constexpr int PCX_RUN_FLAG = 0xC0;  // bytes with both top bits set go as a counted pair
 constexpr int PCX_PALETTE_MARK = 0x0C;
 
 extern view_rectangle screen_view_rectangle;

@@ -39,7 +39,7 @@ int SCR_EncodeAndWritePCX(const char* name, const byte* pixels, int width, int h
   PutShort(block + 10, height - 1);
   PutShort(block + 12, width);
   PutShort(block + 14, height);
-  block[65] = 1;    // colour planes
+  block[65] = 1;  // colour planes
   PutShort(block + 66, width);
   PutShort(block + 68, 2);  // palette type
 

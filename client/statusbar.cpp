@@ -108,8 +108,8 @@ void StatusBar_Initialize() {
   p.score_bar = Draw_WadPicture("scorebar");
 
   if (com_sorbelin) {
-    static const char* const extra[STATUSBAR_SORBELIN_WEAPONS] = {"laser", "mjolnir", "gren_prox", "prox_gren",
-                                                                  "prox"};
+    static const char* const extra[STATUSBAR_SORBELIN_WEAPONS] = {"laser", "mjolnir", "gren_prox",
+                                                                  "prox_gren", "prox"};
     for (int i = 0; i < STATUSBAR_SORBELIN_WEAPONS; i++) {
       p.sorbelin_weapons[0][i] = Picture("inv_%s", extra[i]);
       p.sorbelin_weapons[1][i] = Picture("inv2_%s", extra[i]);
@@ -160,13 +160,13 @@ void StatusBar_DrawTransparentPicture(int x, int y, pic* picture) {
   Draw_TransPic(x + StripX(), y + BarTop(), picture);
 }
 
-void StatusBar_DrawCharacter(int x, int y, int character) { Draw_Glyph(x + 4 + StripX(), y + BarTop(), character); }
+void StatusBar_DrawCharacter(int x, int y, int character) {
+  Draw_Glyph(x + 4 + StripX(), y + BarTop(), character);
+}
 
 void StatusBar_DrawString(int x, int y, const char* text) { Draw_Text(x + StripX(), y + BarTop(), text); }
 
-int StatusBar_FormatInteger(int value, char* buffer) {
-  return std::snprintf(buffer, 12, "%d", value);
-}
+int StatusBar_FormatInteger(int value, char* buffer) { return std::snprintf(buffer, 12, "%d", value); }
 
 int StatusBar_ColourForMap(int colour_range) { return colour_range + 8; }
 

@@ -11,14 +11,14 @@
 
 struct pic;
 
-constexpr int STATUSBAR_LINES = 24;       // rows of the main bar (and of the inventory bar)
-constexpr int STATUSBAR_WIDTH = 320;      // the strip the bar coordinates measure from
+constexpr int STATUSBAR_LINES = 24;   // rows of the main bar (and of the inventory bar)
+constexpr int STATUSBAR_WIDTH = 320;  // the strip the bar coordinates measure from
 constexpr int STATUSBAR_WEAPONS = 7;
 constexpr int STATUSBAR_WEAPON_ROWS = 7;  // owned, selected, then five flash phases
 constexpr int STATUSBAR_SORBELIN_WEAPONS = 5;
 constexpr int STATUSBAR_VANDU_WEAPONS = 5;
 constexpr int STATUSBAR_DIGIT_WIDTH = 24;
-constexpr int STATUSBAR_MINUS = 10;       // the minus sign's entry in a digit set
+constexpr int STATUSBAR_MINUS = 10;  // the minus sign's entry in a digit set
 
 // Every picture the bar draws, loaded once.
 struct statusbar_pictures {

@@ -60,11 +60,11 @@ console_variable v_kickpitch{"v_kickpitch", "0.6"};
 console_variable v_gamma{"gamma", "1", 1};
 
 static console_variable* const view_variables[] = {
-    &lcd_x,        &lcd_yaw,       &v_centermove,   &v_centerspeed, &v_iyaw_cycle,  &v_iroll_cycle,
-    &v_ipitch_cycle, &v_iyaw_level, &v_iroll_level, &v_ipitch_level, &v_idlescale,  &crosshair,
-    &cl_crossx,    &cl_crossy,     &gl_cshiftpercent, &scr_ofsx,    &scr_ofsy,      &scr_ofsz,
-    &cl_rollspeed, &cl_rollangle,  &cl_bob,         &cl_bobcycle,   &cl_bobup,      &v_kicktime,
-    &v_kickroll,   &v_kickpitch,
+    &lcd_x,          &lcd_yaw,      &v_centermove,     &v_centerspeed,  &v_iyaw_cycle, &v_iroll_cycle,
+    &v_ipitch_cycle, &v_iyaw_level, &v_iroll_level,    &v_ipitch_level, &v_idlescale,  &crosshair,
+    &cl_crossx,      &cl_crossy,    &gl_cshiftpercent, &scr_ofsx,       &scr_ofsy,     &scr_ofsz,
+    &cl_rollspeed,   &cl_rollangle, &cl_bob,           &cl_bobcycle,    &cl_bobup,     &v_kicktime,
+    &v_kickroll,     &v_kickpitch,
 };
 
 static constexpr double VIEW_PI = 3.14159265358979323846;
@@ -92,8 +92,8 @@ float View_CalculateRoll(const vector3& angles, const vector3& velocity) {
   float side = VectorDot(velocity, effect_right);
   const float sign = side < 0 ? -1.0f : 1.0f;
   side = std::fabs(side);
-  const float roll = side < cl_rollspeed.value ? side * cl_rollangle.value / cl_rollspeed.value
-                                               : cl_rollangle.value;
+  const float roll =
+      side < cl_rollspeed.value ? side * cl_rollangle.value / cl_rollspeed.value : cl_rollangle.value;
   return roll * sign;
 }
 

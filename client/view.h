@@ -24,11 +24,11 @@ constexpr float VIEW_BOB_MAX = 4;
 constexpr float VIEW_DEAD_ROLL = 80;
 constexpr float VIEW_DAMAGE_MIN_COUNT = 10;
 constexpr int VIEW_DAMAGE_MAX_PERCENT = 150;
-constexpr float VIEW_DAMAGE_FADE = 150;    // percent points per second
+constexpr float VIEW_DAMAGE_FADE = 150;  // percent points per second
 constexpr float VIEW_BONUS_FADE = 100;
-constexpr float VIEW_STAIR_SPEED = 80;     // units per second the eye catches up a step
-constexpr float VIEW_STAIR_LAG = 12;       // units the eye may lag at most
-constexpr float VIEW_EYE_NUDGE = 1.0f / 32; // keeps the eye off the world's planes
+constexpr float VIEW_STAIR_SPEED = 80;       // units per second the eye catches up a step
+constexpr float VIEW_STAIR_LAG = 12;         // units the eye may lag at most
+constexpr float VIEW_EYE_NUDGE = 1.0f / 32;  // keeps the eye off the world's planes
 
 extern vector3 effect_forward, effect_right, effect_up;
 extern float view_damage_time;

@@ -2,8 +2,8 @@
 // start-up of the common services (byte order, "cmdline", "path", file system).
 #pragma once
 
-constexpr int MAX_NUM_ARGVS = 50;   // program arguments kept
-constexpr int NUM_SAFE_ARGVS = 7;   // switches that "-safe" appends
+constexpr int MAX_NUM_ARGVS = 50;                                  // program arguments kept
+constexpr int NUM_SAFE_ARGVS = 7;                                  // switches that "-safe" appends
 constexpr int MAX_ARGUMENT_LIST = MAX_NUM_ARGVS + NUM_SAFE_ARGVS;  // the longest list
 
 // The count excludes the single-blank entry stored after the last argument.

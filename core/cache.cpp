@@ -113,7 +113,8 @@ void Cache_Relocate(cache_header* entry) {
     Cache_Free(entry->user);
     return;
   }
-  std::memcpy(Cache_DataOf(moved), Cache_DataOf(entry), static_cast<std::size_t>(entry->size) - sizeof(cache_header));
+  std::memcpy(Cache_DataOf(moved), Cache_DataOf(entry),
+              static_cast<std::size_t>(entry->size) - sizeof(cache_header));
   moved->user = entry->user;
   std::memcpy(moved->name, entry->name, sizeof moved->name);
   Cache_Free(entry->user);

@@ -34,7 +34,8 @@ extern cache_header cache_head;
 // Entry size for a data size: the data plus the header, rounded up to 16 (counted
 // wide, so that a size near the int limit gives a huge entry, never a small one).
 constexpr int Cache_EntrySize(int size) {
-  int64_t wide = (static_cast<int64_t>(size) + static_cast<int64_t>(sizeof(cache_header)) + 15) & ~int64_t{15};
+  int64_t wide =
+      (static_cast<int64_t>(size) + static_cast<int64_t>(sizeof(cache_header)) + 15) & ~int64_t{15};
   return wide > INT32_MAX ? INT32_MAX & ~15 : static_cast<int>(wide);
 }
 

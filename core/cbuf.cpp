@@ -21,13 +21,9 @@ int command_wait;
 static int expansion_end[MAX_ALIAS_DEPTH];
 static int expansion_count;
 
-void Cbuf_Init()
-{
-  SZ_Allocate(&command_buffer, CBUF_SIZE);
-}
+void Cbuf_Init() { SZ_Allocate(&command_buffer, CBUF_SIZE); }
 
-void Cbuf_AddText(const char* text)
-{
+void Cbuf_AddText(const char* text) {
   int length = static_cast<int>(std::strlen(text));
   if (command_buffer.length + length >= command_buffer.capacity) {
     Con_PrintFormatted("Cbuf_AddText: overflow\n");
@@ -39,8 +35,7 @@ void Cbuf_AddText(const char* text)
 // Puts text in front; returns the number of bytes it added there (0 when the text
 // itself did not fit). When the queued rest no longer fits behind it, the rest is
 // cut after its last whole line and the console says how much was dropped.
-static int Cbuf_Prepend(const char* text)
-{
+static int Cbuf_Prepend(const char* text) {
   int saved_length = command_buffer.length;
   char* saved = nullptr;
   if (saved_length) {
@@ -58,76 +53,56 @@ static int Cbuf_Prepend(const char* text)
     if (keep > room) {
       // Never leave half a line queued: a cut command could do something else.
       keep = room;
-      while (keep > 0 && saved[keep - 1] != '\n')
-        keep--;
-      Con_PrintFormatted("Cbuf_PrependText: buffer full, %i characters dropped\n",
-                         saved_length - keep);
+      while (keep > 0 && saved[keep - 1] != '\n') keep--;
+      Con_PrintFormatted("Cbuf_PrependText: buffer full, %i characters dropped\n", saved_length - keep);
     }
-    if (keep)
-      SZ_AppendBytes(&command_buffer, saved, keep);
+    if (keep) SZ_AppendBytes(&command_buffer, saved, keep);
     Z_Free(saved);
   }
 
   // Every queued expansion now reaches further, by the text put in front of it.
   for (int i = 0; i < expansion_count; i++) {
     expansion_end[i] += added;
-    if (expansion_end[i] > command_buffer.length)
-      expansion_end[i] = command_buffer.length;
+    if (expansion_end[i] > command_buffer.length) expansion_end[i] = command_buffer.length;
   }
   return added;
 }
 
-void Cbuf_PrependText(const char* text)
-{
-  Cbuf_Prepend(text);
-}
+void Cbuf_PrependText(const char* text) { Cbuf_Prepend(text); }
 
-int Cbuf_ExpansionDepth()
-{
-  return expansion_count;
-}
+int Cbuf_ExpansionDepth() { return expansion_count; }
 
-void Cbuf_PrependExpansion(const char* text)
-{
+void Cbuf_PrependExpansion(const char* text) {
   int added = Cbuf_Prepend(text);
-  if (added && expansion_count < MAX_ALIAS_DEPTH)
-    expansion_end[expansion_count++] = added;
+  if (added && expansion_count < MAX_ALIAS_DEPTH) expansion_end[expansion_count++] = added;
 }
 
-void Cbuf_DropExpansions()
-{
-  if (!expansion_count)
-    return;
+void Cbuf_DropExpansions() {
+  if (!expansion_count) return;
   int count = expansion_end[0];  // the outermost expansion holds all the inner ones
-  if (count > command_buffer.length)
-    count = command_buffer.length;
+  if (count > command_buffer.length) count = command_buffer.length;
   std::memmove(command_buffer.data, command_buffer.data + count, command_buffer.length - count);
   command_buffer.length -= count;
   expansion_count = 0;
 }
 
 // Removes count bytes from the front of the buffer.
-static void Cbuf_RemoveFront(int count)
-{
+static void Cbuf_RemoveFront(int count) {
   if (count >= command_buffer.length) {
     command_buffer.length = 0;
   } else {
     std::memmove(command_buffer.data, command_buffer.data + count, command_buffer.length - count);
     command_buffer.length -= count;
   }
-  for (int i = 0; i < expansion_count; i++)
-    expansion_end[i] -= count;
+  for (int i = 0; i < expansion_count; i++) expansion_end[i] -= count;
 }
 
 // Forgets the expansions whose text has all been run.
-static void Cbuf_PopFinishedExpansions()
-{
-  while (expansion_count && expansion_end[expansion_count - 1] <= 0)
-    expansion_count--;
+static void Cbuf_PopFinishedExpansions() {
+  while (expansion_count && expansion_end[expansion_count - 1] <= 0) expansion_count--;
 }
 
-void Cbuf_ExecuteBuffered()
-{
+void Cbuf_ExecuteBuffered() {
   char line[CBUF_LINE_SIZE];
 
   while (command_buffer.length) {
@@ -138,12 +113,9 @@ void Cbuf_ExecuteBuffered()
     int quotes = 0;
     int i;
     for (i = 0; i < command_buffer.length; i++) {
-      if (text[i] == '"')
-        quotes++;
-      if (!(quotes & 1) && text[i] == ';')
-        break;
-      if (text[i] == '\n')
-        break;
+      if (text[i] == '"') quotes++;
+      if (!(quotes & 1) && text[i] == ';') break;
+      if (text[i] == '\n') break;
     }
 
     // A line longer than the line buffer is cut; the rest of it is dropped.

@@ -4,8 +4,8 @@
 
 struct sizebuf;
 
-constexpr int CBUF_SIZE = 8192;          // bytes of queued text; one byte stays unused
-constexpr int CBUF_LINE_SIZE = 1024;     // one line as executed, with its NUL
+constexpr int CBUF_SIZE = 8192;       // bytes of queued text; one byte stays unused
+constexpr int CBUF_LINE_SIZE = 1024;  // one line as executed, with its NUL
 
 // The buffer itself (plain text, no terminating NUL). Tests read its length.
 extern sizebuf command_buffer;

@@ -36,10 +36,8 @@ static const char empty_string[] = "";
 // Registry
 //
 
-void Cmd_AddCommand(const char* name, command_function function)
-{
-  if (host_initialized)
-    Sys_Error("Cmd_AddCommand after host_initialized");
+void Cmd_AddCommand(const char* name, command_function function) {
+  if (host_initialized) Sys_Error("Cmd_AddCommand after host_initialized");
 
   if (Cvar_GetString(name)[0]) {
     Con_PrintFormatted("Cmd_AddCommand: %s already defined as a var\n", name);
@@ -59,22 +57,17 @@ void Cmd_AddCommand(const char* name, command_function function)
   command_list = command;
 }
 
-int Cmd_IsCommand(const char* name)
-{
+int Cmd_IsCommand(const char* name) {
   for (console_command* command = command_list; command; command = command->next)
-    if (!COM_CompareString(name, command->name))
-      return 1;
+    if (!COM_CompareString(name, command->name)) return 1;
   return 0;
 }
 
-const char* Cmd_CompleteName(const char* partial)
-{
+const char* Cmd_CompleteName(const char* partial) {
   int length = static_cast<int>(std::strlen(partial));
-  if (!length)
-    return nullptr;
+  if (!length) return nullptr;
   for (console_command* command = command_list; command; command = command->next)
-    if (!COM_CompareStringN(partial, command->name, length))
-      return command->name;
+    if (!COM_CompareStringN(partial, command->name, length)) return command->name;
   return nullptr;
 }
 
@@ -82,61 +75,44 @@ const char* Cmd_CompleteName(const char* partial)
 // Arguments
 //
 
-int Cmd_ArgCount()
-{
-  return cmd_argc;
-}
+int Cmd_ArgCount() { return cmd_argc; }
 
-const char* Cmd_Argument(int index)
-{
-  if (static_cast<unsigned>(index) >= static_cast<unsigned>(cmd_argc))
-    return empty_string;
+const char* Cmd_Argument(int index) {
+  if (static_cast<unsigned>(index) >= static_cast<unsigned>(cmd_argc)) return empty_string;
   return cmd_argv[index];
 }
 
-const char* Cmd_ArgsText()
-{
-  return cmd_args;
-}
+const char* Cmd_ArgsText() { return cmd_args; }
 
 // Blanks between arguments: control bytes other than the newline, the space, and
 // every byte with the high bit set.
-static bool Cmd_IsBlank(char c)
-{
+static bool Cmd_IsBlank(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   return (u >= 1 && u <= 32 && u != '\n') || u >= 128;
 }
 
-void Cmd_ForgetArguments()
-{
+void Cmd_ForgetArguments() {
   cmd_argc = 0;
   cmd_args = nullptr;
 }
 
-void Cmd_Tokenize(const char* line)
-{
-  for (int i = 0; i < cmd_argc; i++)
-    Z_Free(cmd_argv[i]);
+void Cmd_Tokenize(const char* line) {
+  for (int i = 0; i < cmd_argc; i++) Z_Free(cmd_argv[i]);
   cmd_argc = 0;
   cmd_args = nullptr;
 
   const char* text = line;
   for (;;) {
-    while (Cmd_IsBlank(*text))
-      text++;
-    if (*text == '\n' || !*text)
-      return;
+    while (Cmd_IsBlank(*text)) text++;
+    if (*text == '\n' || !*text) return;
 
-    if (cmd_argc == 1)
-      cmd_args = text;
+    if (cmd_argc == 1) cmd_args = text;
 
     text = COM_ParseToken(text);
-    if (!text)
-      return;
+    if (!text) return;
 
     // Tokens past the limit are read and dropped.
-    if (cmd_argc < MAX_ARGS)
-      cmd_argv[cmd_argc++] = Z_CopyString(com_token);
+    if (cmd_argc < MAX_ARGS) cmd_argv[cmd_argc++] = Z_CopyString(com_token);
   }
 }
 
@@ -148,23 +124,19 @@ void Cmd_Tokenize(const char* line)
 // nested too deeply: then the whole runaway expansion is thrown away. Aliases and
 // scripts share the one count, so a script that execs itself, or two that exec
 // each other, end as a runaway alias does.
-static void Cmd_Expand(const char* name, const char* text)
-{
+static void Cmd_Expand(const char* name, const char* text) {
   if (Cbuf_ExpansionDepth() >= MAX_ALIAS_DEPTH) {
-    Con_PrintFormatted("\"%s\" nested more than %i deep, expansion dropped\n", name,
-                       MAX_ALIAS_DEPTH);
+    Con_PrintFormatted("\"%s\" nested more than %i deep, expansion dropped\n", name, MAX_ALIAS_DEPTH);
     Cbuf_DropExpansions();
     return;
   }
   Cbuf_PrependExpansion(text);
 }
 
-void Cmd_ExecuteLine(const char* line, int source)
-{
+void Cmd_ExecuteLine(const char* line, int source) {
   command_source = source;
   Cmd_Tokenize(line);
-  if (!cmd_argc)
-    return;
+  if (!cmd_argc) return;
 
   for (console_command* command = command_list; command; command = command->next) {
     if (!COM_CompareStringNoCase(cmd_argv[0], command->name)) {
@@ -180,8 +152,7 @@ void Cmd_ExecuteLine(const char* line, int source)
     }
   }
 
-  if (!Cvar_HandleCommand())
-    Con_PrintFormatted("Unknown command \"%s\"\n", cmd_argv[0]);
+  if (!Cvar_HandleCommand()) Con_PrintFormatted("Unknown command \"%s\"\n", cmd_argv[0]);
 }
 
 //
@@ -190,8 +161,7 @@ void Cmd_ExecuteLine(const char* line, int source)
 
 // Queues the command line's "+" commands: each runs from after its '+' up to the
 // next '+' or '-'.
-void Cmd_StuffCmds_f()
-{
+void Cmd_StuffCmds_f() {
   if (cmd_argc != 1) {
     Con_PrintFormatted("stuffcmds : execute command line parameters\n");
     return;
@@ -199,19 +169,15 @@ void Cmd_StuffCmds_f()
 
   int length = 0;
   for (int i = 1; i < com_argc; i++)
-    if (com_argv[i])
-      length += static_cast<int>(std::strlen(com_argv[i])) + 1;
-  if (!length)
-    return;
+    if (com_argv[i]) length += static_cast<int>(std::strlen(com_argv[i])) + 1;
+  if (!length) return;
 
   char* joined = static_cast<char*>(Z_Malloc(length + 1));
   joined[0] = 0;
   bool first = true;
   for (int i = 1; i < com_argc; i++) {
-    if (!com_argv[i])
-      continue;
-    if (!first)
-      std::strcat(joined, " ");
+    if (!com_argv[i]) continue;
+    if (!first) std::strcat(joined, " ");
     first = false;
     std::strcat(joined, com_argv[i]);
   }
@@ -221,11 +187,9 @@ void Cmd_StuffCmds_f()
   char* output = static_cast<char*>(Z_Malloc(length + 2));
   int out = 0;
   for (int i = 0; i < length; i++) {
-    if (joined[i] != '+')
-      continue;
+    if (joined[i] != '+') continue;
     int start = ++i;
-    while (i < length && joined[i] != '+' && joined[i] != '-')
-      i++;
+    while (i < length && joined[i] != '+' && joined[i] != '-') i++;
     std::memcpy(output + out, joined + start, i - start);
     out += i - start;
     output[out++] = '\n';
@@ -233,15 +197,13 @@ void Cmd_StuffCmds_f()
   }
   output[out] = 0;
 
-  if (out)
-    Cbuf_PrependText(output);
+  if (out) Cbuf_PrependText(output);
 
   Z_Free(output);
   Z_Free(joined);
 }
 
-void Cmd_Exec_f()
-{
+void Cmd_Exec_f() {
   if (cmd_argc != 2) {
     Con_PrintFormatted("exec <filename> : execute a script file\n");
     return;
@@ -259,15 +221,12 @@ void Cmd_Exec_f()
   Hunk_FreeToLowMark(mark);
 }
 
-void Cmd_Echo_f()
-{
-  for (int i = 1; i < cmd_argc; i++)
-    Con_PrintFormatted("%s ", cmd_argv[i]);
+void Cmd_Echo_f() {
+  for (int i = 1; i < cmd_argc; i++) Con_PrintFormatted("%s ", cmd_argv[i]);
   Con_PrintFormatted("\n");
 }
 
-void Cmd_Alias_f()
-{
+void Cmd_Alias_f() {
   if (cmd_argc == 1) {
     Con_PrintFormatted("Current alias commands:\n");
     for (command_alias* alias = alias_list; alias; alias = alias->next)
@@ -284,8 +243,7 @@ void Cmd_Alias_f()
   // Definition matches the name exactly; look-up ignores case.
   command_alias* alias;
   for (alias = alias_list; alias; alias = alias->next)
-    if (!COM_CompareString(name, alias->name))
-      break;
+    if (!COM_CompareString(name, alias->name)) break;
   if (alias) {
     Z_Free(alias->value);
   } else {
@@ -300,10 +258,8 @@ void Cmd_Alias_f()
   char value[MAX_ALIAS_VALUE];
   int length = 0;
   for (int i = 2; i < cmd_argc; i++) {
-    for (const char* c = cmd_argv[i]; *c && length < MAX_ALIAS_VALUE - 2; c++)
-      value[length++] = *c;
-    if (length < MAX_ALIAS_VALUE - 2)
-      value[length++] = ' ';
+    for (const char* c = cmd_argv[i]; *c && length < MAX_ALIAS_VALUE - 2; c++) value[length++] = *c;
+    if (length < MAX_ALIAS_VALUE - 2) value[length++] = ' ';
   }
   value[length++] = '\n';
   value[length] = 0;
@@ -313,8 +269,7 @@ void Cmd_Alias_f()
 
 // "cmd" and the host's player commands: the text goes to the server in the
 // client's reliable message.
-void Cmd_RelayToServer()
-{
+void Cmd_RelayToServer() {
   if (cl_session.state != CONNECTION_CONNECTED) {
     Con_PrintFormatted("Can't \"%s\", not connected\n", Cmd_Argument(0));
     return;
@@ -335,13 +290,9 @@ void Cmd_RelayToServer()
   CL_QueueServerCommand(line);
 }
 
-void Cmd_Wait_f()
-{
-  command_wait = 1;
-}
+void Cmd_Wait_f() { command_wait = 1; }
 
-void Cmd_Init()
-{
+void Cmd_Init() {
   Cmd_AddCommand("stuffcmds", Cmd_StuffCmds_f);
   Cmd_AddCommand("exec", Cmd_Exec_f);
   Cmd_AddCommand("echo", Cmd_Echo_f);

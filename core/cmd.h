@@ -12,10 +12,10 @@ struct console_command {
   command_function function;
 };
 
-constexpr int MAX_ARGS = 80;          // arguments kept per line; more are dropped
-constexpr int MAX_ALIAS_NAME = 32;    // alias name with its NUL
-constexpr int MAX_ALIAS_VALUE = 1024; // alias expansion with its NUL
-constexpr int MAX_ALIAS_DEPTH = 32;   // alias expansions nested in one frame's queued text
+constexpr int MAX_ARGS = 80;           // arguments kept per line; more are dropped
+constexpr int MAX_ALIAS_NAME = 32;     // alias name with its NUL
+constexpr int MAX_ALIAS_VALUE = 1024;  // alias expansion with its NUL
+constexpr int MAX_ALIAS_DEPTH = 32;    // alias expansions nested in one frame's queued text
 
 // One alias, in the zone; the list's head is the newest.
 struct command_alias {

@@ -118,7 +118,7 @@ void Con_AppendText(const char* text) {
     // first character.)
     if (word_start) {
       int word = 0;
-      while (word < con.line_width && static_cast<signed char>(p[word]) > 32) word++;
+      while (word<con.line_width&& static_cast<signed char>(p[word])> 32) word++;
       if (word != con.line_width && con.column + word > con.line_width) con.column = 0;
     }
     word_start = static_cast<signed char>(c) <= 32;
@@ -228,9 +228,7 @@ void Con_MessageMode2_f() {
 // Drawing
 
 // Glyph 10 or 11, blinking four times a second of real time.
-static int Con_CursorGlyph() {
-  return 10 + (SaturateToInt(Con_RealTime() * CON_CURSOR_SPEED) & 1);
-}
+static int Con_CursorGlyph() { return 10 + (SaturateToInt(Con_RealTime() * CON_CURSOR_SPEED) & 1); }
 
 // One ring row over the whole line width, column c at x = (c + 1) x 8.
 static void Con_DrawRow(int row, int y) {

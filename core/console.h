@@ -5,30 +5,30 @@
 
 #include "core/defs.h"
 
-constexpr int CON_TEXT_SIZE = 16384;      // bytes in the ring of lines
-constexpr int CON_NUM_NOTIFY = 4;         // lines that carry notify times
-constexpr int CON_DEFAULT_WIDTH = 38;     // line width while no display exists
-constexpr int CON_PRINT_CHARS = 4096;     // a print's formatting buffer
-constexpr int CON_DEBUG_LOG_CHARS = 1024; // the debug-log line
-constexpr float CON_CURSOR_SPEED = 4.0f;  // cursor blinks per second of real time
+constexpr int CON_TEXT_SIZE = 16384;       // bytes in the ring of lines
+constexpr int CON_NUM_NOTIFY = 4;          // lines that carry notify times
+constexpr int CON_DEFAULT_WIDTH = 38;      // line width while no display exists
+constexpr int CON_PRINT_CHARS = 4096;      // a print's formatting buffer
+constexpr int CON_DEBUG_LOG_CHARS = 1024;  // the debug-log line
+constexpr float CON_CURSOR_SPEED = 4.0f;   // cursor blinks per second of real time
 
 struct console_variable;
 
 struct console_state {
-  byte* text;           // CON_TEXT_SIZE bytes; bit 7 set marks a highlighted character
-  int line_width;       // characters per line
-  int total_lines;      // CON_TEXT_SIZE / line_width
-  int current_line;     // grows only; its row is current_line % total_lines
-  int column;           // next character's position in the current line
-  int scroll_offset;    // lines scrolled back from the newest
-  int visible_lines;    // console height in pixel rows when last drawn
-  int forced_up;        // the console fills the screen
-  int notify_height;    // largest height the notify lines have taken
+  byte* text;                          // CON_TEXT_SIZE bytes; bit 7 set marks a highlighted character
+  int line_width;                      // characters per line
+  int total_lines;                     // CON_TEXT_SIZE / line_width
+  int current_line;                    // grows only; its row is current_line % total_lines
+  int column;                          // next character's position in the current line
+  int scroll_offset;                   // lines scrolled back from the newest
+  int visible_lines;                   // console height in pixel rows when last drawn
+  int forced_up;                       // the console fills the screen
+  int notify_height;                   // largest height the notify lines have taken
   float notify_times[CON_NUM_NOTIFY];  // real time each of the last four lines began; 0: none
   int initialized;
-  int debug_log;        // "-condebug" was on the command line
-  int pending_return;   // a carriage return was printed: the next text rewrites the line
-  int in_refresh;       // a screen redraw started by a print is running
+  int debug_log;       // "-condebug" was on the command line
+  int pending_return;  // a carriage return was printed: the next text rewrites the line
+  int in_refresh;      // a screen redraw started by a print is running
 };
 
 extern console_state con;

@@ -11,8 +11,7 @@ constexpr std::array<unsigned short, 256> MakeCrcTable() {
   std::array<unsigned short, 256> table{};
   for (unsigned i = 0; i < 256; i++) {
     unsigned value = i << 8;
-    for (int bit = 0; bit < 8; bit++)
-      value = (value & 0x8000) ? (value << 1) ^ CRC_POLYNOMIAL : value << 1;
+    for (int bit = 0; bit < 8; bit++) value = (value & 0x8000) ? (value << 1) ^ CRC_POLYNOMIAL : value << 1;
     table[i] = static_cast<unsigned short>(value & 0xffff);
   }
   return table;
@@ -36,7 +35,6 @@ unsigned short CRC16_Value(unsigned short crc) { return crc; }
 unsigned short CRC16_Block(const byte* data, int count) {
   unsigned short crc;
   CRC16_Init(&crc);
-  for (int i = 0; i < count; i++)
-    CRC16_ProcessByte(&crc, data[i]);
+  for (int i = 0; i < count; i++) CRC16_ProcessByte(&crc, data[i]);
   return crc;
 }

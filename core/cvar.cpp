@@ -17,43 +17,33 @@ void (*cvar_server_changed)(const console_variable* variable);
 // sign, the point and six decimals), so a set never cuts the number.
 constexpr int CVAR_NUMBER_CHARS = 64;
 
-console_variable* Cvar_Find(const char* name)
-{
+console_variable* Cvar_Find(const char* name) {
   for (console_variable* variable = cvar_list; variable; variable = variable->next)
-    if (!COM_CompareString(name, variable->name))
-      return variable;
+    if (!COM_CompareString(name, variable->name)) return variable;
   return nullptr;
 }
 
-float Cvar_GetValue(const char* name)
-{
+float Cvar_GetValue(const char* name) {
   console_variable* variable = Cvar_Find(name);
-  if (!variable)
-    return 0.0f;
+  if (!variable) return 0.0f;
   return COM_ParseFloat(variable->text);
 }
 
-const char* Cvar_GetString(const char* name)
-{
+const char* Cvar_GetString(const char* name) {
   console_variable* variable = Cvar_Find(name);
-  if (!variable)
-    return "";
+  if (!variable) return "";
   return variable->text;
 }
 
-const char* Cvar_CompleteName(const char* partial)
-{
+const char* Cvar_CompleteName(const char* partial) {
   int length = static_cast<int>(std::strlen(partial));
-  if (!length)
-    return nullptr;
+  if (!length) return nullptr;
   for (console_variable* variable = cvar_list; variable; variable = variable->next)
-    if (!COM_CompareStringN(partial, variable->name, length))
-      return variable->name;
+    if (!COM_CompareStringN(partial, variable->name, length)) return variable->name;
   return nullptr;
 }
 
-void Cvar_RegisterVariable(console_variable* variable)
-{
+void Cvar_RegisterVariable(console_variable* variable) {
   if (Cvar_Find(variable->name)) {
     Con_PrintFormatted("Can't register variable %s, allready defined\n", variable->name);
     return;
@@ -69,8 +59,7 @@ void Cvar_RegisterVariable(console_variable* variable)
   cvar_list = variable;
 }
 
-void Cvar_Set(const char* name, const char* text)
-{
+void Cvar_Set(const char* name, const char* text) {
   console_variable* variable = Cvar_Find(name);
   if (!variable) {
     Con_PrintFormatted("Cvar_Set: variable %s not found\n", name);
@@ -86,22 +75,18 @@ void Cvar_Set(const char* name, const char* text)
   variable->value = COM_ParseFloat(variable->text);
 
   // The host announces the change to the clients of a running local server.
-  if (variable->server && changed && cvar_server_changed)
-    cvar_server_changed(variable);
+  if (variable->server && changed && cvar_server_changed) cvar_server_changed(variable);
 }
 
-void Cvar_SetFloat(const char* name, float number)
-{
+void Cvar_SetFloat(const char* name, float number) {
   char text[CVAR_NUMBER_CHARS];
   std::snprintf(text, sizeof(text), "%f", static_cast<double>(number));
   Cvar_Set(name, text);
 }
 
-int Cvar_HandleCommand()
-{
+int Cvar_HandleCommand() {
   console_variable* variable = Cvar_Find(Cmd_Argument(0));
-  if (!variable)
-    return 0;
+  if (!variable) return 0;
 
   if (Cmd_ArgCount() == 1) {
     Con_PrintFormatted("\"%s\" is \"%s\"\n", variable->name, variable->text);
@@ -111,9 +96,7 @@ int Cvar_HandleCommand()
   return 1;
 }
 
-void Cvar_WriteArchived(std::FILE* stream)
-{
+void Cvar_WriteArchived(std::FILE* stream) {
   for (console_variable* variable = cvar_list; variable; variable = variable->next)
-    if (variable->archive)
-      std::fprintf(stream, "%s \"%s\"\n", variable->name, variable->text);
+    if (variable->archive) std::fprintf(stream, "%s \"%s\"\n", variable->name, variable->text);
 }

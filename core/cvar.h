@@ -9,11 +9,11 @@
 // Defined as, for example:  console_variable developer{"developer", "0"};
 //                      or:  console_variable sv_gravity{"sv_gravity", "800", 0, 1};
 struct console_variable {
-  const char* name;          // compared case-sensitively
-  const char* text;          // the default before registration, then a zone copy
-  int archive = 0;           // 1: written to the configuration file
-  int server = 0;            // 1: changes are announced to clients of a local server
-  float value = 0.0f;        // the text read as a number, kept in step by every set
+  const char* name;    // compared case-sensitively
+  const char* text;    // the default before registration, then a zone copy
+  int archive = 0;     // 1: written to the configuration file
+  int server = 0;      // 1: changes are announced to clients of a local server
+  float value = 0.0f;  // the text read as a number, kept in step by every set
   console_variable* next = nullptr;
 };
 

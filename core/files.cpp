@@ -50,9 +50,7 @@ int FormatPath(char (&out)[MAX_OSPATH], const char* first, const char* separator
 }
 
 // Copies text into a path buffer, cut to fit.
-void CopyPath(char (&out)[MAX_OSPATH], const char* text) {
-  std::snprintf(out, sizeof out, "%s", text);
-}
+void CopyPath(char (&out)[MAX_OSPATH], const char* text) { std::snprintf(out, sizeof out, "%s", text); }
 
 // The standard library's stream open, for paths that carry a device prefix.
 std::FILE* OpenStream(const char* path) { return Sys_OpenStream(path, "rb"); }
@@ -69,8 +67,7 @@ void AddSearchPath(const char* directory, pack* archive) {
     return;
   }
   auto* search = static_cast<search_path*>(Hunk_Alloc(static_cast<int>(sizeof(search_path)), "searchpath"));
-  if (directory)
-    CopyPath(search->directory, directory);
+  if (directory) CopyPath(search->directory, directory);
   search->pack = archive;
   search->next = com_searchpaths;
   com_searchpaths = search;
@@ -90,19 +87,14 @@ void AddGameDirUnder(const char* base, const char* name) {
 }  // namespace
 
 int COM_IsSafeName(const char* name) {
-  if (!name || !name[0])
-    return 0;
-  if (std::strlen(name) >= static_cast<std::size_t>(MAX_OSPATH))
-    return 0;
-  if (IsSeparator(name[0]) || std::strchr(name, ':'))
-    return 0;
+  if (!name || !name[0]) return 0;
+  if (std::strlen(name) >= static_cast<std::size_t>(MAX_OSPATH)) return 0;
+  if (IsSeparator(name[0]) || std::strchr(name, ':')) return 0;
   // No element may be "..".
   for (const char* element = name; *element;) {
     const char* end = element;
-    while (*end && !IsSeparator(*end))
-      end++;
-    if (end - element == 2 && element[0] == '.' && element[1] == '.')
-      return 0;
+    while (*end && !IsSeparator(*end)) end++;
+    if (end - element == 2 && element[0] == '.' && element[1] == '.') return 0;
     element = *end ? end + 1 : end;
   }
   return 1;
@@ -116,25 +108,20 @@ pack* COM_OpenPack(const char* path) {
     return nullptr;  // the archive's path could not be kept whole
   int handle;
   const int file_length = Sys_OpenForRead(path, &handle);
-  if (handle == -1)
-    return nullptr;
-  if (file_length < PACK_HEADER_SIZE)
-    Sys_Error("%s is not a packfile", path);
+  if (handle == -1) return nullptr;
+  if (file_length < PACK_HEADER_SIZE) Sys_Error("%s is not a packfile", path);
 
   byte header[PACK_HEADER_SIZE];
   if (Sys_ReadHandle(handle, header, PACK_HEADER_SIZE) != PACK_HEADER_SIZE)
     Sys_Error("COM_OpenPack: couldn't read the header of %s", path);
-  if (std::memcmp(header, "PACK", 4) != 0)
-    Sys_Error("%s is not a packfile", path);
+  if (std::memcmp(header, "PACK", 4) != 0) Sys_Error("%s is not a packfile", path);
 
   const int directory_offset = COM_ReadLittleLong(header + 4);
   const int directory_length = COM_ReadLittleLong(header + 8);
   const int count = directory_length / PACK_ENTRY_SIZE;
-  if (directory_length >= MAX_PACK_DIRECTORY + PACK_ENTRY_SIZE)
-    Sys_Error("%s has %i files", path, count);
+  if (directory_length >= MAX_PACK_DIRECTORY + PACK_ENTRY_SIZE) Sys_Error("%s has %i files", path, count);
   const std::int64_t directory_bytes = static_cast<std::int64_t>(count) * PACK_ENTRY_SIZE;
-  if (directory_length < 0 || directory_offset < 0 ||
-      directory_offset + directory_bytes > file_length)
+  if (directory_length < 0 || directory_offset < 0 || directory_offset + directory_bytes > file_length)
     Sys_Error("COM_OpenPack: %s has a directory outside the file", path);
 
   auto* files = static_cast<packfile*>(Hunk_Alloc(count * static_cast<int>(sizeof(packfile)), "packfile"));
@@ -176,11 +163,9 @@ void COM_AddGameDir(const char* directory) {
     char path[MAX_OSPATH];
     char number[32];
     std::snprintf(number, sizeof number, "pak%i.pak", i);
-    if (!FormatPath(path, directory, "/", number))
-      break;
+    if (!FormatPath(path, directory, "/", number)) break;
     pack* archive = COM_OpenPack(path);
-    if (!archive)
-      break;
+    if (!archive) break;
     AddSearchPath(nullptr, archive);
   }
 }
@@ -192,16 +177,14 @@ void COM_FileSystemInit(const char* base_directory, const char* cache_directory)
   // A cut name would point somewhere else: with no base, only the base game is
   // searched.
   const bool have_base = std::strlen(base_source) < static_cast<std::size_t>(MAX_OSPATH);
-  if (!have_base)
-    Con_PrintFormatted("Base directory too long: %s\n", base_source);
+  if (!have_base) Con_PrintFormatted("Base directory too long: %s\n", base_source);
   CopyPath(base, have_base ? base_source : "");
   const std::size_t base_length = std::strlen(base);
-  if (base_length > 0 && IsSeparator(base[base_length - 1]))
-    base[base_length - 1] = 0;
+  if (base_length > 0 && IsSeparator(base[base_length - 1])) base[base_length - 1] = 0;
 
   const char* cache_switch = ArgumentAfter("-cachedir");
-  const char* cache = cache_switch ? (cache_switch[0] == '-' ? "" : cache_switch)
-                                   : (cache_directory ? cache_directory : "");
+  const char* cache =
+      cache_switch ? (cache_switch[0] == '-' ? "" : cache_switch) : (cache_directory ? cache_directory : "");
   if (std::strlen(cache) >= static_cast<std::size_t>(MAX_OSPATH)) {
     Con_PrintFormatted("Cache directory too long: %s\n", cache);
     cache = "";  // a cut name would point somewhere else
@@ -211,30 +194,24 @@ void COM_FileSystemInit(const char* base_directory, const char* cache_directory)
   // The base game always lives on the mass-storage device.
   COM_AddGameDir("mass:/ov1");
 
-  if (have_base && COM_FindParm("-vandu"))
-    AddGameDirUnder(base, "vandu");
-  if (have_base && COM_FindParm("-sorbelin"))
-    AddGameDirUnder(base, "sorbelin");
+  if (have_base && COM_FindParm("-vandu")) AddGameDirUnder(base, "vandu");
+  if (have_base && COM_FindParm("-sorbelin")) AddGameDirUnder(base, "sorbelin");
   const char* game = ArgumentAfter("-game");
-  if (have_base && game)
-    AddGameDirUnder(base, game);
+  if (have_base && game) AddGameDirUnder(base, game);
 
   int i = COM_FindParm("-path");
   if (i) {
     // The entries added so far are dropped; their archives are closed so that
     // their handles are free again.
     for (search_path* search = com_searchpaths; search; search = search->next)
-      if (search->pack)
-        Sys_CloseHandle(search->pack->handle);
+      if (search->pack) Sys_CloseHandle(search->pack->handle);
     com_searchpaths = nullptr;
     for (i++; i < com_argc; i++) {
       const char* argument = com_argv[i];
-      if (!argument || argument[0] == '+' || argument[0] == '-')
-        break;
+      if (!argument || argument[0] == '+' || argument[0] == '-') break;
       if (COM_CompareString(COM_GetExtension(argument), "pak") == 0) {
         pack* archive = COM_OpenPack(argument);
-        if (!archive)
-          Sys_Error("Couldn't load packfile: %s", argument);
+        if (!archive) Sys_Error("Couldn't load packfile: %s", argument);
         AddSearchPath(nullptr, archive);
       } else {
         AddSearchPath(argument, nullptr);
@@ -242,8 +219,7 @@ void COM_FileSystemInit(const char* base_directory, const char* cache_directory)
     }
   }
 
-  if (COM_FindParm("-proghack"))
-    com_proghack = 1;
+  if (COM_FindParm("-proghack")) com_proghack = 1;
 }
 
 void COM_FileSystemInit() { COM_FileSystemInit(".", nullptr); }
@@ -252,10 +228,8 @@ void COM_FileSystemInit() { COM_FileSystemInit(".", nullptr); }
 // Lookup
 
 int COM_FindFile(const char* name, int* handle, std::FILE** file) {
-  if (handle && file)
-    Sys_Error("COM_FindFile: both handle and file set");
-  if (!handle && !file)
-    Sys_Error("COM_FindFile: neither handle or file set");
+  if (handle && file) Sys_Error("COM_FindFile: both handle and file set");
+  if (!handle && !file) Sys_Error("COM_FindFile: neither handle or file set");
 
   search_path* search = com_searchpaths;
   if (!COM_IsSafeName(name))
@@ -268,8 +242,7 @@ int COM_FindFile(const char* name, int* handle, std::FILE** file) {
       pack* archive = search->pack;
       for (int i = 0; i < archive->file_count; i++) {
         const packfile& member = archive->files[i];
-        if (COM_CompareString(member.name, name) != 0)
-          continue;
+        if (COM_CompareString(member.name, name) != 0) continue;
         Sys_PrintFormatted("PackFile: %s : %s\n", archive->file_name, name);
         if (handle) {
           *handle = archive->handle;
@@ -277,8 +250,7 @@ int COM_FindFile(const char* name, int* handle, std::FILE** file) {
             Sys_Error("COM_FindFile: couldn't seek to %s in %s", name, archive->file_name);
         } else {
           *file = OpenStream(archive->file_name);
-          if (*file)
-            std::fseek(*file, member.position, SEEK_SET);
+          if (*file) std::fseek(*file, member.position, SEEK_SET);
         }
         last_file_size = member.length;
         return member.length;
@@ -287,22 +259,17 @@ int COM_FindFile(const char* name, int* handle, std::FILE** file) {
     }
 
     char path[MAX_OSPATH];
-    if (!FormatPath(path, search->directory, "/", name))
-      continue;
-    if (Sys_GetFileStamp(path) == -1)
-      continue;
+    if (!FormatPath(path, search->directory, "/", name)) continue;
+    if (Sys_GetFileStamp(path) == -1) continue;
     const char* used = path;
     char cache_path[MAX_OSPATH];
     if (com_cachedir[0] && FormatPath(cache_path, com_cachedir, "", path)) {
-      if (Sys_GetFileStamp(cache_path) < Sys_GetFileStamp(path))
-        COM_CopyToCache(path, cache_path);
-      if (Sys_GetFileStamp(cache_path) != -1)
-        used = cache_path;
+      if (Sys_GetFileStamp(cache_path) < Sys_GetFileStamp(path)) COM_CopyToCache(path, cache_path);
+      if (Sys_GetFileStamp(cache_path) != -1) used = cache_path;
     }
     int found;
     const int length = Sys_OpenForRead(used, &found);
-    if (found == -1)
-      continue;
+    if (found == -1) continue;
     if (length < 0) {
       Sys_CloseHandle(found);
       continue;
@@ -333,8 +300,7 @@ int COM_OpenFileStream(const char* name, std::FILE** file) { return COM_FindFile
 
 void COM_CloseFileHandle(int handle) {
   for (search_path* search = com_searchpaths; search; search = search->next)
-    if (search->pack && search->pack->handle == handle)
-      return;  // archives stay open for the whole run
+    if (search->pack && search->pack->handle == handle) return;  // archives stay open for the whole run
   Sys_CloseHandle(handle);
 }
 
@@ -344,10 +310,8 @@ void COM_CloseFileHandle(int handle) {
 byte* COM_LoadFile(const char* name, int usehunk) {
   int handle;
   const int length = COM_OpenFileHandle(name, &handle);
-  if (handle == -1)
-    return nullptr;
-  if (length < 0 || length == INT32_MAX)
-    Sys_Error("COM_LoadFile: bad length for %s", name);
+  if (handle == -1) return nullptr;
+  if (length < 0 || length == INT32_MAX) Sys_Error("COM_LoadFile: bad length for %s", name);
 
   char base[MAX_BASE_NAME];
   COM_BaseName(name, base, MAX_BASE_NAME);
@@ -355,34 +319,23 @@ byte* COM_LoadFile(const char* name, int usehunk) {
   const int size = length + 1;
   byte* data = nullptr;
   switch (usehunk) {
-    case LOAD_ZONE:
-      data = static_cast<byte*>(Z_Malloc(size));
-      break;
-    case LOAD_HUNK:
-      data = static_cast<byte*>(Hunk_Alloc(size, base));
-      break;
-    case LOAD_TEMPORARY:
-      data = static_cast<byte*>(Hunk_AllocTemporary(size));
-      break;
-    case LOAD_CACHE:
-      data = static_cast<byte*>(Cache_Alloc(load_cache, size, base));
-      break;
+    case LOAD_ZONE: data = static_cast<byte*>(Z_Malloc(size)); break;
+    case LOAD_HUNK: data = static_cast<byte*>(Hunk_Alloc(size, base)); break;
+    case LOAD_TEMPORARY: data = static_cast<byte*>(Hunk_AllocTemporary(size)); break;
+    case LOAD_CACHE: data = static_cast<byte*>(Cache_Alloc(load_cache, size, base)); break;
     case LOAD_BUFFER:
       data = size <= load_buffer_size ? load_buffer : static_cast<byte*>(Hunk_AllocTemporary(size));
       break;
-    default:
-      Sys_Error("COM_LoadFile: bad usehunk");
+    default: Sys_Error("COM_LoadFile: bad usehunk");
   }
-  if (!data)
-    Sys_Error("COM_LoadFile: not enough space for %s", name);
+  if (!data) Sys_Error("COM_LoadFile: not enough space for %s", name);
   data[length] = 0;
 
   Draw_LoadingDiscOn();
   const int read = Sys_ReadHandle(handle, data, length);
   COM_CloseFileHandle(handle);
   Draw_LoadingDiscOff();
-  if (read != length)
-    Sys_Error("COM_LoadFile: read %i of %i bytes of %s", read < 0 ? 0 : read, length, name);
+  if (read != length) Sys_Error("COM_LoadFile: read %i of %i bytes of %s", read < 0 ? 0 : read, length, name);
   return data;
 }
 
@@ -427,8 +380,7 @@ void COM_MakeDirectories(const char* path) {
   char partial[MAX_OSPATH];
   CopyPath(partial, path);
   for (int i = 1; partial[i]; i++) {
-    if (partial[i] != '/')
-      continue;
+    if (partial[i] != '/') continue;
     partial[i] = 0;
     Sys_CreateDirectory(partial);
     partial[i] = '/';
@@ -438,8 +390,7 @@ void COM_MakeDirectories(const char* path) {
 void COM_CopyToCache(const char* source_path, const char* cache_path) {
   int source;
   int remaining = Sys_OpenForRead(source_path, &source);
-  if (source == -1)
-    return;
+  if (source == -1) return;
   COM_MakeDirectories(cache_path);
   const int copy = Sys_OpenForWrite(cache_path);
   if (copy == -1) {

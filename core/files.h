@@ -9,11 +9,11 @@
 
 struct cache_user;
 
-constexpr int MAX_OSPATH = 128;            // every path buffer of the file system
-constexpr int MAX_FILES_IN_PACK = 2048;    // entries one archive directory may hold
-constexpr int PACK_NAME_LENGTH = 56;       // name field of a directory entry on disk
-constexpr int PACK_HEADER_SIZE = 12;       // "PACK", directory offset, directory length
-constexpr int PACK_ENTRY_SIZE = 64;        // name, position, length
+constexpr int MAX_OSPATH = 128;          // every path buffer of the file system
+constexpr int MAX_FILES_IN_PACK = 2048;  // entries one archive directory may hold
+constexpr int PACK_NAME_LENGTH = 56;     // name field of a directory entry on disk
+constexpr int PACK_HEADER_SIZE = 12;     // "PACK", directory offset, directory length
+constexpr int PACK_ENTRY_SIZE = 64;      // name, position, length
 
 // Memory kinds of COM_LoadFile.
 constexpr int LOAD_ZONE = 0;       // a new zone block
@@ -45,11 +45,11 @@ struct search_path {
   search_path* next;
 };
 
-extern search_path* com_searchpaths;      // the head: the newest entry, searched first
-extern char com_gamedir[MAX_OSPATH];      // where files are written
-extern char com_cachedir[MAX_OSPATH];     // empty when there is no cache directory
-extern int last_file_size;                // length of the latest lookup, -1 when not found
-extern int com_proghack;                  // skip the first entry when looking up "progs.dat"
+extern search_path* com_searchpaths;   // the head: the newest entry, searched first
+extern char com_gamedir[MAX_OSPATH];   // where files are written
+extern char com_cachedir[MAX_OSPATH];  // empty when there is no cache directory
+extern int last_file_size;             // length of the latest lookup, -1 when not found
+extern int com_proghack;               // skip the first entry when looking up "progs.dat"
 
 // Builds the search path from the base and cache directories (the cache directory
 // may be null) and the command-line switches. The form without arguments uses this

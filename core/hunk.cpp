@@ -34,7 +34,8 @@ static void* Hunk_PlaceBlock(byte* start, int32_t block_size, const char* name) 
 void* Hunk_Alloc(int size, const char* name) {
   if (size < 0) Sys_Error("Hunk_Alloc: bad size: %i", size);
   int64_t block_size = Hunk_BlockSize(size);
-  if (Hunk_FreeSpace() < block_size) Sys_Error("Hunk_Alloc: failed on %i bytes", static_cast<int>(block_size));
+  if (Hunk_FreeSpace() < block_size)
+    Sys_Error("Hunk_Alloc: failed on %i bytes", static_cast<int>(block_size));
 
   byte* start = memory_state.base + memory_state.low_used;
   memory_state.low_used += static_cast<int32_t>(block_size);

@@ -100,8 +100,8 @@ const key_name_entry key_names[KEY_NAME_COUNT + 1] = {
 
 // The pairs of the shift table beyond the letters.
 static const char shifted_pairs[][2] = {
-    {'1', '!'}, {'2', '@'}, {'3', '#'}, {'4', '$'},  {'5', '%'}, {'6', '^'}, {'7', '&'},
-    {'8', '*'}, {'9', '('}, {'0', ')'}, {'-', '_'},  {'=', '+'}, {',', '<'}, {'.', '>'},
+    {'1', '!'}, {'2', '@'}, {'3', '#'},  {'4', '$'}, {'5', '%'}, {'6', '^'},  {'7', '&'},
+    {'8', '*'}, {'9', '('}, {'0', ')'},  {'-', '_'}, {'=', '+'}, {',', '<'},  {'.', '>'},
     {'/', '?'}, {';', ':'}, {'\'', '"'}, {'[', '{'}, {']', '}'}, {'\\', '|'}, {'`', '~'},
 };
 
@@ -206,7 +206,8 @@ void Key_ConsoleEdit(key_number key) {
   if (key == K_UPARROW) {
     do {
       key_state.history_line = (key_state.history_line - 1) & (KEY_EDIT_LINES - 1);
-    } while (key_state.history_line != key_state.edit_line && !key_state.edit_lines[key_state.history_line][1]);
+    } while (key_state.history_line != key_state.edit_line &&
+             !key_state.edit_lines[key_state.history_line][1]);
     if (key_state.history_line == key_state.edit_line)
       key_state.history_line = (key_state.edit_line + 1) & (KEY_EDIT_LINES - 1);
     Key_CopyToEditLine(key_state.edit_lines[key_state.history_line]);
@@ -217,7 +218,8 @@ void Key_ConsoleEdit(key_number key) {
     if (key_state.history_line == key_state.edit_line) return;
     do {
       key_state.history_line = (key_state.history_line + 1) & (KEY_EDIT_LINES - 1);
-    } while (key_state.history_line != key_state.edit_line && !key_state.edit_lines[key_state.history_line][1]);
+    } while (key_state.history_line != key_state.edit_line &&
+             !key_state.edit_lines[key_state.history_line][1]);
     if (key_state.history_line == key_state.edit_line) {
       line[0] = ']';
       line[1] = 0;
@@ -307,16 +309,10 @@ void Key_HandleEvent(key_number key, bool down) {
   if (key == K_ESCAPE) {
     if (!down) return;
     switch (key_dest) {
-      case key_message:
-        Key_ChatEdit(key);
-        return;
+      case key_message: Key_ChatEdit(key); return;
       case key_game:
-      case key_console:
-        Menu_ToggleMenu_f();
-        return;
-      case key_menu:
-        Menu_HandleKey(key);
-        return;
+      case key_console: Menu_ToggleMenu_f(); return;
+      case key_menu: Menu_HandleKey(key); return;
     }
     Key_BadDestination();
   }
@@ -354,16 +350,10 @@ void Key_HandleEvent(key_number key, bool down) {
   if (key_state.shift_held) key = key_state.shift_table[key];
 
   switch (key_dest) {
-    case key_message:
-      Key_ChatEdit(key);
-      return;
+    case key_message: Key_ChatEdit(key); return;
     case key_game:
-    case key_console:
-      Key_ConsoleEdit(key);
-      return;
-    case key_menu:
-      Menu_HandleKey(key);
-      return;
+    case key_console: Key_ConsoleEdit(key); return;
+    case key_menu: Menu_HandleKey(key); return;
   }
   Key_BadDestination();
 }
@@ -411,8 +401,7 @@ void Key_SetBinding(key_number key, const char* text) {
 // is no such key.
 static key_number Key_ArgumentKey() {
   key_number key = Key_NameToNumber(Cmd_Argument(1));
-  if (key == -1)
-    Con_PrintFormatted("\"%s\" isn't a valid key\n", Cmd_Argument(1));
+  if (key == -1) Con_PrintFormatted("\"%s\" isn't a valid key\n", Cmd_Argument(1));
   return key;
 }
 
@@ -423,8 +412,7 @@ void Key_Bind_f() {
     return;
   }
   key_number key = Key_ArgumentKey();
-  if (key == -1)
-    return;
+  if (key == -1) return;
   if (count == 2) {
     if (key_state.bindings[key])
       Con_PrintFormatted("\"%s\" = \"%s\"\n", Cmd_Argument(1), key_state.bindings[key]);
@@ -441,8 +429,7 @@ void Key_Unbind_f() {
     return;
   }
   key_number key = Key_ArgumentKey();
-  if (key == -1)
-    return;
+  if (key == -1) return;
   Key_SetBinding(key, "");
 }
 

@@ -52,11 +52,11 @@ constexpr key_number K_MWHEELUP = 239;
 constexpr key_number K_MWHEELDOWN = 240;
 constexpr key_number K_PAUSE = 255;
 
-constexpr int KEY_COUNT = 256;        // key numbers 0 to 255
-constexpr int KEY_NAME_COUNT = 73;    // named keys in the name table
-constexpr int KEY_EDIT_LINES = 32;    // the console input line and its history
-constexpr int KEY_LINE_SIZE = 256;    // bytes of one edit line, prompt and NUL included
-constexpr int KEY_CHAT_SIZE = 32;     // chat text with its NUL
+constexpr int KEY_COUNT = 256;      // key numbers 0 to 255
+constexpr int KEY_NAME_COUNT = 73;  // named keys in the name table
+constexpr int KEY_EDIT_LINES = 32;  // the console input line and its history
+constexpr int KEY_LINE_SIZE = 256;  // bytes of one edit line, prompt and NUL included
+constexpr int KEY_CHAT_SIZE = 32;   // chat text with its NUL
 constexpr int KEY_CHAT_MAX = KEY_CHAT_SIZE - 1;
 
 // Where key presses go. Any other value is a fault ("Bad key_dest").
@@ -77,21 +77,21 @@ extern const key_name_entry key_names[KEY_NAME_COUNT + 1];
 
 // The key module's state.
 struct key_state_record {
-  char* bindings[KEY_COUNT];      // zone copies; null when never bound
-  bool console_keys[KEY_COUNT];   // the console editor takes these instead of their bindings
-  bool menu_bound[KEY_COUNT];     // their bindings run even while a menu is open
+  char* bindings[KEY_COUNT];     // zone copies; null when never bound
+  bool console_keys[KEY_COUNT];  // the console editor takes these instead of their bindings
+  bool menu_bound[KEY_COUNT];    // their bindings run even while a menu is open
   key_number shift_table[KEY_COUNT];
-  int repeats[KEY_COUNT];         // presses since the key's last release
+  int repeats[KEY_COUNT];  // presses since the key's last release
   bool shift_held;
-  int event_count;                // +1 per event; a modal wait sets -1 to capture the next key
+  int event_count;  // +1 per event; a modal wait sets -1 to capture the next key
   key_number last_key;
   char edit_lines[KEY_EDIT_LINES][KEY_LINE_SIZE];  // byte 0 of each is the prompt ']'
-  int edit_line;                  // the line being typed
-  int history_line;               // the line the history keys show
-  int cursor;                     // where the next character goes; 1 right after the prompt
+  int edit_line;                                   // the line being typed
+  int history_line;                                // the line the history keys show
+  int cursor;                                      // where the next character goes; 1 right after the prompt
   char chat_text[KEY_CHAT_SIZE];
   int chat_length;
-  int team_chat;                  // the chat line goes to "say_team"
+  int team_chat;  // the chat line goes to "say_team"
 };
 extern key_state_record key_state;
 

@@ -146,21 +146,18 @@ int BoxOnPlaneSide(const vector3& mins, const vector3& maxs, const plane* p) {
 
 void MatrixMultiply3x3(const matrix3x3 a, const matrix3x3 b, matrix3x3 out) {
   for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++)
-      out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+    for (int j = 0; j < 3; j++) out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
 }
 
 void MatrixMultiply3x4(const matrix3x4 a, const matrix3x4 b, matrix3x4 out) {
   for (int i = 0; i < 3; i++) {
-    for (int j = 0; j < 3; j++)
-      out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+    for (int j = 0; j < 3; j++) out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
     out[i][3] = a[i][0] * b[0][3] + a[i][1] * b[1][3] + a[i][2] * b[2][3] + a[i][3];
   }
 }
 
 void FloorDivMod(double numerator, double denominator, int& quotient, int& remainder) {
-  if (!(denominator > 0))
-    Sys_Error("FloorDivMod: bad denominator %d\n", SaturateToInt(denominator));
+  if (!(denominator > 0)) Sys_Error("FloorDivMod: bad denominator %d\n", SaturateToInt(denominator));
 
   if (numerator >= 0) {
     const double x = std::floor(numerator / denominator);
@@ -181,8 +178,7 @@ void FloorDivMod(double numerator, double denominator, int& quotient, int& remai
 
 int GreatestCommonDivisor(int a, int b) {
   // The remainder step never reaches 0 from a negative value: refuse those.
-  if (a < 0 || b < 0)
-    Sys_Error("GreatestCommonDivisor: negative argument (%d, %d)", a, b);
+  if (a < 0 || b < 0) Sys_Error("GreatestCommonDivisor: negative argument (%d, %d)", a, b);
   for (;;) {
     if (a > b) {
       const int t = a;

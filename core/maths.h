@@ -75,9 +75,7 @@ inline void VectorMultiplyAdd(const vector3& a, float scale, const vector3& b, v
   out.z = a.z + scale * b.z;
 }
 
-inline float VectorDot(const vector3& a, const vector3& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+inline float VectorDot(const vector3& a, const vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 inline void VectorSub(const vector3& a, const vector3& b, vector3& out) {
   out.x = a.x - b.x;

@@ -83,8 +83,10 @@ const char* COM_PrintableName(const char* name, int length, int entry) {
       printable[out++] = static_cast<char>(c);
     }
   }
-  if (!out) std::snprintf(printable, sizeof printable, "#%i", entry);
-  else printable[out] = 0;
+  if (!out)
+    std::snprintf(printable, sizeof printable, "#%i", entry);
+  else
+    printable[out] = 0;
   return printable;
 }
 

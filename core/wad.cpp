@@ -21,8 +21,7 @@ void W_NormaliseName(const char* name, char* out) {
     const char c = name[i];
     out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
   }
-  for (; i < WAD_NAME_LENGTH; i++)
-    out[i] = 0;
+  for (; i < WAD_NAME_LENGTH; i++) out[i] = 0;
 }
 
 void W_SwapPictureHeader(byte* picture) {
@@ -34,8 +33,7 @@ void W_SwapPictureHeader(byte* picture) {
 
 void W_LoadWadFile(const char* path) {
   byte* data = COM_LoadToHunk(path);
-  if (!data)
-    Sys_Error("W_LoadWadFile: couldn't load %s", path);
+  if (!data) Sys_Error("W_LoadWadFile: couldn't load %s", path);
   const std::int64_t file_length = last_file_size;
   if (file_length < WAD_HEADER_SIZE || std::memcmp(data, "WAD2", 4) != 0)
     Sys_Error("Wad file %s doesn't have WAD2 id\n", path);
@@ -70,8 +68,7 @@ void W_LoadWadFile(const char* path) {
         static_cast<std::int64_t>(lump.position) + lump.size > file_length)
       Sys_Error("W_LoadWadFile: lump %s of %s lies outside the file",
                 COM_PrintableName(stored_name, WAD_NAME_LENGTH, i), path);
-    if (lump.type != TYP_PICTURE)
-      continue;
+    if (lump.type != TYP_PICTURE) continue;
     if (lump.size < PICTURE_HEADER_SIZE)
       Sys_Error("W_LoadWadFile: picture %s of %s has a bad size",
                 COM_PrintableName(stored_name, WAD_NAME_LENGTH, i), path);
@@ -94,11 +91,8 @@ wad_lump* W_GetLumpinfo(const char* name) {
   char clean[WAD_NAME_LENGTH];
   W_NormaliseName(name, clean);
   for (int i = 0; i < wad_numlumps; i++)
-    if (std::memcmp(wad_lumps[i].name, clean, WAD_NAME_LENGTH) == 0)
-      return &wad_lumps[i];
+    if (std::memcmp(wad_lumps[i].name, clean, WAD_NAME_LENGTH) == 0) return &wad_lumps[i];
   Sys_Error("W_GetLumpinfo: %s not found", name);
 }
 
-byte* W_LumpDataByName(const char* name) {
-  return wad_base + W_GetLumpinfo(name)->position;
-}
+byte* W_LumpDataByName(const char* name) { return wad_base + W_GetLumpinfo(name)->position; }

@@ -22,9 +22,9 @@ struct wad_lump {
 };
 static_assert(sizeof(wad_lump) == WAD_ENTRY_SIZE);
 
-extern byte* wad_base;      // the loaded file
+extern byte* wad_base;  // the loaded file
 extern int wad_numlumps;
-extern wad_lump* wad_lumps; // the decoded directory
+extern wad_lump* wad_lumps;  // the decoded directory
 
 void W_LoadWadFile(const char* path);
 // Writes exactly 16 bytes: the name lowered ('A'-'Z' only), zero-padded.

@@ -21,9 +21,9 @@ static_assert(sizeof(zone_block) == 24);
 
 // At the start of the zone's hunk block.
 struct memory_zone {
-  int32_t size;            // reserved; stays 0
-  zone_block block_list;   // list sentinel: size 0, tag 1 (never merged), marker 0
-  int32_t rover;           // memory offset of the block where the next search starts
+  int32_t size;           // reserved; stays 0
+  zone_block block_list;  // list sentinel: size 0, tag 1 (never merged), marker 0
+  int32_t rover;          // memory offset of the block where the next search starts
 };
 static_assert(sizeof(memory_zone) == 32);
 

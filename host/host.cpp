@@ -8,6 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/chase.h"
+#include "client/client.h"
+#include "client/client_main.h"
+#include "client/menu.h"
+#include "client/screen.h"
+#include "client/statusbar.h"
+#include "client/view.h"
 #include "core/args.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -21,6 +28,8 @@
 #include "core/msg.h"
 #include "core/text.h"
 #include "core/wad.h"
+#include "host/host_commands.h"
+#include "host/host_server.h"
 #include "net/loopback.h"
 #include "net/net.h"
 #include "net/vcr.h"
@@ -36,16 +45,6 @@
 #include "render/surface_cache.h"
 #include "server/progs.h"
 #include "server/server.h"
-#include "host/host_commands.h"
-#include "host/host_server.h"
-#include "core/msg.h"
-#include "client/chase.h"
-#include "client/client.h"
-#include "client/screen.h"
-#include "client/statusbar.h"
-#include "client/view.h"
-#include "client/client_main.h"
-#include "client/menu.h"
 
 host_state_record host_globals;
 int& host_initialized = host_globals.initialized;
@@ -155,7 +154,8 @@ static void Host_StartPlayback(host_parameters* parameters) {
   const int32_t count = Host_GetLong(handle);
   if (count < 0 || count > VCR_MAX_ARGUMENTS) Sys_Error("Invalid argument count in vcr file\n");
 
-  const char** list = static_cast<const char**>(std::malloc(sizeof(char*) * static_cast<std::size_t>(count + 1)));
+  const char** list =
+      static_cast<const char**>(std::malloc(sizeof(char*) * static_cast<std::size_t>(count + 1)));
   if (!list) Sys_Error("Host_SetupVcr: out of memory");
   list[0] = parameters->arguments[0];
   for (int i = 1; i <= count; i++) {

@@ -21,28 +21,28 @@ constexpr int HOST_DEFAULT_CLIENTS = 8;                  // a switch without a u
 constexpr double HOST_MIN_FRAME_TIME = 1.0 / 72.0;       // frames run at most 72 times a second
 constexpr double HOST_MAX_FRAME_TIME = 0.1;              // a frame advances the game this much at most
 constexpr double HOST_SHORTEST_FRAME = 0.001;
-constexpr int HOST_PROFILE_FRAMES = 1000;                // frames per "serverprofile" report
+constexpr int HOST_PROFILE_FRAMES = 1000;  // frames per "serverprofile" report
 
 // The host's state.
 struct host_state_record {
-  double real_time;       // all time the platform offered, in seconds
-  double old_real_time;   // real time of the last frame that ran
-  double frame_time;      // length of the current frame, after clamping
-  double host_time;       // the game-facing clock: 1.0 at start, + frame time per frame
-  int frame_count;        // frames that ran completely
-  int initialized;        // set at the end of Host_Init; commands can no longer be added
-  int hunk_level;         // hunk low mark at the end of start-up
-  int memory_minimum;     // bytes the game needs at least
+  double real_time;               // all time the platform offered, in seconds
+  double old_real_time;           // real time of the last frame that ran
+  double frame_time;              // length of the current frame, after clamping
+  double host_time;               // the game-facing clock: 1.0 at start, + frame time per frame
+  int frame_count;                // frames that ran completely
+  int initialized;                // set at the end of Host_Init; commands can no longer be added
+  int hunk_level;                 // hunk low mark at the end of start-up
+  int memory_minimum;             // bytes the game needs at least
   server_client* current_client;  // the slot the print, stuff and drop routines act on
-  byte* base_palette;     // "gfx/palette.lmp", 768 bytes
-  byte* colour_map;       // "gfx/colormap.lmp"
-  host_parameters parameters;  // the copy made by Host_Init
-  std::jmp_buf abort_jump;     // top of Host_RunFrame, where the failure calls return
-  int abort_ready;        // 1 only while Host_RunFrame runs: abort_jump may be used
-  int error_guard;        // set while Host_Error runs
-  int shutting_down;      // Host_Shutdown has been entered
-  int noclip;             // "noclip" is on: the stick moves up and down with "+strafe",
-                          // and the view does not drift its pitch
+  byte* base_palette;             // "gfx/palette.lmp", 768 bytes
+  byte* colour_map;               // "gfx/colormap.lmp"
+  host_parameters parameters;     // the copy made by Host_Init
+  std::jmp_buf abort_jump;        // top of Host_RunFrame, where the failure calls return
+  int abort_ready;                // 1 only while Host_RunFrame runs: abort_jump may be used
+  int error_guard;                // set while Host_Error runs
+  int shutting_down;              // Host_Shutdown has been entered
+  int noclip;                     // "noclip" is on: the stick moves up and down with "+strafe",
+                                  // and the view does not drift its pitch
 };
 
 extern host_state_record host_globals;

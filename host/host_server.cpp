@@ -17,8 +17,8 @@
 #include "platform/ps2/sys.h"
 #include "server/edict.h"
 #include "server/exec.h"
-#include "server/progs.h"
 #include "server/physics.h"
+#include "server/progs.h"
 #include "server/server.h"
 #include "server/server_input.h"
 

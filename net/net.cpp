@@ -545,10 +545,8 @@ void NET_Port_f() {
   }
 }
 
-int NET_SendToAll(const sizebuf* message, int seconds)
-{
-  if (!svs.clients)
-    return 0;
+int NET_SendToAll(const sizebuf* message, int seconds) {
+  if (!svs.clients) return 0;
   ksocket* connections[NET_SEND_TO_ALL_SLOTS];
   int32_t active[NET_SEND_TO_ALL_SLOTS];
   int count = svs.max_clients < NET_SEND_TO_ALL_SLOTS ? svs.max_clients : NET_SEND_TO_ALL_SLOTS;

@@ -29,21 +29,21 @@ constexpr int32_t MESH_CLIP_NEAR = 0x10;
 constexpr int32_t MESH_CLIP_MASK = 0x1F;
 constexpr int32_t MESH_SEAM = 0x20;
 
-constexpr float MESH_NEAR_Z = 5.0f;           // view depth of the near plane
-constexpr int MESH_DRAW_VERTICES = 2000;      // the loader's vertex limit
+constexpr float MESH_NEAR_Z = 5.0f;       // view depth of the near plane
+constexpr int MESH_DRAW_VERTICES = 2000;  // the loader's vertex limit
 constexpr int MESH_NORMALS = 162;
 constexpr double MESH_DEPTH_SCALE = 2147483648.0;  // 2^31
-constexpr int MESH_TRIVIAL_CLIP = 0;          // trivial_accept: clipping needed
-constexpr int MESH_TRIVIAL_ACCEPT = 1;        // wholly on screen, in front of the near plane
-constexpr int MESH_TRIVIAL_FAR = 3;           // the same and far: drawn by subdivision
+constexpr int MESH_TRIVIAL_CLIP = 0;               // trivial_accept: clipping needed
+constexpr int MESH_TRIVIAL_ACCEPT = 1;             // wholly on screen, in front of the near plane
+constexpr int MESH_TRIVIAL_FAR = 3;                // the same and far: drawn by subdivision
 
 // One projected mesh vertex (and the vertices clipping makes).
 struct mesh_screen_vertex {
-  int32_t u, v;     // screen column and row
-  int32_t s, t;     // skin column and row, 16.16
-  int32_t light;    // light & 0xFF00: colour-map row offset; lower is brighter
-  int32_t zi;       // 1/z x the depth scale; larger is nearer
-  int32_t flags;    // MESH_CLIP_* and MESH_SEAM
+  int32_t u, v;   // screen column and row
+  int32_t s, t;   // skin column and row, 16.16
+  int32_t light;  // light & 0xFF00: colour-map row offset; lower is brighter
+  int32_t zi;     // 1/z x the depth scale; larger is nearer
+  int32_t flags;  // MESH_CLIP_* and MESH_SEAM
   int32_t reserved;
 };
 static_assert(sizeof(mesh_screen_vertex) == 32);
@@ -106,8 +106,8 @@ void R_AliasPrepareLight(const mesh_lighting& lighting);
 void R_AliasTransformPoint(const vector3& in, vector3& out);
 // The light of a packed vertex under the prepared light.
 int R_AliasVertexLight(const mesh_packed_vertex& vertex);
-void R_AliasTransformAndLight(mesh_screen_vertex& screen, mesh_view_vertex& view, const mesh_packed_vertex& packed,
-                              const mesh_st_vertex& st);
+void R_AliasTransformAndLight(mesh_screen_vertex& screen, mesh_view_vertex& view,
+                              const mesh_packed_vertex& packed, const mesh_st_vertex& st);
 void R_AliasProjectAllVertices(mesh_screen_vertex* screen, const mesh_st_vertex* st);
 void R_AliasEmitClipped(mesh_screen_vertex* screen, mesh_view_vertex* view);
 // Falls back to the clipped path when a vertex lands outside the mesh rectangle.

@@ -74,7 +74,8 @@ void R_AliasClipNear(const mesh_screen_vertex& a, const mesh_screen_vertex& b, m
   const float f = (MESH_NEAR_Z - sv.z) / (ev.z - sv.z);
   const mesh_view_vertex position = {sv.x + (ev.x - sv.x) * f, sv.y + (ev.y - sv.y) * f, MESH_NEAR_Z};
   auto lerp = [f](int32_t s, int32_t e) {
-    return SaturateToInt(static_cast<double>(static_cast<float>(s) + static_cast<float>(static_cast<int64_t>(e) - s) * f));
+    return SaturateToInt(
+        static_cast<double>(static_cast<float>(s) + static_cast<float>(static_cast<int64_t>(e) - s) * f));
   };
   out.s = lerp(start.s, end.s);
   out.t = lerp(start.t, end.t);

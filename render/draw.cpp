@@ -23,11 +23,11 @@ tile_descriptor draw_backtile;
 
 namespace {
 
-constexpr int STAMP_ROW = 186;     // where the version goes in the console background
+constexpr int STAMP_ROW = 186;  // where the version goes in the console background
 constexpr int STAMP_COLUMN = 277;
 constexpr int STAMP_COLOUR_SHIFT = 0x60;
-constexpr int DIM_KEEP_EVEN = 0;   // the column (mod 4) that keeps its colour on even rows
-constexpr int DIM_KEEP_ODD = 2;    // ... and on odd rows
+constexpr int DIM_KEEP_EVEN = 0;  // the column (mod 4) that keeps its colour on even rows
+constexpr int DIM_KEEP_ODD = 2;   // ... and on odd rows
 
 byte* Bytes(pic* picture) { return reinterpret_cast<byte*>(picture); }
 const byte* Bytes(const pic* picture) { return reinterpret_cast<const byte*>(picture); }
@@ -176,7 +176,8 @@ void Draw_ConsoleBackground(int lines) {
   char version[32];
   std::snprintf(version, sizeof version, "%4.2f", static_cast<double>(DRAW_VERSION));
   for (int i = 0; version[i]; i++)
-    Draw_StampBackgroundGlyph(conback, STAMP_COLUMN + 8 * i, STAMP_ROW, static_cast<unsigned char>(version[i]));
+    Draw_StampBackgroundGlyph(conback, STAMP_COLUMN + 8 * i, STAMP_ROW,
+                              static_cast<unsigned char>(version[i]));
 
   // Scaled from the picture's own size (320 x 200 for the standard background).
   int source_width = Draw_PicWidth(conback), source_height = Draw_PicHeight(conback);

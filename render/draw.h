@@ -13,8 +13,8 @@ constexpr int DRAW_FONT_WIDTH = 128;        // "conchars": 16 x 16 glyphs of 8 x
 constexpr int DRAW_FONT_SIZE = DRAW_FONT_WIDTH * DRAW_FONT_WIDTH;
 constexpr int DRAW_DISC_SIZE = 24;
 constexpr int DRAW_TRANSPARENT = 255;
-constexpr int DRAW_PIC_HEADER_SIZE = 8;     // width and height before the pixels
-constexpr float DRAW_VERSION = 1.09f;       // stamped into the console background
+constexpr int DRAW_PIC_HEADER_SIZE = 8;  // width and height before the pixels
+constexpr float DRAW_VERSION = 1.09f;    // stamped into the console background
 
 // A picture in memory: width and height as host-order int32s (converted on load),
 // then width x height palette indices row by row. It may sit at any address, so
@@ -41,8 +41,8 @@ struct tile_descriptor {
 
 extern cached_pic menu_cachepics[MAX_CACHED_PICS];
 extern int menu_numcachepics;
-extern byte* draw_font;   // "conchars", null before Draw_Setup
-extern pic* draw_disc;    // null before Draw_Setup
+extern byte* draw_font;  // "conchars", null before Draw_Setup
+extern pic* draw_disc;   // null before Draw_Setup
 extern pic* draw_backtile_pic;
 extern tile_descriptor draw_backtile;
 

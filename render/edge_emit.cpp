@@ -31,7 +31,9 @@ namespace {
 
 inline int R_SurfaceNumber() { return static_cast<int>(next_surface - surfaces); }
 
-inline uint32_t R_OutsideMark() { return EDGE_CACHE_OUTSIDE | (static_cast<uint32_t>(frame_count) & 0x7FFFFFFFu); }
+inline uint32_t R_OutsideMark() {
+  return EDGE_CACHE_OUTSIDE | (static_cast<uint32_t>(frame_count) & 0x7FFFFFFFu);
+}
 
 inline uint32_t R_EdgeOffset(const edge_record* e) {
   return static_cast<uint32_t>(static_cast<std::size_t>(e - edge_array) * sizeof(edge_record));
@@ -128,8 +130,8 @@ void R_FinishFace(surface* face, clip_plane* chain, int key, int in_submodel) {
 
   vector3 n;
   R_ViewSpaceVector(face->plane->normal, n);
-  const double k =
-      1.0 / (static_cast<double>(face->plane->distance) - static_cast<double>(VectorDot(model_origin, face->plane->normal)));
+  const double k = 1.0 / (static_cast<double>(face->plane->distance) -
+                          static_cast<double>(VectorDot(model_origin, face->plane->normal)));
   s->zi_step_u = static_cast<float>(n.x * x_scale_inverse * k);
   s->zi_step_v = static_cast<float>(-n.y * y_scale_inverse * k);
   s->zi_origin = static_cast<float>(n.z * k - x_centre * s->zi_step_u - y_centre * s->zi_step_v);
@@ -138,7 +140,8 @@ void R_FinishFace(surface* face, clip_plane* chain, int key, int in_submodel) {
 
 // Where an edge crosses a side plane of the view: the point is kept for the face's
 // closing edge on that side (left_point or right_point, its entry or its exit).
-void R_NoteSideCrossing(const clip_plane* c, const vector3& cross, vector3& left_point, vector3& right_point) {
+void R_NoteSideCrossing(const clip_plane* c, const vector3& cross, vector3& left_point,
+                        vector3& right_point) {
   if (c->left_edge) {
     left_clipped = 1;
     left_point = cross;

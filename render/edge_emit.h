@@ -17,14 +17,14 @@ struct clip_plane;
 
 // One screen edge of the frame's edge array.
 struct edge_record {
-  int32_t u;        // 12.20 screen x at the current line, with 0xFFFFF added
-  int32_t u_step;   // per line, 12.20
+  int32_t u;       // 12.20 screen x at the current line, with 0xFFFFF added
+  int32_t u_step;  // per line, 12.20
   edge_record* prev;
   edge_record* next;
   uint16_t surface_numbers[2];  // [0] closes (surface to its left), [1] opens; 0 none
   edge_record* next_remove;     // edges ending on the same line
   float nearest_inverse_z;
-  map_edge* owner;              // the map edge (or a scratch edge) it came from
+  map_edge* owner;  // the map edge (or a scratch edge) it came from
 };
 
 // One face's surface for the frame; record 1 is the background.
@@ -51,11 +51,11 @@ struct scratch_edge {
   scratch_edge* next;
 };
 
-constexpr int MAX_SCAN_LINES = 1024;          // new_edges and removed_edges per line
-constexpr float NEAR_CLIP = 0.01f;            // view-space z is raised to this
+constexpr int MAX_SCAN_LINES = 1024;                  // new_edges and removed_edges per line
+constexpr float NEAR_CLIP = 0.01f;                    // view-space z is raised to this
 constexpr uint32_t EDGE_CACHE_OUTSIDE = 0x80000000u;  // | frame: wholly outside this frame
 constexpr uint32_t EDGE_CACHE_CLIPPED = 0x7FFFFFFFu;  // clipped: not to be reused
-constexpr int EDGE_RESERVE = 4;               // room kept for closing edges per face
+constexpr int EDGE_RESERVE = 4;                       // room kept for closing edges per face
 
 extern edge_record* new_edges[MAX_SCAN_LINES];
 extern edge_record* removed_edges[MAX_SCAN_LINES];

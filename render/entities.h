@@ -7,7 +7,7 @@ struct render_entity;
 struct mesh_lighting;
 
 constexpr int ENTITY_AMBIENT_CAP = 128;
-constexpr int ENTITY_LIGHT_CAP = 192;   // ambient + shade
+constexpr int ENTITY_LIGHT_CAP = 192;  // ambient + shade
 constexpr int WEAPON_MINIMUM_LIGHT = 24;
 
 void R_DrawVisibleEntities();

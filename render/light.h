@@ -11,10 +11,10 @@ struct dynamic_light;
 struct bsp_record;
 
 constexpr int LIGHT_STYLE_VALUES = 256;
-constexpr int LIGHT_STYLE_EMPTY = 256;       // the value of a style that is not set
-constexpr int LIGHT_STYLE_STEP = 22;         // per letter above 'a'
+constexpr int LIGHT_STYLE_EMPTY = 256;                           // the value of a style that is not set
+constexpr int LIGHT_STYLE_STEP = 22;                             // per letter above 'a'
 constexpr int LIGHT_STYLE_MAX = ('z' - 'a') * LIGHT_STYLE_STEP;  // 550
-constexpr int LIGHT_NO_DATA = 255;           // R_LightAtPoint on a world without light data
+constexpr int LIGHT_NO_DATA = 255;  // R_LightAtPoint on a world without light data
 constexpr float LIGHT_TRACE_DEPTH = 2048.0f;
 
 extern int32_t light_style_values[LIGHT_STYLE_VALUES];

@@ -36,32 +36,26 @@ void Mod_Startup() { std::memset(model_all_visible_row, 0xff, sizeof model_all_v
 // Lookup and loading
 
 model* Mod_ForName(const char* name) {
-  if (!name || !name[0])
-    Sys_Error("Mod_ForName: NULL name");
+  if (!name || !name[0]) Sys_Error("Mod_ForName: NULL name");
   // The name comes from the game program or a server message: one that does not
   // fit the slot's field is refused rather than cut (a cut name would match a
   // different file and never match its own later requests).
-  if (std::strlen(name) >= MODEL_NAME_LENGTH)
-    Sys_Error("Mod_ForName: name too long: %s", name);
+  if (std::strlen(name) >= MODEL_NAME_LENGTH) Sys_Error("Mod_ForName: name too long: %s", name);
 
   model* reusable = nullptr;
   for (int i = 0; i < mod_numknown; i++) {
     model* mod = &model_table[i];
-    if (std::strcmp(mod->name, name) == 0)
-      return mod;
-    if (mod->load_state == MODEL_UNREFERENCED && (!reusable || mod->kind != MODEL_MESH))
-      reusable = mod;
+    if (std::strcmp(mod->name, name) == 0) return mod;
+    if (mod->load_state == MODEL_UNREFERENCED && (!reusable || mod->kind != MODEL_MESH)) reusable = mod;
   }
 
   model* mod;
   if (mod_numknown < MAX_MOD_KNOWN) {
     mod = &model_table[mod_numknown++];
   } else {
-    if (!reusable)
-      Sys_Error("mod_numknown == MAX_MOD_KNOWN");
+    if (!reusable) Sys_Error("mod_numknown == MAX_MOD_KNOWN");
     mod = reusable;
-    if (mod->kind == MODEL_MESH && Cache_Lookup(&mod->cache))
-      Cache_Free(&mod->cache);
+    if (mod->kind == MODEL_MESH && Cache_Lookup(&mod->cache)) Cache_Free(&mod->cache);
   }
   std::strcpy(mod->name, name);
   mod->load_state = MODEL_NEEDS_LOADING;
@@ -84,8 +78,7 @@ model* Mod_NumForName(model* mod, int crash) {
   byte stack_buffer[MODEL_STACK_BUFFER];
   const byte* buffer = COM_LoadToBuffer(mod->name, stack_buffer, sizeof stack_buffer);
   if (!buffer) {
-    if (crash)
-      Sys_Error("Mod_NumForName: %s not found", mod->name);
+    if (crash) Sys_Error("Mod_NumForName: %s not found", mod->name);
     return nullptr;
   }
   const int length = last_file_size;
@@ -108,16 +101,13 @@ model* Mod_FindAndLoad(const char* name, int crash) { return Mod_NumForName(Mod_
 
 void Mod_KeepByName(const char* name) {
   model* mod = Mod_ForName(name);
-  if (mod->load_state == MODEL_LOADED && mod->kind == MODEL_MESH)
-    Cache_Lookup(&mod->cache);
+  if (mod->load_state == MODEL_LOADED && mod->kind == MODEL_MESH) Cache_Lookup(&mod->cache);
 }
 
 void* Mod_Extradata(model* mod) {
-  if (void* data = Cache_Lookup(&mod->cache))
-    return data;
+  if (void* data = Cache_Lookup(&mod->cache)) return data;
   Mod_NumForName(mod, 1);
-  if (!mod->cache.data)
-    Sys_Error("Mod_Extradata: caching failed");
+  if (!mod->cache.data) Sys_Error("Mod_Extradata: caching failed");
   return mod->cache.data;
 }
 
@@ -125,8 +115,7 @@ void Mod_ReleaseAll() {
   for (int i = 0; i < mod_numknown; i++) {
     model* mod = &model_table[i];
     mod->load_state = MODEL_UNREFERENCED;
-    if (mod->kind == MODEL_SPRITE)
-      mod->cache.data = nullptr;
+    if (mod->kind == MODEL_SPRITE) mod->cache.data = nullptr;
   }
 }
 
@@ -134,8 +123,7 @@ void Mod_ReleaseAll() {
 // Leaves and visibility
 
 bsp_leaf* Mod_PointInLeaf(const vector3& point, model* mod) {
-  if (!mod || !mod->nodes)
-    Sys_Error("Mod_PointInLeaf: bad model");
+  if (!mod || !mod->nodes) Sys_Error("Mod_PointInLeaf: bad model");
   const bsp_record* record = mod->nodes;
   while (!BSP_IsLeaf(record)) {
     const bsp_node* node = static_cast<const bsp_node*>(record);
@@ -163,8 +151,7 @@ byte* Mod_ExpandVisibility(const byte* compressed, model* mod) {
     }
     int count = compressed[1];
     compressed += 2;
-    if (count > MODEL_VISIBILITY_ROW - written)
-      count = MODEL_VISIBILITY_ROW - written;
+    if (count > MODEL_VISIBILITY_ROW - written) count = MODEL_VISIBILITY_ROW - written;
     std::memset(out + written, 0, static_cast<std::size_t>(count));
     written += count;
   }
@@ -172,8 +159,7 @@ byte* Mod_ExpandVisibility(const byte* compressed, model* mod) {
 }
 
 byte* Mod_LeafVisibility(bsp_leaf* leaf, model* mod) {
-  if (leaf == mod->leaves)
-    return model_all_visible_row;
+  if (leaf == mod->leaves) return model_all_visible_row;
   return Mod_ExpandVisibility(leaf->visibility, mod);
 }
 
@@ -182,10 +168,8 @@ void Mod_CacheList_f() {
   for (int i = 0; i < mod_numknown; i++) {
     const model* mod = &model_table[i];
     Con_PrintFormatted("%8p : %s", mod->cache.data, mod->name);
-    if (mod->load_state & MODEL_UNREFERENCED)
-      Con_PrintFormatted(" (!R)");
-    if (mod->load_state & MODEL_NEEDS_LOADING)
-      Con_PrintFormatted(" (!P)");
+    if (mod->load_state & MODEL_UNREFERENCED) Con_PrintFormatted(" (!R)");
+    if (mod->load_state & MODEL_NEEDS_LOADING) Con_PrintFormatted(" (!P)");
     Con_PrintFormatted("\n");
   }
 }

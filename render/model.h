@@ -14,10 +14,10 @@
 #include "render/model_brush.h"
 
 constexpr int MAX_MOD_KNOWN = 256;
-constexpr int MODEL_NAME_LENGTH = 64;        // names of 64 characters or more are refused
+constexpr int MODEL_NAME_LENGTH = 64;  // names of 64 characters or more are refused
 constexpr int MODEL_LOAD_NAME_LENGTH = 32;
-constexpr int MODEL_VISIBILITY_ROW = 1024;   // bytes of one expanded visibility row
-constexpr int MODEL_STACK_BUFFER = 1024;     // files up to 1023 bytes are read on the stack
+constexpr int MODEL_VISIBILITY_ROW = 1024;  // bytes of one expanded visibility row
+constexpr int MODEL_STACK_BUFFER = 1024;    // files up to 1023 bytes are read on the stack
 
 // load_state
 constexpr int MODEL_LOADED = 0;
@@ -37,9 +37,9 @@ struct model {
   char name[MODEL_NAME_LENGTH];  // "*%i" for the submodels of a world
   int32_t load_state;
   int32_t kind;
-  int32_t frame_count;           // 2 for brush models
+  int32_t frame_count;  // 2 for brush models
   int32_t sync_type;
-  int32_t flags;                 // effect flags of a mesh
+  int32_t flags;  // effect flags of a mesh
   vector3 mins, maxs;
   float radius;
 
@@ -49,30 +49,30 @@ struct model {
   brush_submodel* submodels;
   int32_t plane_count;
   ::plane* planes;
-  int32_t leaf_count;            // after loading: visible leaves (leaf 0 not counted)
+  int32_t leaf_count;  // after loading: visible leaves (leaf 0 not counted)
   bsp_leaf* leaves;
   int32_t vertex_count;
   map_vertex* vertices;
   int32_t edge_count;
   map_edge* edges;
   int32_t node_count;
-  bsp_node* nodes;               // node 0 is the root
+  bsp_node* nodes;  // node 0 is the root
   int32_t mapping_count;
   texture_mapping* mappings;
   int32_t surface_count;
   surface* surfaces;
   int32_t surface_edge_count;
-  int32_t* surface_edges;        // negative -e: edge e walked backwards
+  int32_t* surface_edges;  // negative -e: edge e walked backwards
   int32_t clip_node_count;
-  clip_node* clip_nodes;         // hulls 1 and 2
+  clip_node* clip_nodes;  // hulls 1 and 2
   int32_t mark_surface_count;
   surface** mark_surfaces;
   clip_hull hulls[MAX_MAP_HULLS];
   int32_t numtextures;
-  texture** textures;            // null entries for missing textures
-  byte* visibility;              // raw visibility lump; null when empty
-  byte* light_data;              // raw light lump; null when empty
-  char* entity_text;             // always NUL-ended ("" for an empty lump)
+  texture** textures;  // null entries for missing textures
+  byte* visibility;    // raw visibility lump; null when empty
+  byte* light_data;    // raw light lump; null when empty
+  char* entity_text;   // always NUL-ended ("" for an empty lump)
 
   // A mesh's data in the cache; a sprite's sprite_header (on the hunk) in
   // cache.data; empty for brush models.

@@ -26,8 +26,7 @@ const byte* LumpBase(int lump) { return model_file_base + lump_offset[lump]; }
 
 // Records in a lump of fixed-size records; a remainder is fatal.
 int LumpCount(int lump, int record_size) {
-  if (lump_length[lump] % record_size)
-    Sys_Error("MOD_LoadBmodel: funny lump size in %s", loadmodel->name);
+  if (lump_length[lump] % record_size) Sys_Error("MOD_LoadBmodel: funny lump size in %s", loadmodel->name);
   return lump_length[lump] / record_size;
 }
 
@@ -35,8 +34,7 @@ int LumpCount(int lump, int record_size) {
 template <typename T>
 T* HunkArray(int64_t count) {
   const int64_t size = count * static_cast<int64_t>(sizeof(T));
-  if (size > INT32_MAX)
-    Mod_FileError("an array of %lld bytes is too large", static_cast<long long>(size));
+  if (size > INT32_MAX) Mod_FileError("an array of %lld bytes is too large", static_cast<long long>(size));
   return static_cast<T*>(Hunk_Alloc(static_cast<int>(size), model_load_name));
 }
 
@@ -52,8 +50,7 @@ void Mod_ReadVertexLump() {
   const byte* in = LumpBase(LUMP_VERTEXES);
   map_vertex* out = HunkArray<map_vertex>(count);
   for (int i = 0; i < count; i++, in += BSP_VERTEX_SIZE)
-    for (int j = 0; j < 3; j++)
-      out[i].position[j] = COM_ReadLittleFloat(in + 4 * j);
+    for (int j = 0; j < 3; j++) out[i].position[j] = COM_ReadLittleFloat(in + 4 * j);
   loadmodel->vertex_count = count;
   loadmodel->vertices = out;
 }
@@ -99,8 +96,7 @@ const char* Mod_TextureName(const char* name, int entry) {
 void Mod_LinkAnimations(texture** textures, int count) {
   for (int i = 0; i < count; i++) {
     texture* tx = textures[i];
-    if (!tx || tx->name[0] != '+' || tx->next_frame)
-      continue;
+    if (!tx || tx->name[0] != '+' || tx->next_frame) continue;
 
     texture* primary[MAX_ANIMATION_FRAMES] = {};
     texture* alternate[MAX_ANIMATION_FRAMES] = {};
@@ -108,23 +104,18 @@ void Mod_LinkAnimations(texture** textures, int count) {
     int alternate_count = 0;
     for (int j = i; j < count; j++) {
       texture* other = textures[j];
-      if (!other || other->name[0] != '+')
-        continue;
-      if (j != i && std::strcmp(other->name + 2, tx->name + 2) != 0)
-        continue;
+      if (!other || other->name[0] != '+') continue;
+      if (j != i && std::strcmp(other->name + 2, tx->name + 2) != 0) continue;
       int frame = other->name[1];
-      if (frame >= 'a' && frame <= 'z')
-        frame -= 'a' - 'A';
+      if (frame >= 'a' && frame <= 'z') frame -= 'a' - 'A';
       if (frame >= '0' && frame <= '9') {
         frame -= '0';
         primary[frame] = other;
-        if (frame + 1 > primary_count)
-          primary_count = frame + 1;
+        if (frame + 1 > primary_count) primary_count = frame + 1;
       } else if (frame >= 'A' && frame <= 'J') {
         frame -= 'A';
         alternate[frame] = other;
-        if (frame + 1 > alternate_count)
-          alternate_count = frame + 1;
+        if (frame + 1 > alternate_count) alternate_count = frame + 1;
       } else {
         Sys_Error("Bad animating texture %s", Mod_TextureName(tx->name, i));
       }
@@ -137,8 +128,7 @@ void Mod_LinkAnimations(texture** textures, int count) {
       frame->cycle_start = n * 2;
       frame->cycle_end = (n + 1) * 2;
       frame->next_frame = primary[(n + 1) % primary_count];
-      if (alternate_count)
-        frame->alternate = alternate[0];
+      if (alternate_count) frame->alternate = alternate[0];
     }
     for (int n = 0; n < alternate_count; n++) {
       texture* frame = alternate[n];
@@ -147,8 +137,7 @@ void Mod_LinkAnimations(texture** textures, int count) {
       frame->cycle_start = n * 2;
       frame->cycle_end = (n + 1) * 2;
       frame->next_frame = alternate[(n + 1) % alternate_count];
-      if (primary_count)
-        frame->alternate = primary[0];
+      if (primary_count) frame->alternate = primary[0];
     }
   }
 }
@@ -161,8 +150,7 @@ void Mod_ReadTextureLump() {
     return;
   }
   const byte* lump = LumpBase(LUMP_TEXTURES);
-  if (length < 4)
-    Mod_FileError("texture lump too short");
+  if (length < 4) Mod_FileError("texture lump too short");
   const int count = COM_ReadLittleLong(lump);
   if (count < 0 || 4 + 4 * static_cast<int64_t>(count) > length)
     Mod_FileError("texture count %i does not fit the texture lump", count);
@@ -173,8 +161,7 @@ void Mod_ReadTextureLump() {
 
   for (int i = 0; i < count; i++) {
     const int offset = COM_ReadLittleLong(lump + 4 + 4 * i);
-    if (offset == -1)
-      continue;
+    if (offset == -1) continue;
     if (offset < 0 || static_cast<int64_t>(offset) + BSP_MIPTEX_SIZE > length)
       Mod_FileError("texture %i lies outside the texture lump", i);
     const byte* in = lump + offset;
@@ -207,8 +194,8 @@ void Mod_ReadTextureLump() {
       Mod_FileError("turbulent texture %s is %ux%u, smaller than %ix%i", Mod_TextureName(name, i), width,
                     height, TURBULENT_TEXTURE_MIN_SIZE, TURBULENT_TEXTURE_MIN_SIZE);
 
-    texture* tx = static_cast<texture*>(
-        Hunk_Alloc(static_cast<int>(sizeof(texture) + size), model_load_name));
+    texture* tx =
+        static_cast<texture*>(Hunk_Alloc(static_cast<int>(sizeof(texture) + size), model_load_name));
     std::memcpy(tx->name, name, sizeof tx->name);
     tx->width = width;
     tx->height = height;
@@ -217,8 +204,7 @@ void Mod_ReadTextureLump() {
     std::memcpy(tx + 1, in + BSP_MIPTEX_SIZE, static_cast<std::size_t>(size));
     textures[i] = tx;
 
-    if (StartsWith(tx->name, "sky"))
-      R_PrepareSkyLayers(tx);
+    if (StartsWith(tx->name, "sky")) R_PrepareSkyLayers(tx);
   }
 
   Mod_LinkAnimations(textures, count);
@@ -227,8 +213,7 @@ void Mod_ReadTextureLump() {
 // Raw lumps: copied onto the hunk, or null when empty.
 byte* Mod_CopyRawLump(int lump) {
   const int length = lump_length[lump];
-  if (length == 0)
-    return nullptr;
+  if (length == 0) return nullptr;
   byte* out = static_cast<byte*>(Hunk_Alloc(length, model_load_name));
   std::memcpy(out, LumpBase(lump), static_cast<std::size_t>(length));
   return out;
@@ -244,8 +229,7 @@ void Mod_ReadPlaneLump() {
     int bits = 0;
     for (int j = 0; j < 3; j++) {
       out[i].normal[j] = COM_ReadLittleFloat(in + 4 * j);
-      if (out[i].normal[j] < 0)
-        bits |= 1 << j;
+      if (out[i].normal[j] < 0) bits |= 1 << j;
     }
     out[i].distance = COM_ReadLittleFloat(in + 12);
     out[i].type = static_cast<byte>(COM_ReadLittleLong(in + 16));
@@ -261,8 +245,7 @@ void Mod_ReadTextureMappingLump() {
   texture_mapping* out = HunkArray<texture_mapping>(count);
   for (int i = 0; i < count; i++, in += BSP_TEXINFO_SIZE) {
     texture_mapping* m = &out[i];
-    for (int j = 0; j < 8; j++)
-      m->axes[j / 4][j % 4] = COM_ReadLittleFloat(in + 4 * j);
+    for (int j = 0; j < 8; j++) m->axes[j / 4][j % 4] = COM_ReadLittleFloat(in + 4 * j);
     const vector3 s = {m->axes[0][0], m->axes[0][1], m->axes[0][2]};
     const vector3 t = {m->axes[1][0], m->axes[1][1], m->axes[1][2]};
     const float len = (VectorMagnitude(s) + VectorMagnitude(t)) * 0.5f;
@@ -276,8 +259,7 @@ void Mod_ReadTextureMappingLump() {
       m->flags = 0;
       continue;
     }
-    if (number < 0 || number >= loadmodel->numtextures)
-      Sys_Error("miptex >= loadmodel->numtextures");
+    if (number < 0 || number >= loadmodel->numtextures) Sys_Error("miptex >= loadmodel->numtextures");
     m->texture = loadmodel->textures[number];
     if (!m->texture) {
       m->texture = r_default_texture;
@@ -304,10 +286,8 @@ void Mod_ComputeSurfaceExtents(surface* s) {
     for (int j = 0; j < 2; j++) {
       const float value = v->position.x * m->axes[j][0] + v->position.y * m->axes[j][1] +
                           v->position.z * m->axes[j][2] + m->axes[j][3];
-      if (value < mins[j])
-        mins[j] = value;
-      if (value > maxs[j])
-        maxs[j] = value;
+      if (value < mins[j]) mins[j] = value;
+      if (value > maxs[j]) maxs[j] = value;
     }
   }
   for (int j = 0; j < 2; j++) {
@@ -315,8 +295,7 @@ void Mod_ComputeSurfaceExtents(surface* s) {
     const int high = CeilToInt(maxs[j] * 0.0625f);
     const int64_t texture_min = static_cast<int64_t>(low) * 16;
     const int64_t extent = (static_cast<int64_t>(high) - low) * 16;
-    if (!(m->flags & TEX_SPECIAL) && extent > MAX_SURFACE_EXTENT)
-      Sys_Error("Bad surface extents");
+    if (!(m->flags & TEX_SPECIAL) && extent > MAX_SURFACE_EXTENT) Sys_Error("Bad surface extents");
     s->texture_mins[j] = static_cast<int16_t>(texture_min);
     s->extents[j] = static_cast<int16_t>(extent);
     if (texture_min < INT16_MIN || texture_min > INT16_MAX || extent < INT16_MIN || extent > INT16_MAX)
@@ -370,17 +349,14 @@ void Mod_ReadFaceLump() {
     int style_count = 0;
     for (int j = 0; j < MAX_LIGHTSTYLES_PER_FACE; j++) {
       s->styles[j] = in[12 + j];
-      if (s->styles[j] != 255 && style_count == j)
-        style_count++;
+      if (s->styles[j] != 255 && style_count == j) style_count++;
     }
 
     const char* name = s->mapping->texture->name;
     const bool sky = StartsWith(name, "sky");
     const bool turbulent = !sky && name[0] == '*';
-    if (!turbulent && s->extents[0] < 0)
-      Mod_FileError("face %i has a texture range too large", i);
-    if (!turbulent && s->extents[1] < 0)
-      Mod_FileError("face %i has a texture range too large", i);
+    if (!turbulent && s->extents[0] < 0) Mod_FileError("face %i has a texture range too large", i);
+    if (!turbulent && s->extents[1] < 0) Mod_FileError("face %i has a texture range too large", i);
 
     if (light_offset == -1) {
       s->samples = nullptr;
@@ -411,8 +387,7 @@ void Mod_ParseMarksurfaces() {
   surface** out = HunkArray<surface*>(count);
   for (int i = 0; i < count; i++) {
     const int number = COM_ReadLittleUnsignedShort(in + 2 * i);
-    if (number >= loadmodel->surface_count)
-      Sys_Error("Mod_ParseMarksurfaces: bad surface number");
+    if (number >= loadmodel->surface_count) Sys_Error("Mod_ParseMarksurfaces: bad surface number");
     out[i] = loadmodel->surfaces + number;
   }
   loadmodel->mark_surface_count = count;
@@ -423,8 +398,7 @@ void Mod_ReadVisibilityLump() { loadmodel->visibility = Mod_CopyRawLump(LUMP_VIS
 
 void Mod_ReadLeafLump() {
   const int count = LumpCount(LUMP_LEAFS, BSP_LEAF_SIZE);
-  if (count < 1)
-    Mod_FileError("no leaves");
+  if (count < 1) Mod_FileError("no leaves");
   const byte* in = LumpBase(LUMP_LEAFS);
   bsp_leaf* out = HunkArray<bsp_leaf>(count);
   for (int i = 0; i < count; i++, in += BSP_LEAF_SIZE) {
@@ -452,8 +426,7 @@ void Mod_ReadLeafLump() {
       Mod_FileError("leaf %i lists mark surfaces past the %i there are", i, loadmodel->mark_surface_count);
     leaf->first_mark_surface = loadmodel->mark_surfaces + first;
     leaf->mark_surface_count = marks;
-    for (int j = 0; j < 4; j++)
-      leaf->ambient_levels[j] = in[24 + j];
+    for (int j = 0; j < 4; j++) leaf->ambient_levels[j] = in[24 + j];
     leaf->efrags = nullptr;
   }
   loadmodel->leaf_count = count;
@@ -466,8 +439,7 @@ void Mod_ReadLeafLump() {
 void Mod_LinkParents(bsp_node* nodes, int count) {
   for (int i = 0; i < count; i++)
     for (bsp_record* child : nodes[i].children) {
-      if (BSP_IsLeaf(child))
-        continue;
+      if (BSP_IsLeaf(child)) continue;
       if (child == nodes || child->parent)
         Mod_FileError("node %i is not in a tree", static_cast<int>(static_cast<bsp_node*>(child) - nodes));
       child->parent = &nodes[i];
@@ -488,8 +460,7 @@ void Mod_LinkParents(bsp_node* nodes, int count) {
       }
       continue;
     }
-    if (node == root)
-      break;
+    if (node == root) break;
     bsp_node* parent = node->parent;
     next_child = parent->children[0] == node ? 1 : 2;
     node = parent;
@@ -504,13 +475,13 @@ void Mod_ReadNodeLump() {
     bsp_node* node = &out[i];
     const int32_t plane_number = COM_ReadLittleLong(in);
     if (plane_number < 0 || plane_number >= loadmodel->plane_count)
-      Mod_FileError("node %i names plane %i of %i", i, static_cast<int>(plane_number), loadmodel->plane_count);
+      Mod_FileError("node %i names plane %i of %i", i, static_cast<int>(plane_number),
+                    loadmodel->plane_count);
     node->plane = loadmodel->planes + plane_number;
     for (int j = 0; j < 2; j++) {
       const int child = COM_ReadLittleShort(in + 4 + 2 * j);
       if (child >= 0) {
-        if (child >= count)
-          Mod_FileError("node %i names node %i of %i", i, child, count);
+        if (child >= count) Mod_FileError("node %i names node %i of %i", i, child, count);
         node->children[j] = out + child;
       } else {
         const int leaf = -(child + 1);
@@ -533,8 +504,7 @@ void Mod_ReadNodeLump() {
   }
   loadmodel->node_count = count;
   loadmodel->nodes = count ? out : nullptr;
-  if (count)
-    Mod_LinkParents(out, count);
+  if (count) Mod_LinkParents(out, count);
 }
 
 // The collision walk follows clip-node children until it reaches contents: a node
@@ -551,8 +521,7 @@ void Mod_CheckClipNodesAcyclic(const clip_node* nodes, int count) {
   byte* state = HunkArray<byte>(count);
   walk_step* walk = HunkArray<walk_step>(count);
   for (int start = 0; start < count; start++) {
-    if (state[start] != UNSEEN)
-      continue;
+    if (state[start] != UNSEEN) continue;
     int depth = 0;
     walk[depth++] = {start, 0};
     state[start] = ON_WALK;
@@ -564,8 +533,7 @@ void Mod_CheckClipNodesAcyclic(const clip_node* nodes, int count) {
         continue;
       }
       const int child = nodes[step.node].children[step.next_child++];
-      if (child < 0 || state[child] == DONE)
-        continue;
+      if (child < 0 || state[child] == DONE) continue;
       if (state[child] == ON_WALK)
         Mod_FileError("clip node %i names clip node %i, which leads back to it", step.node, child);
       state[child] = ON_WALK;
@@ -618,8 +586,7 @@ void Mod_ReadEntityTextLump() {
 
 void Mod_ReadSubmodelLump() {
   const int count = LumpCount(LUMP_MODELS, BSP_MODEL_SIZE);
-  if (count < 1)
-    Mod_FileError("no submodels");
+  if (count < 1) Mod_FileError("no submodels");
   const byte* in = LumpBase(LUMP_MODELS);
   brush_submodel* out = HunkArray<brush_submodel>(count);
   for (int i = 0; i < count; i++, in += BSP_MODEL_SIZE) {
@@ -629,8 +596,7 @@ void Mod_ReadSubmodelLump() {
       sub->maxs[j] = COM_ReadLittleFloat(in + 12 + 4 * j) + 1;
       sub->origin[j] = COM_ReadLittleFloat(in + 24 + 4 * j);
     }
-    for (int j = 0; j < MAX_MAP_HULLS; j++)
-      sub->head_nodes[j] = COM_ReadLittleLong(in + 36 + 4 * j);
+    for (int j = 0; j < MAX_MAP_HULLS; j++) sub->head_nodes[j] = COM_ReadLittleLong(in + 36 + 4 * j);
     sub->visible_leaves = COM_ReadLittleLong(in + 52);
     sub->first_face = COM_ReadLittleLong(in + 56);
     sub->face_count = COM_ReadLittleLong(in + 60);
@@ -660,8 +626,8 @@ void Mod_ReadSubmodelLump() {
     }
   }
   if (out[0].visible_leaves > MAX_VISIBLE_LEAVES)
-    Mod_FileError("%i visible leaves, more than a visibility row holds (%i)", static_cast<int>(out[0].visible_leaves),
-                  MAX_VISIBLE_LEAVES);
+    Mod_FileError("%i visible leaves, more than a visibility row holds (%i)",
+                  static_cast<int>(out[0].visible_leaves), MAX_VISIBLE_LEAVES);
   loadmodel->submodel_count = count;
   loadmodel->submodels = out;
 }
@@ -673,20 +639,17 @@ void Mod_CheckVisibilityRows(int visible_leaves) {
   const int length = lump_length[LUMP_VISIBILITY];
   for (int i = 0; i < loadmodel->leaf_count; i++) {
     const byte* row_start = loadmodel->leaves[i].visibility;
-    if (!row_start)
-      continue;
+    if (!row_start) continue;
     int at = static_cast<int>(row_start - loadmodel->visibility);
     int written = 0;
     while (written < row) {
-      if (at >= length)
-        Mod_FileError("leaf %i has its visibility row outside the visibility lump", i);
+      if (at >= length) Mod_FileError("leaf %i has its visibility row outside the visibility lump", i);
       if (loadmodel->visibility[at]) {
         at++;
         written++;
         continue;
       }
-      if (at + 1 >= length)
-        Mod_FileError("leaf %i has its visibility row outside the visibility lump", i);
+      if (at + 1 >= length) Mod_FileError("leaf %i has its visibility row outside the visibility lump", i);
       written += loadmodel->visibility[at + 1];
       at += 2;
       if (written > MODEL_VISIBILITY_ROW)
@@ -722,14 +685,12 @@ void Mod_BuildPointHull() {
 void Mod_LoadBrushModel(model* mod, const byte* buffer, int length) {
   loadmodel = mod;
   mod->kind = MODEL_BRUSH;
-  if (length < 4)
-    Mod_FileError("%i bytes are too few for a world", length);
+  if (length < 4) Mod_FileError("%i bytes are too few for a world", length);
   const int version = COM_ReadLittleLong(buffer);
   if (version != BSP_VERSION)
     Sys_Error("Mod_LoadBrushModel: %s has wrong version number (%i should be %i)", mod->name, version,
               BSP_VERSION);
-  if (length < BSP_HEADER_SIZE)
-    Mod_FileError("%i bytes are too few for a world", length);
+  if (length < BSP_HEADER_SIZE) Mod_FileError("%i bytes are too few for a world", length);
 
   model_file_base = buffer;
   model_file_length = length;

@@ -52,9 +52,9 @@ static_assert(BSP_HEADER_SIZE == 124);
 constexpr int MIP_LEVELS = 4;
 constexpr int MAX_LIGHTSTYLES_PER_FACE = 4;
 constexpr int TEXTURE_NAME_LENGTH = 16;
-constexpr int MAX_SURFACE_EXTENT = 256;      // texels, for faces that are not special
-constexpr int MAX_ANIMATION_FRAMES = 10;     // "+0".."+9" and "+a".."+j"
-constexpr int MAX_VISIBLE_LEAVES = 8192;     // one bit each in a 1024-byte row
+constexpr int MAX_SURFACE_EXTENT = 256;   // texels, for faces that are not special
+constexpr int MAX_ANIMATION_FRAMES = 10;  // "+0".."+9" and "+a".."+j"
+constexpr int MAX_VISIBLE_LEAVES = 8192;  // one bit each in a 1024-byte row
 constexpr int SKY_TEXTURE_WIDTH = 256;
 constexpr int SKY_TEXTURE_HEIGHT = 128;
 constexpr int TURBULENT_TEXTURE_MIN_SIZE = 64;
@@ -93,8 +93,8 @@ struct texture {
   uint32_t width, height;
   int32_t cycle_length;  // animation cycle in tenths of a second (0: not animated)
   int32_t cycle_start, cycle_end;
-  texture* next_frame;   // next texture of the animation
-  texture* alternate;    // first texture of the other animation
+  texture* next_frame;  // next texture of the animation
+  texture* alternate;   // first texture of the other animation
   uint32_t offsets[MIP_LEVELS];
 };
 
@@ -104,7 +104,7 @@ struct texture_mapping {
   float axes[2][4];  // s and t: three axis components and an offset
   float mip_bias;    // 1, 2, 3 or 4
   ::texture* texture;
-  int32_t flags;     // TEX_SPECIAL
+  int32_t flags;  // TEX_SPECIAL
 };
 
 struct surface {
@@ -112,15 +112,15 @@ struct surface {
   int32_t light_frame;  // frame and bit set of the dynamic lights reaching it
   int32_t light_bits;
   ::plane* plane;
-  int32_t flags;        // SURF_*
-  int32_t first_edge;   // range in surface_edges
+  int32_t flags;       // SURF_*
+  int32_t first_edge;  // range in surface_edges
   int32_t edge_count;
   surface_cache_block* cache_blocks[MIP_LEVELS];
   int16_t texture_mins[2];  // texture-space box in texels, multiples of 16
   int16_t extents[2];
   texture_mapping* mapping;
   uint8_t styles[MAX_LIGHTSTYLES_PER_FACE];  // 255 ends the list
-  byte* samples;            // into light_data; null without a light map
+  byte* samples;                             // into light_data; null without a light map
 };
 
 struct bsp_node;
@@ -144,11 +144,11 @@ struct bsp_node : bsp_record {
 };
 
 struct bsp_leaf : bsp_record {
-  byte* visibility;     // compressed row in the model's visibility; null: none
-  efrag* efrags;        // entity fragments in this leaf
+  byte* visibility;  // compressed row in the model's visibility; null: none
+  efrag* efrags;     // entity fragments in this leaf
   surface** first_mark_surface;
   int32_t mark_surface_count;
-  int32_t draw_key;     // draw-order key of the traversal
+  int32_t draw_key;  // draw-order key of the traversal
   uint8_t ambient_levels[4];
 };
 

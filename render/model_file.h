@@ -19,8 +19,7 @@ struct model_file_cursor {
 
 // The next count bytes; fatal when the file ends before them.
 inline const byte* Mod_Take(model_file_cursor& cursor, int64_t count) {
-  if (count < 0 || count > cursor.end - cursor.at)
-    Mod_FileError("the file ends too early");
+  if (count < 0 || count > cursor.end - cursor.at) Mod_FileError("the file ends too early");
   const byte* start = cursor.at;
   cursor.at += count;
   return start;
@@ -43,8 +42,7 @@ inline float* Mod_TakeIntervals(model_file_cursor& cursor, int count, const char
   float* intervals = Mod_HunkBlock<float>(static_cast<int64_t>(count) * sizeof(float));
   for (int i = 0; i < count; i++) {
     intervals[i] = Mod_TakeFloat(cursor);
-    if (!(intervals[i] > 0))
-      Sys_Error("%s", message);
+    if (!(intervals[i] > 0)) Sys_Error("%s", message);
   }
   return intervals;
 }

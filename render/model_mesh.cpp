@@ -27,7 +27,8 @@ mesh_packed_vertex TakePackedVertex(model_file_cursor& cursor) {
 mesh_packed_vertex BoxVertex(const mesh_packed_vertex& v) { return {{v.v[0], v.v[1], v.v[2]}, 0}; }
 
 // One skin image; returns with the cursor after it.
-void Mod_LoadAliasSkin(model_file_cursor& cursor, int32_t* destination, int pixel_count, mesh_header* header) {
+void Mod_LoadAliasSkin(model_file_cursor& cursor, int32_t* destination, int pixel_count,
+                       mesh_header* header) {
   const byte* in = Mod_Take(cursor, pixel_count);
   if (r_pixbytes != 1 && r_pixbytes != 2)
     Sys_Error("Mod_LoadAliasSkin: driver set invalid r_pixbytes: %d\n", r_pixbytes);
@@ -40,22 +41,24 @@ void Mod_LoadAliasSkin(model_file_cursor& cursor, int32_t* destination, int pixe
   *destination = OffsetFrom(header, out);
 }
 
-void Mod_LoadAliasSkinGroup(model_file_cursor& cursor, int32_t* destination, int pixel_count, mesh_header* header) {
+void Mod_LoadAliasSkinGroup(model_file_cursor& cursor, int32_t* destination, int pixel_count,
+                            mesh_header* header) {
   const int count = Mod_TakeLong(cursor);
-  if (count < 1 || count > (cursor.end - cursor.at) / 4)
-    Mod_FileError("a skin group of %i skins", count);
-  mesh_skin_group* group =
-      Mod_HunkBlock<mesh_skin_group>(sizeof(mesh_skin_group) + static_cast<int64_t>(count) * sizeof(mesh_skin_desc));
+  if (count < 1 || count > (cursor.end - cursor.at) / 4) Mod_FileError("a skin group of %i skins", count);
+  mesh_skin_group* group = Mod_HunkBlock<mesh_skin_group>(
+      sizeof(mesh_skin_group) + static_cast<int64_t>(count) * sizeof(mesh_skin_desc));
   group->count = count;
   *destination = OffsetFrom(header, group);
-  group->intervals_offset = OffsetFrom(header, Mod_TakeIntervals(cursor, count, "Mod_LoadAliasSkinGroup: interval<=0"));
+  group->intervals_offset =
+      OffsetFrom(header, Mod_TakeIntervals(cursor, count, "Mod_LoadAliasSkinGroup: interval<=0"));
   for (int i = 0; i < count; i++)
     Mod_LoadAliasSkin(cursor, &Mesh_GroupSkins(group)[i].skin_offset, pixel_count, header);
 }
 
 // One frame's packed vertices; every light-normal index must name a normal.
-void Mod_ReadAliasFrame(model_file_cursor& cursor, int32_t* destination, int vertex_count, mesh_packed_vertex* bbox_min,
-                        mesh_packed_vertex* bbox_max, mesh_header* header, char* name) {
+void Mod_ReadAliasFrame(model_file_cursor& cursor, int32_t* destination, int vertex_count,
+                        mesh_packed_vertex* bbox_min, mesh_packed_vertex* bbox_max, mesh_header* header,
+                        char* name) {
   *bbox_min = BoxVertex(TakePackedVertex(cursor));
   *bbox_max = BoxVertex(TakePackedVertex(cursor));
   const byte* in_name = Mod_Take(cursor, MESH_FRAME_NAME_LENGTH);
@@ -70,21 +73,22 @@ void Mod_ReadAliasFrame(model_file_cursor& cursor, int32_t* destination, int ver
   *destination = OffsetFrom(header, out);
 }
 
-void Mod_LoadAliasGroup(model_file_cursor& cursor, mesh_frame_desc* desc, int vertex_count, mesh_header* header) {
+void Mod_LoadAliasGroup(model_file_cursor& cursor, mesh_frame_desc* desc, int vertex_count,
+                        mesh_header* header) {
   const int count = Mod_TakeLong(cursor);
-  if (count < 1 || count > (cursor.end - cursor.at) / 4)
-    Mod_FileError("a frame group of %i frames", count);
-  mesh_frame_group* group =
-      Mod_HunkBlock<mesh_frame_group>(sizeof(mesh_frame_group) + static_cast<int64_t>(count) * sizeof(mesh_group_frame));
+  if (count < 1 || count > (cursor.end - cursor.at) / 4) Mod_FileError("a frame group of %i frames", count);
+  mesh_frame_group* group = Mod_HunkBlock<mesh_frame_group>(
+      sizeof(mesh_frame_group) + static_cast<int64_t>(count) * sizeof(mesh_group_frame));
   group->count = count;
   desc->frame_offset = OffsetFrom(header, group);
   desc->bbox_min = BoxVertex(TakePackedVertex(cursor));
   desc->bbox_max = BoxVertex(TakePackedVertex(cursor));
-  group->intervals_offset = OffsetFrom(header, Mod_TakeIntervals(cursor, count, "Mod_LoadAliasGroup: interval<=0"));
+  group->intervals_offset =
+      OffsetFrom(header, Mod_TakeIntervals(cursor, count, "Mod_LoadAliasGroup: interval<=0"));
   for (int i = 0; i < count; i++) {
     mesh_group_frame* member = &Mesh_GroupFrames(group)[i];
-    Mod_ReadAliasFrame(cursor, &member->frame_offset, vertex_count, &member->bbox_min, &member->bbox_max, header,
-                       desc->name);
+    Mod_ReadAliasFrame(cursor, &member->frame_offset, vertex_count, &member->bbox_min, &member->bbox_max,
+                       header, desc->name);
   }
 }
 
@@ -95,8 +99,7 @@ void Mod_LoadAliasModel(model* mod, const byte* buffer, int length) {
   const int mark = Hunk_GetLowMark();
   model_file_cursor cursor = {buffer, buffer + length};
 
-  if (length < 8)
-    Mod_FileError("%i bytes are too few for a mesh", length);
+  if (length < 8) Mod_FileError("%i bytes are too few for a mesh", length);
   const int version = COM_ReadLittleLong(buffer + 4);
   if (version != MESH_VERSION)
     Sys_Error("%s has wrong version number (%i should be %i)", mod->name, version, MESH_VERSION);
@@ -112,20 +115,13 @@ void Mod_LoadAliasModel(model* mod, const byte* buffer, int length) {
   // Every count is tested before anything is sized from it.
   if (skin_height > MESH_MAX_SKIN_HEIGHT)
     Sys_Error("model %s has a skin taller than %d", mod->name, MESH_MAX_SKIN_HEIGHT);
-  if (vertex_count <= 0)
-    Sys_Error("model %s has no vertices", mod->name);
-  if (vertex_count > MESH_MAX_VERTICES)
-    Sys_Error("model %s has too many vertices", mod->name);
-  if (triangle_count <= 0)
-    Sys_Error("model %s has no triangles", mod->name);
-  if (skinwidth & 3)
-    Sys_Error("Mod_LoadAliasModel: skinwidth not multiple of 4");
-  if (skin_count < 1)
-    Sys_Error("Mod_LoadAliasModel: Invalid # of skins: %d\n", skin_count);
-  if (frame_count < 1)
-    Sys_Error("Mod_LoadAliasModel: Invalid # of frames: %d\n", frame_count);
-  if (skinwidth <= 0 || skin_height <= 0)
-    Mod_FileError("a skin of %ix%i", skinwidth, skin_height);
+  if (vertex_count <= 0) Sys_Error("model %s has no vertices", mod->name);
+  if (vertex_count > MESH_MAX_VERTICES) Sys_Error("model %s has too many vertices", mod->name);
+  if (triangle_count <= 0) Sys_Error("model %s has no triangles", mod->name);
+  if (skinwidth & 3) Sys_Error("Mod_LoadAliasModel: skinwidth not multiple of 4");
+  if (skin_count < 1) Sys_Error("Mod_LoadAliasModel: Invalid # of skins: %d\n", skin_count);
+  if (frame_count < 1) Sys_Error("Mod_LoadAliasModel: Invalid # of frames: %d\n", frame_count);
+  if (skinwidth <= 0 || skin_height <= 0) Mod_FileError("a skin of %ix%i", skinwidth, skin_height);
   const int64_t pixel_count = static_cast<int64_t>(skinwidth) * skin_height;
   // Each skin takes at least its type word and pixels, each triangle 16 bytes and
   // each frame at least 28 bytes plus its vertices.
@@ -161,7 +157,8 @@ void Mod_LoadAliasModel(model* mod, const byte* buffer, int length) {
   header->model_offset = static_cast<int32_t>(info_at);
 
   // Skins
-  mesh_skin_desc* skins = Mod_HunkBlock<mesh_skin_desc>(static_cast<int64_t>(skin_count) * sizeof(mesh_skin_desc));
+  mesh_skin_desc* skins =
+      Mod_HunkBlock<mesh_skin_desc>(static_cast<int64_t>(skin_count) * sizeof(mesh_skin_desc));
   header->skins_offset = OffsetFrom(header, skins);
   for (int i = 0; i < skin_count; i++) {
     skins[i].type = Mod_TakeLong(cursor);
@@ -180,8 +177,7 @@ void Mod_LoadAliasModel(model* mod, const byte* buffer, int length) {
     const int on_seam = COM_ReadLittleLong(st_in + 12 * i);
     const int s = COM_ReadLittleLong(st_in + 12 * i + 4);
     const int t = COM_ReadLittleLong(st_in + 12 * i + 8);
-    if (on_seam != 0 && on_seam != MESH_ON_SEAM)
-      Mod_FileError("vertex %i has seam flag %i", i, on_seam);
+    if (on_seam != 0 && on_seam != MESH_ON_SEAM) Mod_FileError("vertex %i has seam flag %i", i, on_seam);
     const int s_limit = on_seam ? skinwidth - (skinwidth >> 1) : skinwidth;
     if (s < 0 || s > s_limit || t < 0 || t > skin_height || s > INT16_MAX || t > INT16_MAX)
       Mod_FileError("vertex %i has texture coordinates (%i, %i) outside its %ix%i skin", i, s, t, skinwidth,
@@ -199,8 +195,7 @@ void Mod_LoadAliasModel(model* mod, const byte* buffer, int length) {
     triangles[i].faces_front = COM_ReadLittleLong(tri_in + 16 * i);
     for (int j = 0; j < 3; j++) {
       const int v = COM_ReadLittleLong(tri_in + 16 * i + 4 + 4 * j);
-      if (v < 0 || v >= vertex_count)
-        Mod_FileError("triangle %i names vertex %i of %i", i, v, vertex_count);
+      if (v < 0 || v >= vertex_count) Mod_FileError("triangle %i names vertex %i of %i", i, v, vertex_count);
       triangles[i].vertex_numbers[j] = v;
     }
   }

@@ -14,7 +14,7 @@ constexpr int MESH_VERSION = 6;
 constexpr int MESH_HEADER_FILE_SIZE = 84;
 constexpr int MESH_MAX_VERTICES = 2000;
 constexpr int MESH_MAX_SKIN_HEIGHT = 480;
-constexpr int MESH_NORMAL_COUNT = 162;   // light-normal indices run from 0 to 161
+constexpr int MESH_NORMAL_COUNT = 162;  // light-normal indices run from 0 to 161
 constexpr int MESH_FRAME_NAME_LENGTH = 16;
 constexpr int MESH_ON_SEAM = 0x20;
 
@@ -26,10 +26,10 @@ struct mesh_packed_vertex {
 static_assert(sizeof(mesh_packed_vertex) == 4);
 
 struct mesh_frame_desc {
-  int32_t type;                  // 0 single, other: group
+  int32_t type;  // 0 single, other: group
   mesh_packed_vertex bbox_min;
   mesh_packed_vertex bbox_max;
-  int32_t frame_offset;          // packed vertices, or the mesh_frame_group
+  int32_t frame_offset;               // packed vertices, or the mesh_frame_group
   char name[MESH_FRAME_NAME_LENGTH];  // a group's: its last frame's
 };
 
@@ -43,7 +43,7 @@ struct mesh_header {
 };
 
 struct mesh_info {
-  int32_t magic, version;    // left 0
+  int32_t magic, version;  // left 0
   vector3 scale;
   vector3 scale_origin;
   float reserved_value;
@@ -93,8 +93,12 @@ struct mesh_frame_group {
 };
 
 inline mesh_frame_desc* Mesh_Frames(mesh_header* h) { return reinterpret_cast<mesh_frame_desc*>(h + 1); }
-inline mesh_skin_desc* Mesh_GroupSkins(mesh_skin_group* g) { return reinterpret_cast<mesh_skin_desc*>(g + 1); }
-inline mesh_group_frame* Mesh_GroupFrames(mesh_frame_group* g) { return reinterpret_cast<mesh_group_frame*>(g + 1); }
+inline mesh_skin_desc* Mesh_GroupSkins(mesh_skin_group* g) {
+  return reinterpret_cast<mesh_skin_desc*>(g + 1);
+}
+inline mesh_group_frame* Mesh_GroupFrames(mesh_frame_group* g) {
+  return reinterpret_cast<mesh_group_frame*>(g + 1);
+}
 // The record at a byte offset from the header.
 template <typename T>
 inline T* Mesh_At(mesh_header* h, int32_t offset) {

@@ -19,8 +19,7 @@ sprite_frame* Mod_LoadSpriteFrame(model_file_cursor& cursor) {
   const int origin_y = COM_ReadLittleLong(in + 4);
   const int width = COM_ReadLittleLong(in + 8);
   const int height = COM_ReadLittleLong(in + 12);
-  if (width <= 0 || height <= 0)
-    Mod_FileError("a frame of %ix%i", width, height);
+  if (width <= 0 || height <= 0) Mod_FileError("a frame of %ix%i", width, height);
   const int64_t pixel_count = static_cast<int64_t>(width) * height;
   const byte* pixels = Mod_Take(cursor, pixel_count);
   if (r_pixbytes != 1 && r_pixbytes != 2)
@@ -44,14 +43,12 @@ sprite_frame* Mod_LoadSpriteFrame(model_file_cursor& cursor) {
 
 sprite_group* Mod_LoadSpriteGroup(model_file_cursor& cursor) {
   const int count = Mod_TakeLong(cursor);
-  if (count < 1 || count > (cursor.end - cursor.at) / 4)
-    Mod_FileError("a frame group of %i frames", count);
+  if (count < 1 || count > (cursor.end - cursor.at) / 4) Mod_FileError("a frame group of %i frames", count);
   sprite_group* group =
       Mod_HunkBlock<sprite_group>(sizeof(sprite_group) + static_cast<int64_t>(count) * sizeof(sprite_frame*));
   group->count = count;
   group->intervals = Mod_TakeIntervals(cursor, count, "Mod_LoadSpriteGroup: interval<=0");
-  for (int i = 0; i < count; i++)
-    Sprite_GroupMembers(group)[i] = Mod_LoadSpriteFrame(cursor);
+  for (int i = 0; i < count; i++) Sprite_GroupMembers(group)[i] = Mod_LoadSpriteFrame(cursor);
   return group;
 }
 
@@ -60,8 +57,7 @@ sprite_group* Mod_LoadSpriteGroup(model_file_cursor& cursor) {
 void Mod_LoadSpriteModel(model* mod, const byte* buffer, int length) {
   loadmodel = mod;
   model_file_cursor cursor = {buffer, buffer + length};
-  if (length < 8)
-    Mod_FileError("%i bytes are too few for a sprite", length);
+  if (length < 8) Mod_FileError("%i bytes are too few for a sprite", length);
   const int version = COM_ReadLittleLong(buffer + 4);
   if (version != SPRITE_VERSION)
     Sys_Error("%s has wrong version number (%i should be %i)", mod->name, version, SPRITE_VERSION);
@@ -71,18 +67,14 @@ void Mod_LoadSpriteModel(model* mod, const byte* buffer, int length) {
   const int max_width = COM_ReadLittleLong(in + 16);
   const int max_height = COM_ReadLittleLong(in + 20);
   const int count = COM_ReadLittleLong(in + 24);
-  if (count < 1)
-    Sys_Error("Mod_LoadSpriteModel: Invalid # of frames: %d\n", count);
+  if (count < 1) Sys_Error("Mod_LoadSpriteModel: Invalid # of frames: %d\n", count);
   // Each frame takes at least 20 bytes of the file.
-  if (count > length / 20)
-    Mod_FileError("%i frames do not fit its %i bytes", count, length);
-  if (type < 0 || type >= SPRITE_ORIENTATION_TYPES)
-    Mod_FileError("orientation type %i", type);
-  if (max_width < 0 || max_height < 0)
-    Mod_FileError("a largest frame of %ix%i", max_width, max_height);
+  if (count > length / 20) Mod_FileError("%i frames do not fit its %i bytes", count, length);
+  if (type < 0 || type >= SPRITE_ORIENTATION_TYPES) Mod_FileError("orientation type %i", type);
+  if (max_width < 0 || max_height < 0) Mod_FileError("a largest frame of %ix%i", max_width, max_height);
 
-  sprite_header* header =
-      Mod_HunkBlock<sprite_header>(sizeof(sprite_header) + static_cast<int64_t>(count) * sizeof(sprite_frame_desc));
+  sprite_header* header = Mod_HunkBlock<sprite_header>(sizeof(sprite_header) + static_cast<int64_t>(count) *
+                                                                                   sizeof(sprite_frame_desc));
   mod->cache.data = header;
   header->type = type;
   header->max_width = max_width;

@@ -15,7 +15,7 @@ constexpr int SPRITE_ORIENTATION_TYPES = 5;  // orientation types 0 to 4
 
 struct sprite_frame {
   int32_t width, height;
-  void* cache_spot;  // null
+  void* cache_spot;             // null
   float up, down, left, right;  // edges from the hot spot: up = origin y, left = origin x
   // width * height palette indices follow (Sprite_FramePixels)
 };
@@ -42,7 +42,9 @@ struct sprite_header {
 
 inline byte* Sprite_FramePixels(sprite_frame* f) { return reinterpret_cast<byte*>(f + 1); }
 inline sprite_frame** Sprite_GroupMembers(sprite_group* g) { return reinterpret_cast<sprite_frame**>(g + 1); }
-inline sprite_frame_desc* Sprite_Frames(sprite_header* h) { return reinterpret_cast<sprite_frame_desc*>(h + 1); }
+inline sprite_frame_desc* Sprite_Frames(sprite_header* h) {
+  return reinterpret_cast<sprite_frame_desc*>(h + 1);
+}
 
 // Builds the sprite into mod (on the hunk) from the file's bytes; every failure is
 // fatal.

@@ -89,7 +89,8 @@ void R_SetupParticles() {
   } else {
     particle_count = PARTICLES_DEFAULT;
   }
-  particle_pool = static_cast<particle*>(Hunk_Alloc(particle_count * static_cast<int>(sizeof(particle)), "particles"));
+  particle_pool =
+      static_cast<particle*>(Hunk_Alloc(particle_count * static_cast<int>(sizeof(particle)), "particles"));
   R_ResetParticles();
 }
 
@@ -270,7 +271,8 @@ void R_ParticleHalo(const render_entity* entity) {
     const double yaw = cl.time * static_cast<double>(halo_velocities[n][0]);
     const double pitch = cl.time * static_cast<double>(halo_velocities[n][1]);
     const vector3 forward = {static_cast<float>(std::cos(pitch) * std::cos(yaw)),
-                             static_cast<float>(std::cos(pitch) * std::sin(yaw)), static_cast<float>(-std::sin(pitch))};
+                             static_cast<float>(std::cos(pitch) * std::sin(yaw)),
+                             static_cast<float>(-std::sin(pitch))};
     particle* p = R_NewParticle();
     if (!p) return;
     p->die_time = TimeFromNow(0.01);
@@ -345,12 +347,9 @@ void R_UpdateAndDrawParticles() {
     VectorMultiplyAdd(p->origin, ft, p->velocity, p->origin);
 
     switch (p->kind) {
-      case PARTICLE_STATIC:
-        break;
+      case PARTICLE_STATIC: break;
       case PARTICLE_GRAVITY:
-      case PARTICLE_SLOW_GRAVITY:
-        p->velocity.z -= gravity;
-        break;
+      case PARTICLE_SLOW_GRAVITY: p->velocity.z -= gravity; break;
       case PARTICLE_FIRE:
         R_StepRamp(p, t1, particle_ramp_3);
         p->velocity.z += gravity;
@@ -373,8 +372,7 @@ void R_UpdateAndDrawParticles() {
         for (int j = 0; j < 2; j++) p->velocity[j] -= p->velocity[j] * d;
         p->velocity.z -= gravity;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   D_ParticlesClose();

@@ -24,21 +24,21 @@ enum particle_kind : int32_t {
 
 struct particle {
   vector3 origin;
-  float colour;       // palette index
-  particle* next;     // in the free or the active list
-  vector3 velocity;   // units per second
-  float ramp;         // position in the kind's colour ramp
-  float die_time;     // client time after which it is removed
-  int32_t kind;       // particle_kind
+  float colour;      // palette index
+  particle* next;    // in the free or the active list
+  vector3 velocity;  // units per second
+  float ramp;        // position in the kind's colour ramp
+  float die_time;    // client time after which it is removed
+  int32_t kind;      // particle_kind
 };
 
 constexpr int PARTICLES_DEFAULT = 2048;
 constexpr int PARTICLES_MINIMUM = 512;
-constexpr int PARTICLE_EXPLOSION = 1024;     // a spray of this count is an explosion
+constexpr int PARTICLE_EXPLOSION = 1024;         // a spray of this count is an explosion
 constexpr int PARTICLE_MESSAGE_EXPLOSION = 255;  // the message's count for one
-constexpr int PARTICLE_TRAIL_DENSE = 128;    // trail kinds from here are dense
+constexpr int PARTICLE_TRAIL_DENSE = 128;        // trail kinds from here are dense
 constexpr int HALO_DIRECTIONS = 162;
-constexpr float PARTICLE_NEAREST = 8.0f;     // nearer to the eye plane is not drawn
+constexpr float PARTICLE_NEAREST = 8.0f;  // nearer to the eye plane is not drawn
 
 extern particle* particle_pool;
 extern int32_t particle_count;

@@ -141,11 +141,12 @@ const byte* texture_rows[TEXTURE_ROWS];
 
 // Perspective-correct spans with an exact divide every `run` pixels and linear
 // 16.16 steps between; `Draw` writes one run.
-template <int RUN, int SHIFT, void (*Draw)(const span_surface&, byte*, int, int32_t, int32_t, int32_t, int32_t),
-          int32_t MASK>
+template <int RUN, int SHIFT,
+          void (*Draw)(const span_surface&, byte*, int, int32_t, int32_t, int32_t, int32_t), int32_t MASK>
 void D_DrawPerspectiveSpans(span* list) {
-  const span_surface f{frame_buffer, frame_row_bytes, texture_block, static_cast<uint32_t>(texture_width),
-                       {s_adjust, t_adjust}, {s_extent, t_extent}, texture_rows};
+  const span_surface f{
+      frame_buffer,         frame_row_bytes,      texture_block, static_cast<uint32_t>(texture_width),
+      {s_adjust, t_adjust}, {s_extent, t_extent}, texture_rows};
   const float sdivz_step_u = s_over_z_step_u, tdivz_step_u = t_over_z_step_u, zi_step = zi_step_u;
   const float sdivz_run = sdivz_step_u * RUN;
   const float tdivz_run = tdivz_step_u * RUN;
@@ -199,8 +200,8 @@ void D_DrawPerspectiveSpans(span* list) {
 
 // One run of textured pixels, indexed: for a face with no texels (a negative
 // extent, where coordinates may wrap) or a block taller than the row table.
-inline void D_TexturedRunIndexed(const span_surface& f, byte* dest, int n, int32_t s, int32_t t, int32_t s_step,
-                                 int32_t t_step) {
+inline void D_TexturedRunIndexed(const span_surface& f, byte* dest, int n, int32_t s, int32_t t,
+                                 int32_t s_step, int32_t t_step) {
   uint32_t us = static_cast<uint32_t>(s), ut = static_cast<uint32_t>(t);
   const uint32_t ss = static_cast<uint32_t>(s_step), ts = static_cast<uint32_t>(t_step);
   for (int i = 0; i < n; i++) {
@@ -243,10 +244,10 @@ inline void D_TexturedRun(const span_surface& f, byte* dest, int n, int32_t s, i
 // (t >> 16) x width + (s >> 16), come from vectors of (s, t) pairs packed to
 // 16-bit words and multiplied pairwise with (1, width), two runs at a time.
 struct vector_span_surface {
-  __m128 step_u;     // s/z and t/z across a pixel, twice
-  __m128 run_step;   // and across a run
-  __m128 zi_run;     // 1/z across a run, in every lane
-  __m128i adjust;    // s_adjust, t_adjust, twice
+  __m128 step_u;    // s/z and t/z across a pixel, twice
+  __m128 run_step;  // and across a run
+  __m128 zi_run;    // 1/z across a run, in every lane
+  __m128i adjust;   // s_adjust, t_adjust, twice
   // A point's w (the truncated product) is inside its clamps [low, extent] when
   // w + adjust - low, taken unsigned, is at most extent - low: as signed values
   // with the top bit flipped, (w + to_biased) > biased_high means outside. Index
@@ -263,7 +264,8 @@ struct vector_span_surface {
 // 2^15 for any extent; the width must be a positive 16-bit word and every texel
 // offset below 2^16 (a surface-cache block is at most 256 x 256).
 bool D_VectorSpansFit() {
-  if (texture_width <= 0 || texture_width >= 32768 || s_extent < TEXTURED_RUN || t_extent < TEXTURED_RUN) return false;
+  if (texture_width <= 0 || texture_width >= 32768 || s_extent < TEXTURED_RUN || t_extent < TEXTURED_RUN)
+    return false;
   const int64_t last_offset = static_cast<int64_t>(t_extent >> 16) * texture_width + (s_extent >> 16);
   return last_offset < 65536 &&
          static_cast<int64_t>(s_adjust) > static_cast<int64_t>(s_extent) - (int64_t{1} << 31) &&
@@ -333,7 +335,8 @@ inline void D_VectorPixelPairs(const byte* block, byte* first, byte* second, int
 
 // Writes two whole runs, the second at dest + RUN: their starts and steps are
 // lanes 0-1 and 2-3 of starts and steps, so each vector steps a pixel of both.
-inline void D_VectorRunPair(const byte* block, byte* dest, __m128i starts, __m128i steps, __m128i width_pairs) {
+inline void D_VectorRunPair(const byte* block, byte* dest, __m128i starts, __m128i steps,
+                            __m128i width_pairs) {
   const __m128i q1 = _mm_add_epi32(starts, steps);
   const __m128i q2 = _mm_add_epi32(q1, steps);
   const __m128i q3 = _mm_add_epi32(q2, steps);
@@ -350,8 +353,9 @@ inline void D_VectorRunPair(const byte* block, byte* dest, __m128i starts, __m12
 
 void D_DrawTexturedSpansVector(span* list) {
   static_assert(TEXTURED_RUN == 8, "the vector drawer writes runs of 8 pixels");
-  const span_surface f{frame_buffer, frame_row_bytes, texture_block, static_cast<uint32_t>(texture_width),
-                       {s_adjust, t_adjust}, {s_extent, t_extent}, nullptr};
+  const span_surface f{
+      frame_buffer,         frame_row_bytes,      texture_block, static_cast<uint32_t>(texture_width),
+      {s_adjust, t_adjust}, {s_extent, t_extent}, nullptr};
   constexpr uint32_t FLIP = 0x80000000u;
   vector_span_surface v;
   v.step_u = _mm_setr_ps(s_over_z_step_u, t_over_z_step_u, s_over_z_step_u, t_over_z_step_u);
@@ -397,7 +401,8 @@ void D_DrawTexturedSpansVector(span* list) {
       over_z = _mm_add_ps(over_z, v.run_step);
       zis = _mm_add_ps(zis, v.zi_run);
       const __m128i next = D_VectorCoords(over_z, zis, v, f, 1);
-      D_VectorRun<true>(f.block, dest, TEXTURED_RUN, st, _mm_srai_epi32(_mm_sub_epi32(next, st), 3), v.width_pairs);
+      D_VectorRun<true>(f.block, dest, TEXTURED_RUN, st, _mm_srai_epi32(_mm_sub_epi32(next, st), 3),
+                        v.width_pairs);
       st = next;
       remaining -= TEXTURED_RUN;
       dest += TEXTURED_RUN;
@@ -491,7 +496,8 @@ inline void D_WriteDepthRunVector(int16_t* depth, int count, int32_t value, int3
   __m128i c = _mm_add_epi32(b, four);
   __m128i d = _mm_add_epi32(c, four);
   for (; count >= 16; count -= 16, depth += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(depth),
+                     _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + 8),
                      _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_srai_epi32(d, 16)));
     a = _mm_add_epi32(a, sixteen);
@@ -500,14 +506,16 @@ inline void D_WriteDepthRunVector(int16_t* depth, int count, int32_t value, int3
     d = _mm_add_epi32(d, sixteen);
   }
   if (count >= 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(depth),
+                     _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
     a = c;
     count -= 8;
     depth += 8;
   }
   // The rest, one entry at a time from the next value.
   uint32_t rest = static_cast<uint32_t>(_mm_cvtsi128_si32(a));
-  for (int i = 0; i < count; i++, rest += st) depth[i] = static_cast<int16_t>(static_cast<int32_t>(rest) >> 16);
+  for (int i = 0; i < count; i++, rest += st)
+    depth[i] = static_cast<int16_t>(static_cast<int32_t>(rest) >> 16);
 }
 #endif
 
@@ -764,8 +772,8 @@ void D_WriteSpanDepths(span* list) {
 #if defined(__SSE2__)
   const bool vector_form = !d_portable_spans;
   const uint32_t st = static_cast<uint32_t>(step);
-  const __m128i steps = _mm_setr_epi32(0, static_cast<int32_t>(st), static_cast<int32_t>(2 * st),
-                                       static_cast<int32_t>(3 * st));
+  const __m128i steps =
+      _mm_setr_epi32(0, static_cast<int32_t>(st), static_cast<int32_t>(2 * st), static_cast<int32_t>(3 * st));
 #endif
   for (span* sp = list; sp; sp = sp->next) {
     int16_t* depth = depth_buffer + sp->v * depth_row_length + sp->u;
@@ -788,7 +796,8 @@ void D_WriteSpanDepths(span* list) {
     }
     int64_t value = SaturateToInt(first);
     for (int i = 0; i < sp->count; i++) {
-      const int32_t clamped = value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value));
+      const int32_t clamped =
+          value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value));
       depth[i] = static_cast<int16_t>(clamped >> 16);
       value += step;
     }

@@ -15,7 +15,7 @@ struct span;
 struct surface;
 
 constexpr int MIP_THRESHOLD_COUNT = 3;
-constexpr int TEXTURED_RUN = 8;    // pixels per perspective divide
+constexpr int TEXTURED_RUN = 8;  // pixels per perspective divide
 constexpr int TURBULENT_RUN = 16;
 constexpr int SKY_RUN = 32;
 constexpr int TURBULENT_SIZE = 64;

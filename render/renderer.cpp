@@ -128,11 +128,10 @@ void R_Startup() {
   Cmd_AddCommand("timerefresh", R_BenchmarkRefresh_f);
   Cmd_AddCommand("pointfile", R_LoadPointFile_f);
   console_variable* variables[] = {
-      &r_draworder,    &r_speeds,          &r_timegraph,      &r_graphheight,   &r_drawflat,
-      &r_ambient,      &r_clearcolor,      &r_waterwarp,      &r_fullbright,    &r_drawentities,
-      &r_drawviewmodel, &r_polymodelstats, &r_dspeeds,        &r_reportsurfout, &r_maxsurfs,
-      &r_numsurfs,     &r_reportedgeout,   &r_maxedges,       &r_numedges,      &r_aliastransbase,
-      &r_aliastransadj};
+      &r_draworder,  &r_speeds,         &r_timegraph,    &r_graphheight,  &r_drawflat,      &r_ambient,
+      &r_clearcolor, &r_waterwarp,      &r_fullbright,   &r_drawentities, &r_drawviewmodel, &r_polymodelstats,
+      &r_dspeeds,    &r_reportsurfout,  &r_maxsurfs,     &r_numsurfs,     &r_reportedgeout, &r_maxedges,
+      &r_numedges,   &r_aliastransbase, &r_aliastransadj};
   for (console_variable* v : variables) Cvar_RegisterVariable(v);
   Cvar_SetFloat("r_maxedges", DEFAULT_EDGE_CAPACITY);
   Cvar_SetFloat("r_maxsurfs", DEFAULT_SURFACE_CAPACITY);
@@ -166,8 +165,8 @@ void R_PrepareNewMap() {
 
   edge_capacity = R_ArrayCapacity(r_maxedges, DEFAULT_EDGE_CAPACITY, MAX_EDGE_CAPACITY);
   if (edge_capacity > DEFAULT_EDGE_CAPACITY)
-    hunk_edges = static_cast<edge_record*>(
-        Hunk_Alloc(edge_capacity * static_cast<int>(sizeof(edge_record)), "edges"));
+    hunk_edges =
+        static_cast<edge_record*>(Hunk_Alloc(edge_capacity * static_cast<int>(sizeof(edge_record)), "edges"));
   else
     hunk_edges = nullptr;
 
@@ -362,8 +361,10 @@ void R_PrepareViewFrame() {
         w *= static_cast<float>(vid.warp_max_height) / h;
         h = static_cast<float>(vid.warp_max_height);
       }
-      const int lines = static_cast<int>(static_cast<float>(view_status_lines) * h / static_cast<float>(vid.height));
-      const float aspect = vid.aspect * (h / w) * (static_cast<float>(vid.width) / static_cast<float>(vid.height));
+      const int lines =
+          static_cast<int>(static_cast<float>(view_status_lines) * h / static_cast<float>(vid.height));
+      const float aspect =
+          vid.aspect * (h / w) * (static_cast<float>(vid.width) / static_cast<float>(vid.height));
       R_ApplyViewChange({0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h), nullptr}, lines, aspect);
     } else {
       R_ApplyViewChange({0, 0, vid.width, vid.height, nullptr}, view_status_lines, vid.aspect);

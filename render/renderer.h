@@ -30,10 +30,10 @@ struct view_definition {
   view_rectangle mesh_rect;  // view_rect scaled by mesh_scale
   int32_t right, bottom;     // x + width, y + height of view_rect
   int32_t mesh_right, mesh_bottom;
-  float right_limit;         // right - 0.99
+  float right_limit;  // right - 0.99
   float left_f, top_f;
-  float left_adjusted, top_adjusted;    // x - 0.5, y - 0.5
-  int32_t left_fixed, right_fixed;      // 12.20: (x << 20) + 0x7FFFF, (right << 20) + 0x7FFFF
+  float left_adjusted, top_adjusted;      // x - 0.5, y - 0.5
+  int32_t left_fixed, right_fixed;        // 12.20: (x << 20) + 0x7FFFF, (right << 20) + 0x7FFFF
   float right_adjusted, bottom_adjusted;  // right - 0.5, bottom - 0.5
   float right_f, bottom_f;
   float fov_tangent;         // 2 tan(fov_x pi / 360)
@@ -61,13 +61,13 @@ struct mesh_lighting {
   vector3* direction;
 };
 
-constexpr int VIEW_CLIP_PLANES = 4;        // left, right, top, bottom
+constexpr int VIEW_CLIP_PLANES = 4;  // left, right, top, bottom
 constexpr int CLIP_LEFT = 0;
 constexpr int CLIP_RIGHT = 1;
 constexpr int CLIP_TOP = 2;
 constexpr int CLIP_BOTTOM = 3;
-constexpr int CLIP_ALL = 15;               // every plane still to be tested
-constexpr int CLIP_OUTSIDE = 16;           // wholly outside the view
+constexpr int CLIP_ALL = 15;      // every plane still to be tested
+constexpr int CLIP_OUTSIDE = 16;  // wholly outside the view
 constexpr int TURBULENCE_TABLE_SIZE = 1408;
 constexpr int WARP_BUFFER_WIDTH = 320;
 constexpr int WARP_BUFFER_HEIGHT = 200;
@@ -76,11 +76,11 @@ constexpr int DEFAULT_EDGE_CAPACITY = 2400;    // edge records on the edge pass'
 // Surface numbers are 16-bit in the edge records; record 0 is reserved.
 constexpr int MAX_SURFACE_CAPACITY = 65535;
 constexpr int MIN_VIEW_WIDTH = 96;
-constexpr int AMBIENT_LIGHT_MAX = 65535;       // "r_ambient" is held to 0 to this
-constexpr int PLANE_GENERAL = 5;               // plane type of the screen-edge planes
+constexpr int AMBIENT_LIGHT_MAX = 65535;  // "r_ambient" is held to 0 to this
+constexpr int PLANE_GENERAL = 5;          // plane type of the screen-edge planes
 // The byte offsets of edge records go into 31 bits of the map edges' cache words.
 constexpr int MAX_EDGE_CAPACITY = 0x7FFFFFFF / 64;
-constexpr int STACK_CHECK_BYTES = 10000;       // how far R_RenderView may sit from start-up's stack
+constexpr int STACK_CHECK_BYTES = 10000;  // how far R_RenderView may sit from start-up's stack
 
 extern view_definition r_view;
 extern clip_plane view_clip_planes[VIEW_CLIP_PLANES];
@@ -119,11 +119,11 @@ extern int32_t edge_capacity;
 extern edge_record* hunk_edges;  // null: the edge pass's stack array serves
 extern int32_t surface_capacity;
 extern int32_t surfaces_on_stack;
-extern edge_surface* surfaces;   // record 0 unused: records are numbered from 1
+extern edge_surface* surfaces;  // record 0 unused: records are numbered from 1
 extern edge_surface* next_surface;
 extern edge_surface* surfaces_end;
 
-extern byte* warp_buffer;        // 320 x 200, on the frame's stack
+extern byte* warp_buffer;  // 320 x 200, on the frame's stack
 extern char* startup_stack_mark;
 
 extern int32_t turbulence_sine[TURBULENCE_TABLE_SIZE];  // 16.16, 0..16

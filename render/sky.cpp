@@ -20,8 +20,7 @@ int sky_last_shift_2 = -1;
 void R_PrepareSkyLayers(texture* t) {
   const byte* src = Texture_Pixels(t, 0);
   for (int i = 0; i < SKY_SIZE; i++) {
-    for (int j = SKY_SIZE; j < SKY_ROW; j++)
-      sky_buffer[i][j] = src[i * SKY_ROW + j];
+    for (int j = SKY_SIZE; j < SKY_ROW; j++) sky_buffer[i][j] = src[i * SKY_ROW + j];
     for (int j = 0; j < SKY_FRONT_ROW; j++) {
       const byte v = src[i * SKY_ROW + (j & 127)];
       sky_front[i * SKY_FRONT_ROW + j] = v;
@@ -54,7 +53,8 @@ void Compose(byte* destination, int stride, int shift) {
   for (int y = 0; y < SKY_SIZE; y++)
     for (int x = 0; x < SKY_SIZE; x++) {
       const int o = ((y + shift) & 127) * SKY_FRONT_ROW + ((x + shift) & 127);
-      destination[y * stride + x] = static_cast<byte>((sky_buffer[y][x + SKY_SIZE] & sky_front_mask[o]) | sky_front[o]);
+      destination[y * stride + x] =
+          static_cast<byte>((sky_buffer[y][x + SKY_SIZE] & sky_front_mask[o]) | sky_front[o]);
     }
 }
 
@@ -62,8 +62,7 @@ void Compose(byte* destination, int stride, int shift) {
 
 void R_ComposeSky() {
   const int shift = SkyShift();
-  if (shift == sky_last_shift && shift == sky_last_shift_2)
-    return;
+  if (shift == sky_last_shift && shift == sky_last_shift_2) return;
   sky_last_shift = shift;
   sky_last_shift_2 = shift;
   Compose(&sky_buffer[0][0], SKY_ROW, shift);

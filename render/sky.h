@@ -10,20 +10,20 @@
 struct texture;
 
 constexpr int SKY_SIZE = 128;
-constexpr int SKY_ROW = 256;          // sky_buffer row: composed picture, then back layer
-constexpr int SKY_FRONT_ROW = 131;    // front layer row: 128 texels and 3 repeated
+constexpr int SKY_ROW = 256;        // sky_buffer row: composed picture, then back layer
+constexpr int SKY_FRONT_ROW = 131;  // front layer row: 128 texels and 3 repeated
 constexpr int SKY_BASE_SPEED = 8;
 constexpr int SKY_BASE_SPEED_2 = 2;
 
 extern byte sky_buffer[SKY_SIZE][SKY_ROW];
 extern byte sky_front[SKY_SIZE * SKY_FRONT_ROW];
 extern byte sky_front_mask[SKY_SIZE * SKY_FRONT_ROW];
-extern byte* sky_pixels;     // what the sky span drawer reads (sky_buffer)
+extern byte* sky_pixels;  // what the sky span drawer reads (sky_buffer)
 extern float sky_speed;
 extern float sky_speed_2;
-extern float sky_time;       // the client time folded into one period
-extern int sky_composed;     // the picture is composed for this frame
-extern int sky_last_shift;   // shift of the last composition (-1: none)
+extern float sky_time;      // the client time folded into one period
+extern int sky_composed;    // the picture is composed for this frame
+extern int sky_last_shift;  // shift of the last composition (-1: none)
 extern int sky_last_shift_2;
 
 // Splits a 256x128 texture's mip-0 pixels into the layers and forgets the last

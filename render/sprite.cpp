@@ -61,7 +61,8 @@ void D_SpriteWalkLeftEdge() {
     const int vbottom = SaturateToInt(std::ceil(static_cast<double>(to.v)));
     if (vtop < vbottom) {
       const float slope = (to.u - from.u) / (to.v - from.v);
-      int32_t x = SaturateToInt(static_cast<double>((from.u + slope * (static_cast<float>(vtop) - from.v)) * 65536.0f)) +
+      int32_t x = SaturateToInt(static_cast<double>((from.u + slope * (static_cast<float>(vtop) - from.v)) *
+                                                    65536.0f)) +
                   0xFFFF;
       const int32_t xstep = SaturateToInt(static_cast<double>(slope * 65536.0f));
       for (int row = vtop; row < vbottom && span < sprite_spans + SPRITE_SPANS - 1; row++, span++) {
@@ -102,7 +103,8 @@ void D_SpriteWalkRightEdge() {
     const int vbottom = SaturateToInt(std::ceil(static_cast<double>(to_v)));
     if (vtop < vbottom) {
       const float slope = (to_u - from_u) / (to_v - from_v);
-      int32_t x = SaturateToInt(static_cast<double>((from_u + slope * (static_cast<float>(vtop) - from_v)) * 65536.0f)) +
+      int32_t x = SaturateToInt(static_cast<double>((from_u + slope * (static_cast<float>(vtop) - from_v)) *
+                                                    65536.0f)) +
                   0xFFFF;
       const int32_t xstep = SaturateToInt(static_cast<double>(slope * 65536.0f));
       for (int row = vtop; row < vbottom && span < last; row++, span++) {
@@ -128,7 +130,8 @@ sprite_frame* R_SelectSpriteFrame(sprite_header* header) {
   const sprite_frame_desc& desc = Sprite_Frames(header)[frame];
   if (desc.type == 0) return static_cast<sprite_frame*>(desc.frame);
   sprite_group* group = static_cast<sprite_group*>(desc.frame);
-  return Sprite_GroupMembers(group)[R_TimedGroupMember(group->count, group->intervals, currententity->sync_base)];
+  return Sprite_GroupMembers(
+      group)[R_TimedGroupMember(group->count, group->intervals, currententity->sync_base)];
 }
 
 void R_DrawSprite() {
@@ -167,8 +170,7 @@ void R_DrawSprite() {
       }
       break;
     }
-    default:
-      Sys_Error("R_DrawSprite: Bad sprite type %d", header->type);
+    default: Sys_Error("R_DrawSprite: Bad sprite type %d", header->type);
   }
 
   R_SpriteBeamOffset(header->offset_length);
@@ -290,7 +292,8 @@ void D_SpriteGradients() {
   R_ViewSpaceVector(sprite_state.up, ta);
   VectorNegate(ta);
 
-  const float k = static_cast<float>(1.0 / static_cast<double>(-VectorDot(model_origin, sprite_state.forward)));
+  const float k =
+      static_cast<float>(1.0 / static_cast<double>(-VectorDot(model_origin, sprite_state.forward)));
   s_over_z_step_u = sa.x * x_scale_inverse;
   t_over_z_step_u = ta.x * x_scale_inverse;
   s_over_z_step_v = -sa.y * y_scale_inverse;

@@ -14,11 +14,11 @@ struct sprite_header;
 struct sprite_frame;
 struct clip_plane;
 
-constexpr int SPRITE_POLYGON_POINTS = 20;   // per clip buffer
+constexpr int SPRITE_POLYGON_POINTS = 20;  // per clip buffer
 constexpr int SPRITE_SCREEN_POINTS = 19;
-constexpr int SPRITE_SPANS = 1024;          // one per view row and the end mark, at most
-constexpr int32_t SPRITE_SPAN_END = -128;   // count of the span that ends the list
-constexpr int SPRITE_RUN = 8;               // pixels per perspective divide
+constexpr int SPRITE_SPANS = 1024;         // one per view row and the end mark, at most
+constexpr int32_t SPRITE_SPAN_END = -128;  // count of the span that ends the list
+constexpr int SPRITE_RUN = 8;              // pixels per perspective divide
 constexpr byte SPRITE_TRANSPARENT = 255;
 constexpr double SPRITE_UPRIGHT_LIMIT = 0.999848;  // beyond it an upright sprite is seen edge-on
 
@@ -39,7 +39,7 @@ struct sprite_draw_state {
   int32_t point_count;
   sprite_screen_point* points;  // the projected polygon
   sprite_frame* frame;
-  vector3 up, right, forward;   // rows run along right, columns along up; forward is the plane's normal
+  vector3 up, right, forward;  // rows run along right, columns along up; forward is the plane's normal
 };
 
 extern sprite_draw_state sprite_state;

@@ -50,13 +50,14 @@ void R_ReportFrame() {
   if (r_speeds.value != 0) R_ReportSpeeds();
   if (r_dspeeds.value != 0) R_ReportDetailSpeeds();
   if (r_reportsurfout.value != 0 && surfaces_short) Con_PrintFormatted("Short %d surfaces\n", surfaces_short);
-  if (r_reportedgeout.value != 0 && edges_short) Con_PrintFormatted("Short roughly %d edges\n", edges_short * 2 / 3);
+  if (r_reportedgeout.value != 0 && edges_short)
+    Con_PrintFormatted("Short roughly %d edges\n", edges_short * 2 / 3);
 }
 
 void R_ReportSpeeds() {
   const double ms = Milliseconds(frame_start_time, Sys_ReadClock());
-  Con_PrintFormatted("%5.1f ms %3i/%3i/%3i poly %3i surf\n", ms, faces_clipped, polygons_emitted, polygons_drawn,
-                     cache_blocks_built);
+  Con_PrintFormatted("%5.1f ms %3i/%3i/%3i poly %3i surf\n", ms, faces_clipped, polygons_emitted,
+                     polygons_drawn, cache_blocks_built);
   cache_blocks_built = 0;
 }
 
@@ -69,8 +70,8 @@ void R_ReportDetailSpeeds() {
   const int scan = SaturateToInt(Milliseconds(t[DETAIL_BRUSH_END], t[DETAIL_SCAN_END]));
   const double entities = Milliseconds(t[DETAIL_SCAN_END], t[DETAIL_ENTITIES_END]);
   const double weapon = Milliseconds(t[DETAIL_ENTITIES_END], t[DETAIL_WEAPON_END]);
-  Con_PrintFormatted("%3i %4.1fp %3iw %4.1fb %3is %4.1fe %4.1fv\n", frame, particles, world, brush, scan, entities,
-                     weapon);
+  Con_PrintFormatted("%3i %4.1fp %3iw %4.1fb %3is %4.1fe %4.1fv\n", frame, particles, world, brush, scan,
+                     entities, weapon);
 }
 
 void R_DrawTimeGraph() {
@@ -118,6 +119,7 @@ void R_BenchmarkRefresh_f() {
     VID_PresentFrame();
   }
   const float elapsed = Sys_ReadClock() - start;
-  Con_PrintFormatted("%f seconds (%f fps)\n", static_cast<double>(elapsed), BENCHMARK_FRAMES / static_cast<double>(elapsed));
+  Con_PrintFormatted("%f seconds (%f fps)\n", static_cast<double>(elapsed),
+                     BENCHMARK_FRAMES / static_cast<double>(elapsed));
   r_view.angles.y = static_cast<float>(yaw);
 }

@@ -16,11 +16,11 @@ constexpr int BENCHMARK_FRAMES = 128;
 // The clock readings of a frame for "r_dspeeds", in frame order.
 enum detail_time : int {
   DETAIL_WORLD_START,
-  DETAIL_WORLD_END,      // brush entities start
-  DETAIL_BRUSH_END,      // scan starts
-  DETAIL_SCAN_END,       // sprites and meshes start
-  DETAIL_ENTITIES_END,   // weapon starts
-  DETAIL_WEAPON_END,     // particles start
+  DETAIL_WORLD_END,     // brush entities start
+  DETAIL_BRUSH_END,     // scan starts
+  DETAIL_SCAN_END,      // sprites and meshes start
+  DETAIL_ENTITIES_END,  // weapon starts
+  DETAIL_WEAPON_END,    // particles start
   DETAIL_PARTICLES_END,
   DETAIL_TIMES
 };

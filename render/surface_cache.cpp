@@ -40,8 +40,8 @@ inline std::ptrdiff_t D_Offset(const surface_cache_block* b) {
 }
 
 // State of the block drawer: one column of 16 >> mip texels per call.
-const int32_t* block_light;   // the column's light samples (light_width apart)
-const byte* block_source;     // texel row start plus the column
+const int32_t* block_light;  // the column's light samples (light_width apart)
+const byte* block_source;    // texel row start plus the column
 byte* block_dest;
 int block_texture_width;
 int block_vertical_blocks;
@@ -84,8 +84,8 @@ void R_SurfaceBlockDrawer() {
   }
 }
 
-void (*const surface_block_drawers[MIP_LEVELS])() = {R_SurfaceBlockMip0, R_SurfaceBlockMip1, R_SurfaceBlockMip2,
-                                                      R_SurfaceBlockMip3};
+void (*const surface_block_drawers[MIP_LEVELS])() = {R_SurfaceBlockMip0, R_SurfaceBlockMip1,
+                                                     R_SurfaceBlockMip2, R_SurfaceBlockMip3};
 
 // |(int)value|, truncating toward zero.
 inline int D_AbsTruncate(float value) {
@@ -118,7 +118,8 @@ int D_CacheSizeForResolution(int width, int height) {
 
 void D_SetupSurfaceCache(void* memory, int size) {
   Con_PrintFormatted("%ik surface cache\n", size / 1024);
-  if (size < SURFACE_BLOCK_HEADER + SURFACE_CACHE_GUARD) Sys_Error("D_SetupSurfaceCache: %i bytes are too few", size);
+  if (size < SURFACE_BLOCK_HEADER + SURFACE_CACHE_GUARD)
+    Sys_Error("D_SetupSurfaceCache: %i bytes are too few", size);
   surface_cache_size = size - SURFACE_CACHE_GUARD;
   surface_cache_base = static_cast<surface_cache_block*>(memory);
   byte* guard = static_cast<byte*>(memory) + surface_cache_size;
@@ -186,7 +187,8 @@ surface_cache_block* D_SCAlloc(int width, int texel_count) {
   block->owner = nullptr;
 
   if (surface_cache_wrapped) {
-    if (wrapped || reinterpret_cast<uintptr_t>(surface_cache_rover) >= reinterpret_cast<uintptr_t>(surface_cache_initial_rover))
+    if (wrapped || reinterpret_cast<uintptr_t>(surface_cache_rover) >=
+                       reinterpret_cast<uintptr_t>(surface_cache_initial_rover))
       surface_cache_thrash = 1;
   } else if (wrapped) {
     surface_cache_wrapped = 1;
@@ -205,7 +207,8 @@ void R_TurbulentTile(const byte* pixels, Store store) {
   const int32_t* w = turbulence_sine + (SaturateToInt(cl.time * 20) & 127);
   for (int i = 0; i < TILE_SIZE; i++)
     for (int j = 0; j < TILE_SIZE; j++)
-      store(i * TILE_SIZE + j, pixels[((i + (w[j & 127] >> 16)) & 63) * 64 + ((j + (w[i & 127] >> 16)) & 63)]);
+      store(i * TILE_SIZE + j,
+            pixels[((i + (w[j & 127] >> 16)) & 63) * 64 + ((j + (w[i & 127] >> 16)) & 63)]);
 }
 
 }  // namespace
@@ -215,7 +218,8 @@ void R_TurbulentTile8(const byte* pixels, byte* destination) {
 }
 
 void R_TurbulentTile16(const byte* pixels, uint16_t* destination) {
-  R_TurbulentTile(pixels, [destination](int at, byte texel) { destination[at] = palette_16bit_table[texel]; });
+  R_TurbulentTile(pixels,
+                  [destination](int at, byte texel) { destination[at] = palette_16bit_table[texel]; });
 }
 
 void R_TileForSurface(surface* face, void* destination) {
@@ -274,12 +278,13 @@ texture* R_TextureAnimation(texture* base) {
 surface_cache_block* D_FetchSurfaceBlock(surface* face, int mip) {
   // The light block holds 18 x 18 samples: faces wider than 256 texels (only
   // special faces may be) cannot be built.
-  if (face->extents[0] > MAX_SURFACE_EXTENT || face->extents[1] > MAX_SURFACE_EXTENT || face->extents[0] < 0 ||
-      face->extents[1] < 0)
+  if (face->extents[0] > MAX_SURFACE_EXTENT || face->extents[1] > MAX_SURFACE_EXTENT ||
+      face->extents[0] < 0 || face->extents[1] < 0)
     Sys_Error("D_FetchSurfaceBlock: bad surface extents %i x %i", face->extents[0], face->extents[1]);
 
   surface_build.texture = R_TextureAnimation(face->mapping->texture);
-  for (int i = 0; i < MAX_LIGHTSTYLES_PER_FACE; i++) surface_build.light_values[i] = light_style_values[face->styles[i]];
+  for (int i = 0; i < MAX_LIGHTSTYLES_PER_FACE; i++)
+    surface_build.light_values[i] = light_style_values[face->styles[i]];
 
   surface_cache_block* block = face->cache_blocks[mip];
   const int lit_now = face->light_frame == frame_count ? 1 : 0;
@@ -354,7 +359,8 @@ void R_ApplyDynamicLights() {
     if (!(static_cast<uint32_t>(face->light_bits) & (1u << n))) continue;
     const dynamic_light* light = &client_dynamic_lights[n];
     const float dist = VectorDot(light->origin, face->plane->normal) - face->plane->distance;
-    const float rad = static_cast<float>(static_cast<double>(light->radius) - std::fabs(static_cast<double>(dist)));
+    const float rad =
+        static_cast<float>(static_cast<double>(light->radius) - std::fabs(static_cast<double>(dist)));
     if (rad < light->minimum_light) continue;
     const float reach = rad - light->minimum_light;
 

@@ -13,15 +13,15 @@ struct texture;
 
 // A block: this header, then width x height texels.
 struct surface_cache_block {
-  surface_cache_block* next;     // the following block in address order; null for the last
-  surface_cache_block** owner;   // the surface's cache_blocks slot; null when free
-  int32_t light_values[4];       // the style values it was built with
-  int32_t dynamic_lit;           // 1 when dynamic lights were added
-  int32_t size;                  // whole block, header included, a multiple of 4
-  int32_t width;                 // texels per row (0 for a free block)
+  surface_cache_block* next;    // the following block in address order; null for the last
+  surface_cache_block** owner;  // the surface's cache_blocks slot; null when free
+  int32_t light_values[4];      // the style values it was built with
+  int32_t dynamic_lit;          // 1 when dynamic lights were added
+  int32_t size;                 // whole block, header included, a multiple of 4
+  int32_t width;                // texels per row (0 for a free block)
   int32_t height;
   float mip_scale;
-  ::texture* texture;            // the animation frame it shows
+  ::texture* texture;  // the animation frame it shows
 };
 constexpr int SURFACE_BLOCK_HEADER = static_cast<int>(sizeof(surface_cache_block));
 
@@ -31,7 +31,7 @@ inline byte* Surface_BlockPixels(surface_cache_block* b) {
 
 // Blocks are carved back to back, so every block size keeps the header's alignment.
 constexpr int SURFACE_CACHE_ALIGN = static_cast<int>(alignof(surface_cache_block));
-constexpr int SURFACE_CACHE_GUARD = 4;     // bytes 0, 1, 2, 3 after the usable area
+constexpr int SURFACE_CACHE_GUARD = 4;       // bytes 0, 1, 2, 3 after the usable area
 constexpr int SURFACE_CACHE_LEFTOVER = 256;  // leftovers this small stay in the block
 constexpr int LIGHT_BLOCK_SIZE = 18 * 18;
 

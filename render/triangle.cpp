@@ -121,8 +121,8 @@ void D_LeftEdgeSteps() {
 }
 
 // One side edge of the left side, from a vertex down height rows.
-void D_LeftEdgeFrom(const triangle_vertex& top, const triangle_vertex& bottom, int32_t count, int32_t s_fraction,
-                    int32_t t_fraction) {
+void D_LeftEdgeFrom(const triangle_vertex& top, const triangle_vertex& bottom, int32_t count,
+                    int32_t s_fraction, int32_t t_fraction) {
   D_StartLeftEdge(top, count, s_fraction, t_fraction);
   const int height = bottom.v - top.v;
   if (height == 1) {
@@ -161,7 +161,8 @@ const triangle_sides triangle_edge_table[TRIANGLE_EDGE_ROWS] = {
     {2, {0, 2}, 2, {0, 1}},     // 11
 };
 
-const std::array<std::array<floor_step, FLOOR_STEP_SIZE>, FLOOR_STEP_SIZE> floor_step_table = BuildFloorStepTable();
+const std::array<std::array<floor_step, FLOOR_STEP_SIZE>, FLOOR_STEP_SIZE> floor_step_table =
+    BuildFloorStepTable();
 
 byte* skin_rows[SKIN_ROWS + 1];
 byte* skin_rows_pixels;
@@ -198,7 +199,8 @@ void D_PlotFinalVertices(const mesh_screen_vertex* vertices, int count) {
     int16_t* depth = depth_rows[v.v] + v.u;
     if (z >= *depth) {
       *depth = z;
-      frame_buffer[frame_rows[v.v] + v.u] = mesh_colormap[LightRow(v.light) + skin_rows[v.t >> 16][v.s >> 16]];
+      frame_buffer[frame_rows[v.v] + v.u] =
+          mesh_colormap[LightRow(v.light) + skin_rows[v.t >> 16][v.s >> 16]];
     }
   }
 }
@@ -488,7 +490,8 @@ inline void D_FillSpanPacked(const triangle_span_package* p, int length, const b
   byte* dest_end = p->dest + length;
   int16_t* depth_end = p->depth + length;
   const byte* texel = p->texel;
-  uint64_t zi_light = static_cast<uint64_t>(static_cast<uint32_t>(p->zi)) << 32 | static_cast<uint32_t>(p->light);
+  uint64_t zi_light =
+      static_cast<uint64_t>(static_cast<uint32_t>(p->zi)) << 32 | static_cast<uint32_t>(p->light);
   const uint64_t zi_light_step = (static_cast<uint64_t>(static_cast<uint32_t>(steps.zi)) << 32) +
                                  static_cast<uint64_t>(static_cast<int64_t>(steps.light));
   uint32_t s_fraction = static_cast<uint32_t>(p->s_fraction) << 16;
@@ -508,11 +511,12 @@ inline void D_FillSpanPacked(const triangle_span_package* p, int length, const b
 
 void D_FillTriangleSpans(triangle_span_package* first) {
   // The fraction steps are below 0x10000 (the low halves of the 16.16 steps).
-  const triangle_row_steps steps{zi_step_x,
-                                 light_step_x,
-                                 static_cast<uint32_t>(s_fraction_step_x) << 16,
-                                 static_cast<uint32_t>(t_fraction_step_x) << 16,
-                                 {texel_step_x, static_cast<std::ptrdiff_t>(texel_step_x) + triangle_set.skin_width}};
+  const triangle_row_steps steps{
+      zi_step_x,
+      light_step_x,
+      static_cast<uint32_t>(s_fraction_step_x) << 16,
+      static_cast<uint32_t>(t_fraction_step_x) << 16,
+      {texel_step_x, static_cast<std::ptrdiff_t>(texel_step_x) + triangle_set.skin_width}};
   const byte* colormap = mesh_colormap;
   for (triangle_span_package* p = first; p->count != PACKAGE_END; p++) {
     const int length = right_running_count - p->count;

@@ -10,24 +10,24 @@
 #include "core/defs.h"
 #include "render/alias.h"
 
-constexpr int TRIANGLE_PACKAGES = 1024;      // span packages on the drawing stack
-constexpr int32_t PACKAGE_END = -999999;     // count of the package that ends a list
+constexpr int TRIANGLE_PACKAGES = 1024;   // span packages on the drawing stack
+constexpr int32_t PACKAGE_END = -999999;  // count of the package that ends a list
 constexpr int TRIANGLE_EDGE_ROWS = 12;
-constexpr int FLOOR_STEP_LOW = -15;          // floor_step_table covers dx, dy in -15..16
+constexpr int FLOOR_STEP_LOW = -15;  // floor_step_table covers dx, dy in -15..16
 constexpr int FLOOR_STEP_HIGH = 16;
 constexpr int FLOOR_STEP_SIZE = FLOOR_STEP_HIGH - FLOOR_STEP_LOW + 1;
-constexpr int SKIN_ROWS = 480;               // the loader's skin height limit
+constexpr int SKIN_ROWS = 480;  // the loader's skin height limit
 
 // One scan line of a triangle: written by the left-edge walk, read by the filler.
 struct triangle_span_package {
   byte* dest;
   int16_t* depth;
-  int32_t count;      // left edge relative to the right edge's top vertex; PACKAGE_END ends a list
+  int32_t count;  // left edge relative to the right edge's top vertex; PACKAGE_END ends a list
   byte* texel;
   int32_t s_fraction;
   int32_t t_fraction;
   int32_t light;
-  int32_t zi;         // 16.16
+  int32_t zi;  // 16.16
 };
 
 // A triangle's vertex as the edge walker copies it.
@@ -55,7 +55,7 @@ extern const std::array<std::array<floor_step, FLOOR_STEP_SIZE>, FLOOR_STEP_SIZE
 
 // One more than the rows, for a texture coordinate on the bottom edge.
 extern byte* skin_rows[SKIN_ROWS + 1];
-extern byte* skin_rows_pixels;   // the skin the rows were built for
+extern byte* skin_rows_pixels;  // the skin the rows were built for
 extern int32_t skin_rows_width;
 
 // The triangle being drawn by edge walking.
@@ -73,7 +73,8 @@ void D_PlotFinalVertices(const mesh_screen_vertex* vertices, int count);
 void D_RefreshSkinRows();
 
 void D_TrianglesBySubdivision();
-void D_SplitTriangleRecursive(const mesh_screen_vertex& a, const mesh_screen_vertex& b, const mesh_screen_vertex& c);
+void D_SplitTriangleRecursive(const mesh_screen_vertex& a, const mesh_screen_vertex& b,
+                              const mesh_screen_vertex& c);
 void D_TrianglesByEdges();
 // The row of triangle_edge_table for the copies' rows.
 int D_SelectEdgeTable();

@@ -102,7 +102,8 @@ void R_WalkWorldNodes(bsp_record* node, int clip_flags) {
 
   bsp_node* inner = static_cast<bsp_node*>(node);
   const plane* p = inner->plane;
-  const float d = p->type < 3 ? model_origin[p->type] - p->distance : VectorDot(model_origin, p->normal) - p->distance;
+  const float d =
+      p->type < 3 ? model_origin[p->type] - p->distance : VectorDot(model_origin, p->normal) - p->distance;
   const int side = d < 0 ? 1 : 0;
 
   R_WalkWorldNodes(inner->children[side], clip_flags);
@@ -114,7 +115,8 @@ void R_WalkWorldNodes(bsp_record* node, int clip_flags) {
         if ((face->flags & SURF_PLANEBACK) && face->visible_frame == frame_count) R_AddFace(face, clip_flags);
     } else if (static_cast<double>(d) > FACING_EPSILON) {
       for (int i = 0; i < inner->surface_count; i++, face++)
-        if (!(face->flags & SURF_PLANEBACK) && face->visible_frame == frame_count) R_AddFace(face, clip_flags);
+        if (!(face->flags & SURF_PLANEBACK) && face->visible_frame == frame_count)
+          R_AddFace(face, clip_flags);
     }
     current_key++;
   }
@@ -297,8 +299,9 @@ void R_DrawBrushEntities() {
     model* brush = e->model;
     if (!brush || brush->kind != MODEL_BRUSH) continue;
 
-    const float box[6] = {e->origin[0] + brush->mins.x, e->origin[1] + brush->mins.y, e->origin[2] + brush->mins.z,
-                          e->origin[0] + brush->maxs.x, e->origin[1] + brush->maxs.y, e->origin[2] + brush->maxs.z};
+    const float box[6] = {e->origin[0] + brush->mins.x, e->origin[1] + brush->mins.y,
+                          e->origin[2] + brush->mins.z, e->origin[0] + brush->maxs.x,
+                          e->origin[1] + brush->maxs.y, e->origin[2] + brush->maxs.z};
     const int flags = R_BrushEntityClipFlags(brush, box);
     if (flags == CLIP_OUTSIDE) continue;
 

@@ -54,8 +54,7 @@ void PF_unimplemented() { PR_RuntimeError("unimplemented bulitin"); }
 // Maths
 
 void PF_make_vectors() {
-  AnglesToVectors(G_PARM_VECTOR(0), pr.global_struct->forward, pr.global_struct->right,
-                  pr.global_struct->up);
+  AnglesToVectors(G_PARM_VECTOR(0), pr.global_struct->forward, pr.global_struct->right, pr.global_struct->up);
 }
 
 static std::minstd_rand sv_random;  // the standard library's linear congruential generator, seed 1
@@ -102,8 +101,7 @@ void PF_vector_to_angles() {
     pitch = v.z > 0 ? 90.0f : 270.0f;
   } else {
     yaw = static_cast<float>(Yaw(v));
-    const float forward =
-        static_cast<float>(std::sqrt(static_cast<double>(v.x * v.x + v.y * v.y)));
+    const float forward = static_cast<float>(std::sqrt(static_cast<double>(v.x * v.x + v.y * v.y)));
     int p = SaturateToInt(std::atan2(static_cast<double>(v.z), static_cast<double>(forward)) * 180 / PI);
     if (p < 0) p += 360;
     pitch = static_cast<float>(p);
@@ -357,6 +355,7 @@ builtin_function pr_builtins[BUILTIN_COUNT] = {
 
 const int pr_numbuiltins = BUILTIN_COUNT;
 
+// clang-format off
 const char* const pr_builtin_names[BUILTIN_COUNT] = {
     "unimplemented", "make_vectors", "set_origin", "set_model", "set_size", "unimplemented",
     "break", "random", "sound", "normalize", "error", "object_error", "vector_length",
@@ -374,6 +373,7 @@ const char* const pr_builtin_names[BUILTIN_COUNT] = {
     "unimplemented", "cvar_set", "center_print", "ambient_sound", "precache_model",
     "precache_sound", "precache_file", "set_spawn_parms",
 };
+// clang-format on
 
 void PR_SetBuiltin(int slot, builtin_function function) {
   if (slot < 0 || slot >= BUILTIN_COUNT) Sys_Error("PR_SetBuiltin: bad slot %i", slot);

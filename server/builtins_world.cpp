@@ -403,19 +403,15 @@ void PF_set_spawn_parms() {
 
 static sizebuf* WriteDest() {
   switch (SaturateToInt(G_PARM_FLOAT(0))) {
-    case MSG_BROADCAST:
-      return &sv.datagram;
+    case MSG_BROADCAST: return &sv.datagram;
     case MSG_ONE: {
       const int slot = PF_ClientSlotOfValue(pr.global_struct->message_entity);
       if (slot < 0) PR_RuntimeError("WriteDest: not a client");
       return &svs.clients[slot].message;
     }
-    case MSG_ALL:
-      return &sv.reliable_datagram;
-    case MSG_INIT:
-      return &sv.signon;
-    default:
-      PR_RuntimeError("WriteDest: bad destination");
+    case MSG_ALL: return &sv.reliable_datagram;
+    case MSG_INIT: return &sv.signon;
+    default: PR_RuntimeError("WriteDest: bad destination");
   }
 }
 

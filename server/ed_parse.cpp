@@ -73,18 +73,10 @@ int ED_ParseTypedValue(void* base, const program_definition* definition, const c
   int32_t* word = static_cast<int32_t*>(base) + definition->offset;
   float* number = reinterpret_cast<float*>(word);
   switch (definition->type & ~DEF_SAVEGLOBAL) {
-    case TYPE_STRING:
-      *word = PR_SetString(ED_CopyStringToHunk(text));
-      break;
-    case TYPE_FLOAT:
-      *number = static_cast<float>(std::atof(text));
-      break;
-    case TYPE_VECTOR:
-      ParseVector(number, text);
-      break;
-    case TYPE_ENTITY:
-      *word = EDICT_TO_PROG(EDICT_NUM(std::atoi(text)));
-      break;
+    case TYPE_STRING: *word = PR_SetString(ED_CopyStringToHunk(text)); break;
+    case TYPE_FLOAT: *number = static_cast<float>(std::atof(text)); break;
+    case TYPE_VECTOR: ParseVector(number, text); break;
+    case TYPE_ENTITY: *word = EDICT_TO_PROG(EDICT_NUM(std::atoi(text))); break;
     case TYPE_FIELD: {
       const program_definition* field = ED_FindFieldDef(text);
       if (!field) {
@@ -103,8 +95,7 @@ int ED_ParseTypedValue(void* base, const program_definition* definition, const c
       *word = static_cast<int32_t>(f - pr.functions);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

@@ -5,10 +5,10 @@
 
 #include "server/edict.h"
 
-constexpr int ED_KEY_BUFFER = 256;         // an edict block's key
-constexpr int ED_ANGLE_BUFFER = 32;        // an "angle" value before rewriting
-constexpr int ED_VECTOR_BUFFER = 128;      // a vector value's text
-constexpr int ED_GLOBAL_KEY_BUFFER = 64;   // a globals block's key
+constexpr int ED_KEY_BUFFER = 256;        // an edict block's key
+constexpr int ED_ANGLE_BUFFER = 32;       // an "angle" value before rewriting
+constexpr int ED_VECTOR_BUFFER = 128;     // a vector value's text
+constexpr int ED_GLOBAL_KEY_BUFFER = 64;  // a globals block's key
 
 // Both take the text after the block's opening "{" and return the text after its
 // closing "}".

@@ -41,7 +41,8 @@ int ED_NumberOfValue(prog_entity value) {
 }
 
 edict* PROG_TO_EDICT(prog_entity value) {
-  if (!sv.edicts || pr.edict_size <= 0 || value < 0 || value % pr.edict_size != 0 || value / pr.edict_size >= sv.max_edicts)
+  if (!sv.edicts || pr.edict_size <= 0 || value < 0 || value % pr.edict_size != 0 ||
+      value / pr.edict_size >= sv.max_edicts)
     PR_RuntimeError("bad entity %i", value);
   return reinterpret_cast<edict*>(reinterpret_cast<byte*>(sv.edicts) + value);
 }
@@ -112,8 +113,7 @@ program_definition* ED_FindFieldDef(const char* name) {
 
 program_definition* ED_FindGlobalDef(const char* name) {
   for (int i = 0; i < pr.header.global_definition_count; ++i)
-    if (!std::strcmp(PR_GetString(pr.global_definitions[i].name), name))
-      return &pr.global_definitions[i];
+    if (!std::strcmp(PR_GetString(pr.global_definitions[i].name), name)) return &pr.global_definitions[i];
   return nullptr;
 }
 
@@ -196,8 +196,10 @@ static const char* ValueText(int type, const program_value* value, const value_f
     case TYPE_VOID: std::snprintf(line, n, "void"); break;
     case TYPE_STRING: {
       const char* text = formats.shown ? PR_FindString(value->string) : PR_GetString(value->string);
-      if (text) std::snprintf(line, n, "%s", text);
-      else std::snprintf(line, n, "bad string %i", value->string);
+      if (text)
+        std::snprintf(line, n, "%s", text);
+      else
+        std::snprintf(line, n, "bad string %i", value->string);
       break;
     }
     case TYPE_FLOAT: std::snprintf(line, n, formats.number, value->number); break;
@@ -207,20 +209,26 @@ static const char* ValueText(int type, const program_value* value, const value_f
     case TYPE_ENTITY: {
       const int number =
           formats.shown ? ED_FindNumberOfValue(value->entity) : ED_NumberOfValue(value->entity);
-      if (number >= 0) std::snprintf(line, n, formats.entity, number);
-      else std::snprintf(line, n, "bad entity %i", value->entity);
+      if (number >= 0)
+        std::snprintf(line, n, formats.entity, number);
+      else
+        std::snprintf(line, n, "bad entity %i", value->entity);
       break;
     }
     case TYPE_FIELD: {
       const char* name = FieldName(value->integer);
-      if (name) std::snprintf(line, n, formats.field, name);
-      else std::snprintf(line, n, "bad field %i", value->integer);
+      if (name)
+        std::snprintf(line, n, formats.field, name);
+      else
+        std::snprintf(line, n, "bad field %i", value->integer);
       break;
     }
     case TYPE_FUNCTION: {
       const char* name = FunctionName(value->function);
-      if (name) std::snprintf(line, n, formats.function, name);
-      else std::snprintf(line, n, "bad function %i", value->function);
+      if (name)
+        std::snprintf(line, n, formats.function, name);
+      else
+        std::snprintf(line, n, "bad function %i", value->function);
       break;
     }
     case TYPE_POINTER:

@@ -16,17 +16,15 @@
 #include "server/server.h"
 
 const char* const pr_opcode_names[OPCODE_COUNT] = {
-    "DONE",      "MUL_F",     "MUL_V",     "MUL_FV",    "MUL_VF",     "DIV",
-    "ADD_F",     "ADD_V",     "SUB_F",     "SUB_V",     "EQ_F",       "EQ_V",
-    "EQ_S",      "EQ_E",      "EQ_FNC",    "NE_F",      "NE_V",       "NE_S",
-    "NE_E",      "NE_FNC",    "LE",        "GE",        "LT",         "GT",
-    "INDIRECT",  "INDIRECT",  "INDIRECT",  "INDIRECT",  "INDIRECT",   "INDIRECT",
-    "ADDRESS",   "STORE_F",   "STORE_V",   "STORE_S",   "STORE_ENT",  "STORE_FLD",
-    "STORE_FNC", "STOREP_F",  "STOREP_V",  "STOREP_S",  "STOREP_ENT", "STOREP_FLD",
-    "STOREP_FNC", "RETURN",   "NOT_F",     "NOT_V",     "NOT_S",      "NOT_ENT",
-    "NOT_FNC",   "IF",        "IFNOT",     "CALL0",     "CALL1",      "CALL2",
-    "CALL3",     "CALL4",     "CALL5",     "CALL6",     "CALL7",      "CALL8",
-    "STATE",     "GOTO",      "AND",       "OR",        "BITAND",     "BITOR",
+    "DONE",       "MUL_F",      "MUL_V",      "MUL_FV",    "MUL_VF",    "DIV",      "ADD_F",    "ADD_V",
+    "SUB_F",      "SUB_V",      "EQ_F",       "EQ_V",      "EQ_S",      "EQ_E",     "EQ_FNC",   "NE_F",
+    "NE_V",       "NE_S",       "NE_E",       "NE_FNC",    "LE",        "GE",       "LT",       "GT",
+    "INDIRECT",   "INDIRECT",   "INDIRECT",   "INDIRECT",  "INDIRECT",  "INDIRECT", "ADDRESS",  "STORE_F",
+    "STORE_V",    "STORE_S",    "STORE_ENT",  "STORE_FLD", "STORE_FNC", "STOREP_F", "STOREP_V", "STOREP_S",
+    "STOREP_ENT", "STOREP_FLD", "STOREP_FNC", "RETURN",    "NOT_F",     "NOT_V",    "NOT_S",    "NOT_ENT",
+    "NOT_FNC",    "IF",         "IFNOT",      "CALL0",     "CALL1",     "CALL2",    "CALL3",    "CALL4",
+    "CALL5",      "CALL6",      "CALL7",      "CALL8",     "STATE",     "GOTO",     "AND",      "OR",
+    "BITAND",     "BITOR",
 };
 
 // ---------------------------------------------------------------------------
@@ -45,22 +43,36 @@ static operand_kinds OperandKinds(int op) {
   switch (op) {
     // The returned value may be of any type: one word must lie in the globals, the
     // loader pads the globals so that three words can always be copied.
-    case OP_DONE: case OP_RETURN: return {W, N, N};
+    case OP_DONE:
+    case OP_RETURN: return {W, N, N};
     case OP_MUL_V: return {V, V, W};
     case OP_MUL_FV: return {W, V, V};
     case OP_MUL_VF: return {V, W, V};
-    case OP_ADD_V: case OP_SUB_V: return {V, V, V};
-    case OP_EQ_V: case OP_NE_V: return {V, V, W};
+    case OP_ADD_V:
+    case OP_SUB_V: return {V, V, V};
+    case OP_EQ_V:
+    case OP_NE_V: return {V, V, W};
     case OP_LOAD_V: return {W, W, V};
-    case OP_STORE_F: case OP_STORE_S: case OP_STORE_ENT: case OP_STORE_FLD: case OP_STORE_FNC:
-    case OP_STOREP_F: case OP_STOREP_S: case OP_STOREP_ENT: case OP_STOREP_FLD:
-    case OP_STOREP_FNC: case OP_STATE:
-      return {W, W, N};
+    case OP_STORE_F:
+    case OP_STORE_S:
+    case OP_STORE_ENT:
+    case OP_STORE_FLD:
+    case OP_STORE_FNC:
+    case OP_STOREP_F:
+    case OP_STOREP_S:
+    case OP_STOREP_ENT:
+    case OP_STOREP_FLD:
+    case OP_STOREP_FNC:
+    case OP_STATE: return {W, W, N};
     case OP_STORE_V: return {V, V, N};
     case OP_STOREP_V: return {V, W, N};
-    case OP_NOT_F: case OP_NOT_S: case OP_NOT_ENT: case OP_NOT_FNC: return {W, N, W};
+    case OP_NOT_F:
+    case OP_NOT_S:
+    case OP_NOT_ENT:
+    case OP_NOT_FNC: return {W, N, W};
     case OP_NOT_V: return {V, N, W};
-    case OP_IF: case OP_IFNOT: return {W, B, N};
+    case OP_IF:
+    case OP_IFNOT: return {W, B, N};
     case OP_GOTO: return {B, N, N};
     default:
       if (op >= OP_CALL0 && op <= OP_CALL8) return {W, N, N};
@@ -119,8 +131,7 @@ static const char* FaultText(byte fault) {
 // The field word(s) at index field of the entity value, for words words.
 static int32_t* FieldAddress(prog_entity entity, int32_t field, int words) {
   edict* e = PROG_TO_EDICT(entity);
-  if (field < 0 || field > pr.header.entity_field_count - words)
-    PR_RuntimeError("bad field %i", field);
+  if (field < 0 || field > pr.header.entity_field_count - words) PR_RuntimeError("bad field %i", field);
   return ED_FieldWords(e) + field;
 }
 
@@ -130,8 +141,7 @@ static int32_t* PointerAddress(int32_t pointer, int words) {
   if (!sv.edicts || size <= 0 || pointer < 0 || pointer % 4 != 0 || pointer / size >= sv.max_edicts)
     PR_RuntimeError("bad pointer %i", pointer);
   const int within = pointer % size;
-  if (within < EDICT_HEADER_SIZE ||
-      within + 4 * words > EDICT_HEADER_SIZE + 4 * pr.header.entity_field_count)
+  if (within < EDICT_HEADER_SIZE || within + 4 * words > EDICT_HEADER_SIZE + 4 * pr.header.entity_field_count)
     PR_RuntimeError("bad pointer %i", pointer);
   return reinterpret_cast<int32_t*>(reinterpret_cast<byte*>(sv.edicts) + pointer);
 }
@@ -146,15 +156,13 @@ int PR_EnterFunction(program_function* f) {
   if (pr.depth >= MAX_STACK_DEPTH) PR_RuntimeError("stack overflow");
 
   const int c = f->local_count;
-  if (pr.locals_used + c > LOCALS_STACK_SIZE)
-    PR_RuntimeError("PR_ExecuteProgram: locals stack overflow\n");
+  if (pr.locals_used + c > LOCALS_STACK_SIZE) PR_RuntimeError("PR_ExecuteProgram: locals stack overflow\n");
   for (int i = 0; i < c; ++i) pr.locals_stack[pr.locals_used + i] = G_INT(f->parameter_start + i);
   pr.locals_used += c;
 
   int destination = f->parameter_start;
   for (int i = 0; i < f->parameter_count; ++i)
-    for (int j = 0; j < f->parameter_sizes[i]; ++j)
-      G_INT(destination++) = G_INT(OFS_PARM0 + 3 * i + j);
+    for (int j = 0; j < f->parameter_sizes[i]; ++j) G_INT(destination++) = G_INT(OFS_PARM0 + 3 * i + j);
 
   pr.current_function = f;
   return f->first_statement - 1;
@@ -210,7 +218,8 @@ void PR_ExecuteProgram(prog_function fnum) {
     const program_statement* st = &pr.statements[s];
     if (--runaway == 0) PR_RuntimeError("runaway loop error");
     // The count wraps in a very long game rather than overflowing a signed word.
-    pr.current_function->profile = static_cast<int32_t>(static_cast<uint32_t>(pr.current_function->profile) + 1u);
+    pr.current_function->profile =
+        static_cast<int32_t>(static_cast<uint32_t>(pr.current_function->profile) + 1u);
     pr.current_statement = s;
     if (pr.trace) PR_PrintStatement(st);
     if (st->op >= OPCODE_COUNT) PR_RuntimeError("Bad opcode %i", st->op);
@@ -243,12 +252,8 @@ void PR_ExecuteProgram(prog_function fnum) {
         break;
       case OP_DIV: *OPC = *OPA / *OPB; break;
 
-      case OP_BITAND:
-        *OPC = static_cast<float>(SaturateToInt(*OPA) & SaturateToInt(*OPB));
-        break;
-      case OP_BITOR:
-        *OPC = static_cast<float>(SaturateToInt(*OPA) | SaturateToInt(*OPB));
-        break;
+      case OP_BITAND: *OPC = static_cast<float>(SaturateToInt(*OPA) & SaturateToInt(*OPB)); break;
+      case OP_BITOR: *OPC = static_cast<float>(SaturateToInt(*OPA) | SaturateToInt(*OPB)); break;
 
       case OP_GE: *OPC = *OPA >= *OPB; break;
       case OP_LE: *OPC = *OPA <= *OPB; break;
@@ -265,10 +270,9 @@ void PR_ExecuteProgram(prog_function fnum) {
 
       case OP_EQ_F: *OPC = *OPA == *OPB; break;
       case OP_EQ_V: *OPC = OPA[0] == OPB[0] && OPA[1] == OPB[1] && OPA[2] == OPB[2]; break;
-      case OP_EQ_S:
-        *OPC = std::strcmp(PR_GetString(INT(OPA)), PR_GetString(INT(OPB))) == 0;
-        break;
-      case OP_EQ_E: case OP_EQ_FNC: *OPC = INT(OPA) == INT(OPB); break;
+      case OP_EQ_S: *OPC = std::strcmp(PR_GetString(INT(OPA)), PR_GetString(INT(OPB))) == 0; break;
+      case OP_EQ_E:
+      case OP_EQ_FNC: *OPC = INT(OPA) == INT(OPB); break;
 
       case OP_NE_F: *OPC = *OPA != *OPB; break;
       case OP_NE_V: *OPC = OPA[0] != OPB[0] || OPA[1] != OPB[1] || OPA[2] != OPB[2]; break;
@@ -279,22 +283,25 @@ void PR_ExecuteProgram(prog_function fnum) {
         *OPC = static_cast<float>(static_cast<int>(*x) - static_cast<int>(*y));
         break;
       }
-      case OP_NE_E: case OP_NE_FNC: *OPC = INT(OPA) != INT(OPB); break;
+      case OP_NE_E:
+      case OP_NE_FNC: *OPC = INT(OPA) != INT(OPB); break;
 
-      case OP_STORE_F: case OP_STORE_ENT: case OP_STORE_FLD: case OP_STORE_S:
-      case OP_STORE_FNC:
-        INT(OPB) = INT(OPA);
-        break;
+      case OP_STORE_F:
+      case OP_STORE_ENT:
+      case OP_STORE_FLD:
+      case OP_STORE_S:
+      case OP_STORE_FNC: INT(OPB) = INT(OPA); break;
       case OP_STORE_V:
         INT(OPB + 0) = INT(OPA + 0);
         INT(OPB + 1) = INT(OPA + 1);
         INT(OPB + 2) = INT(OPA + 2);
         break;
 
-      case OP_STOREP_F: case OP_STOREP_ENT: case OP_STOREP_FLD: case OP_STOREP_S:
-      case OP_STOREP_FNC:
-        *PointerAddress(INT(OPB), 1) = INT(OPA);
-        break;
+      case OP_STOREP_F:
+      case OP_STOREP_ENT:
+      case OP_STOREP_FLD:
+      case OP_STOREP_S:
+      case OP_STOREP_FNC: *PointerAddress(INT(OPB), 1) = INT(OPA); break;
       case OP_STOREP_V: {
         int32_t* p = PointerAddress(INT(OPB), 3);
         p[0] = INT(OPA + 0);
@@ -305,16 +312,17 @@ void PR_ExecuteProgram(prog_function fnum) {
 
       case OP_ADDRESS: {
         edict* e = PROG_TO_EDICT(INT(OPA));
-        if (e == sv.edicts && sv.state == SERVER_ACTIVE)
-          PR_RuntimeError("assignment to world entity");
+        if (e == sv.edicts && sv.state == SERVER_ACTIVE) PR_RuntimeError("assignment to world entity");
         FieldAddress(INT(OPA), INT(OPB), 1);  // checks the field
         INT(OPC) = INT(OPA) + EDICT_HEADER_SIZE + 4 * INT(OPB);
         break;
       }
 
-      case OP_LOAD_F: case OP_LOAD_FLD: case OP_LOAD_ENT: case OP_LOAD_S: case OP_LOAD_FNC:
-        INT(OPC) = *FieldAddress(INT(OPA), INT(OPB), 1);
-        break;
+      case OP_LOAD_F:
+      case OP_LOAD_FLD:
+      case OP_LOAD_ENT:
+      case OP_LOAD_S:
+      case OP_LOAD_FNC: INT(OPC) = *FieldAddress(INT(OPA), INT(OPB), 1); break;
       case OP_LOAD_V: {
         const int32_t* p = FieldAddress(INT(OPA), INT(OPB), 3);
         INT(OPC + 0) = p[0];
@@ -331,8 +339,15 @@ void PR_ExecuteProgram(prog_function fnum) {
         break;
       case OP_GOTO: s += st->a - 1; break;
 
-      case OP_CALL0: case OP_CALL1: case OP_CALL2: case OP_CALL3: case OP_CALL4:
-      case OP_CALL5: case OP_CALL6: case OP_CALL7: case OP_CALL8: {
+      case OP_CALL0:
+      case OP_CALL1:
+      case OP_CALL2:
+      case OP_CALL3:
+      case OP_CALL4:
+      case OP_CALL5:
+      case OP_CALL6:
+      case OP_CALL7:
+      case OP_CALL8: {
         pr.argument_count = st->op - OP_CALL0;
         const prog_function called = INT(OPA);
         if (!called) PR_RuntimeError("NULL function");
@@ -347,7 +362,8 @@ void PR_ExecuteProgram(prog_function fnum) {
         break;
       }
 
-      case OP_DONE: case OP_RETURN:
+      case OP_DONE:
+      case OP_RETURN:
         // Words, not floats: entity and string values are bit patterns.
         G_INT(OFS_RETURN + 0) = INT(OPA + 0);
         G_INT(OFS_RETURN + 1) = INT(OPA + 1);
@@ -421,8 +437,7 @@ static const char* OperandText(int index, bool with_value, char* line, int size)
   if (!def || index < 0 || index >= pr.header.global_count) {
     std::snprintf(line, static_cast<size_t>(size), "%i(?)", index);
   } else if (with_value) {
-    const char* value =
-        PR_ValueToText(def->type, reinterpret_cast<const program_value*>(&pr.globals[index]));
+    const char* value = PR_ValueToText(def->type, reinterpret_cast<const program_value*>(&pr.globals[index]));
     std::snprintf(line, static_cast<size_t>(size), "%i(%s)%s", index, PR_GetString(def->name), value);
   } else {
     std::snprintf(line, static_cast<size_t>(size), "%i(%s)", index, PR_GetString(def->name));

@@ -400,14 +400,16 @@ void SV_WallFriction(edict* e, const trace_result* trace) {
 }
 
 int SV_TryUnstick(edict* e, const vector3& old_velocity) {
-  static constexpr float NUDGES[8][2] = {{2, 0}, {0, 2}, {-2, 0}, {0, -2}, {2, 2}, {-2, 2}, {2, -2}, {-2, -2}};
+  static constexpr float NUDGES[8][2] = {{2, 0}, {0, 2},  {-2, 0}, {0, -2},
+                                         {2, 2}, {-2, 2}, {2, -2}, {-2, -2}};
   const vector3 old_origin = e->v.origin;
   for (const auto& nudge : NUDGES) {
     SV_PushEntity(e, {nudge[0], nudge[1], 0});
     e->v.velocity = {old_velocity.x, old_velocity.y, 0};
     trace_result step_trace;
     const int clip = SV_FlyMove(e, 0.1f, &step_trace);
-    if (std::fabs(old_origin.y - e->v.origin.y) > 4 || std::fabs(old_origin.x - e->v.origin.x) > 4) return clip;
+    if (std::fabs(old_origin.y - e->v.origin.y) > 4 || std::fabs(old_origin.x - e->v.origin.x) > 4)
+      return clip;
     e->v.origin = old_origin;  // the nudge did not help: back again
   }
   e->v.velocity = {0, 0, 0};
@@ -424,9 +426,9 @@ void SV_WalkMove(edict* e) {
   std::memset(&step_trace, 0, sizeof(step_trace));
   int clip = SV_FlyMove(e, static_cast<float>(FrameTime()), &step_trace);
 
-  if (!(clip & BLOCKED_STEP)) return;                          // moved the whole way
-  if (!old_on_ground && e->v.water_level == 0) return;         // no stair climbing in a jump
-  if (MoveType(e) != MOVETYPE_WALK) return;                    // a touch changed the move type
+  if (!(clip & BLOCKED_STEP)) return;                   // moved the whole way
+  if (!old_on_ground && e->v.water_level == 0) return;  // no stair climbing in a jump
+  if (MoveType(e) != MOVETYPE_WALK) return;             // a touch changed the move type
   if (sv_nostep.value != 0) return;
   if (Flags(e) & FL_WATERJUMP) return;
 
@@ -446,8 +448,7 @@ void SV_WalkMove(edict* e) {
 
   if (clip & BLOCKED_STEP) SV_WallFriction(e, &step_trace);
 
-  const vector3 down{0, 0,
-                     static_cast<float>(-STEPSIZE + static_cast<double>(old_velocity.z) * FrameTime())};
+  const vector3 down{0, 0, static_cast<float>(-STEPSIZE + static_cast<double>(old_velocity.z) * FrameTime())};
   const trace_result down_trace = SV_PushEntity(e, down);
   if (down_trace.plane_normal.z > 0.7f) {
     if (down_trace.entity && Solid(down_trace.entity) == SOLID_BSP) {
@@ -485,9 +486,7 @@ void SV_Physics_client(edict* e, int number) {
       SV_WalkMove(e);
       break;
     case MOVETYPE_TOSS:
-    case MOVETYPE_BOUNCE:
-      SV_PhysicsToss(e);
-      break;
+    case MOVETYPE_BOUNCE: SV_PhysicsToss(e); break;
     case MOVETYPE_FLY:
       if (!SV_RunThink(e)) return;
       SV_FlyMove(e, static_cast<float>(FrameTime()), nullptr);
@@ -498,8 +497,7 @@ void SV_Physics_client(edict* e, int number) {
         e->v.origin[i] = static_cast<float>(static_cast<double>(e->v.origin[i]) +
                                             FrameTime() * static_cast<double>(e->v.velocity[i]));
       break;
-    default:
-      Host_Error("SV_Physics_client: bad movetype %i", type);
+    default: Host_Error("SV_Physics_client: bad movetype %i", type);
   }
   if (e->free) return;
 
@@ -518,8 +516,8 @@ void SV_PhysicsNoclip(edict* e) {
   for (int i = 0; i < 3; ++i) {
     e->v.angles[i] = static_cast<float>(static_cast<double>(e->v.angles[i]) +
                                         t * static_cast<double>(e->v.angular_velocity[i]));
-    e->v.origin[i] = static_cast<float>(static_cast<double>(e->v.origin[i]) +
-                                        t * static_cast<double>(e->v.velocity[i]));
+    e->v.origin[i] =
+        static_cast<float>(static_cast<double>(e->v.origin[i]) + t * static_cast<double>(e->v.velocity[i]));
   }
   SV_LinkEdict(e, 0);
 }
@@ -578,7 +576,8 @@ void SV_PhysicsToss(edict* e) {
 void SV_PhysicsStep(edict* e) {
   // Monsters fall while nothing holds them up.
   if (!(Flags(e) & (FL_ONGROUND | FL_FLY | FL_SWIM))) {
-    const bool hit_sound = static_cast<double>(e->v.velocity.z) < static_cast<double>(sv_gravity.value) * -0.1;
+    const bool hit_sound =
+        static_cast<double>(e->v.velocity.z) < static_cast<double>(sv_gravity.value) * -0.1;
     SV_AddGravity(e);
     SV_CheckVelocity(e);
     SV_FlyMove(e, static_cast<float>(FrameTime()), nullptr);
@@ -613,26 +612,15 @@ void SV_Physics() {
     }
     const int type = MoveType(e);
     switch (type) {
-      case MOVETYPE_PUSH:
-        SV_PhysicsPusher(e);
-        break;
-      case MOVETYPE_NONE:
-        SV_RunThink(e);
-        break;
-      case MOVETYPE_NOCLIP:
-        SV_PhysicsNoclip(e);
-        break;
-      case MOVETYPE_STEP:
-        SV_PhysicsStep(e);
-        break;
+      case MOVETYPE_PUSH: SV_PhysicsPusher(e); break;
+      case MOVETYPE_NONE: SV_RunThink(e); break;
+      case MOVETYPE_NOCLIP: SV_PhysicsNoclip(e); break;
+      case MOVETYPE_STEP: SV_PhysicsStep(e); break;
       case MOVETYPE_TOSS:
       case MOVETYPE_BOUNCE:
       case MOVETYPE_FLY:
-      case MOVETYPE_FLYMISSILE:
-        SV_PhysicsToss(e);
-        break;
-      default:
-        Host_Error("SV_Physics: bad movetype %i", type);
+      case MOVETYPE_FLYMISSILE: SV_PhysicsToss(e); break;
+      default: Host_Error("SV_Physics: bad movetype %i", type);
     }
   }
 

@@ -15,9 +15,9 @@ constexpr int MAX_BUMPS = 4;          // traces of one sliding move
 
 // Blocked bits of SV_ClipVelocity and SV_FlyMove.
 constexpr int BLOCKED_FLOOR = 1;
-constexpr int BLOCKED_STEP = 2;        // a vertical wall or step
-constexpr int BLOCKED_ALL_SOLID = 3;   // all solid, or out of planes
-constexpr int BLOCKED_CORNER = 7;      // stuck in a corner
+constexpr int BLOCKED_STEP = 2;       // a vertical wall or step
+constexpr int BLOCKED_ALL_SOLID = 3;  // all solid, or out of planes
+constexpr int BLOCKED_CORNER = 7;     // stuck in a corner
 
 // One physics frame for the whole level; advances the level time by the frame time.
 void SV_Physics();

@@ -12,8 +12,8 @@
 #include "core/cvar.h"
 #include "core/files.h"
 #include "core/hunk.h"
-#include "core/msg.h"
 #include "core/memory.h"
+#include "core/msg.h"
 #include "platform/ps2/sys.h"
 #include "server/builtins.h"
 #include "server/edict.h"
@@ -57,8 +57,7 @@ prog_string PR_SetString(const char* text) {
 }
 
 const char* PR_FindString(prog_string offset) {
-  if (offset >= PROGRAM_ENGINE_STRING_BASE &&
-      offset < PROGRAM_ENGINE_STRING_BASE + pr.engine_string_count)
+  if (offset >= PROGRAM_ENGINE_STRING_BASE && offset < PROGRAM_ENGINE_STRING_BASE + pr.engine_string_count)
     return pr.engine_strings[offset - PROGRAM_ENGINE_STRING_BASE];
   if (!pr.strings) return offset == 0 ? "" : nullptr;
   const byte* base = memory_state.base;
@@ -84,8 +83,8 @@ static void CheckTable(const char* what, int32_t offset, int32_t count, int reco
   const int64_t end = static_cast<int64_t>(offset) + static_cast<int64_t>(count) * record_size;
   if (count == 0) return;  // an empty table is never read
   if (offset < 0 || count < 0 || offset < PROGRAM_HEADER_SIZE || end > file_size)
-    Sys_Error("PR_LoadProgs: %s (offset %i, count %i) lie outside progs.dat (%i bytes)", what,
-              offset, count, file_size);
+    Sys_Error("PR_LoadProgs: %s (offset %i, count %i) lie outside progs.dat (%i bytes)", what, offset, count,
+              file_size);
 }
 
 static void CheckStringOffset(const char* what, int index, int32_t offset) {
@@ -98,8 +97,7 @@ static void ReadDefinitions(const char* what, program_definition* out, const byt
   for (int i = 0; i < count; ++i, in += PROGRAM_DEFINITION_SIZE) {
     program_definition& d = out[i];
     d.type = COM_ReadLittleUnsignedShort(in);
-    if (fields && (d.type & DEF_SAVEGLOBAL))
-      Sys_Error("PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL");
+    if (fields && (d.type & DEF_SAVEGLOBAL)) Sys_Error("PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL");
     d.offset = COM_ReadLittleUnsignedShort(in + 2);
     d.name = COM_ReadLittleLong(in + 4);
     CheckStringOffset(what, i, d.name);
@@ -135,8 +133,7 @@ static void ReadFunctions(const byte* in) {
     int64_t words = 0;
     for (int p = 0; p < f.parameter_count; ++p) {
       if (f.parameter_sizes[p] > 3)
-        Sys_Error("PR_LoadProgs: function %i has a parameter of %i words", i,
-                  f.parameter_sizes[p]);
+        Sys_Error("PR_LoadProgs: function %i has a parameter of %i words", i, f.parameter_sizes[p]);
       words += f.parameter_sizes[p];
     }
     if (f.parameter_start + words > h.global_count)
@@ -188,8 +185,8 @@ void PR_LoadProgsFromImage(const byte* image, int size) {
   if (h.strings_size < 1 || image[h.strings_offset + h.strings_size - 1] != 0)
     Sys_Error("PR_LoadProgs: the string table of progs.dat does not end with a terminator");
   if (h.global_count < SYSTEM_GLOBAL_COUNT)
-    Sys_Error("PR_LoadProgs: progs.dat has %i globals, fewer than the %i system globals",
-              h.global_count, SYSTEM_GLOBAL_COUNT);
+    Sys_Error("PR_LoadProgs: progs.dat has %i globals, fewer than the %i system globals", h.global_count,
+              SYSTEM_GLOBAL_COUNT);
   if (h.entity_field_count < SYSTEM_FIELD_COUNT || h.entity_field_count > MAX_ENTITY_FIELD_COUNT)
     Sys_Error("PR_LoadProgs: progs.dat has a bad entity field count %i", h.entity_field_count);
   if (h.statement_count < 1 || h.function_count < 1)
@@ -200,14 +197,14 @@ void PR_LoadProgsFromImage(const byte* image, int size) {
   char* strings = static_cast<char*>(Hunk_Alloc(h.strings_size, "progstrs"));
   std::memcpy(strings, image + h.strings_offset, static_cast<size_t>(h.strings_size));
   pr.strings = strings;
-  pr.functions = static_cast<program_function*>(
-      Hunk_Alloc(h.function_count * PROGRAM_FUNCTION_SIZE, "progfunc"));
+  pr.functions =
+      static_cast<program_function*>(Hunk_Alloc(h.function_count * PROGRAM_FUNCTION_SIZE, "progfunc"));
   pr.global_definitions = static_cast<program_definition*>(
       Hunk_Alloc(h.global_definition_count * PROGRAM_DEFINITION_SIZE, "progdefs"));
   pr.field_definitions = static_cast<program_definition*>(
       Hunk_Alloc(h.field_definition_count * PROGRAM_DEFINITION_SIZE, "progflds"));
-  pr.statements = static_cast<program_statement*>(
-      Hunk_Alloc(h.statement_count * PROGRAM_STATEMENT_SIZE, "progstat"));
+  pr.statements =
+      static_cast<program_statement*>(Hunk_Alloc(h.statement_count * PROGRAM_STATEMENT_SIZE, "progstat"));
   pr.statement_faults = static_cast<byte*>(Hunk_Alloc(h.statement_count, "progstat"));
   // Two words of padding: RETURN copies three words from any global.
   pr.globals = static_cast<float*>(Hunk_Alloc((h.global_count + 2) * 4, "progglob"));

@@ -48,11 +48,11 @@ constexpr int PROGRAM_STATEMENT_SIZE = 8;
 constexpr int PROGRAM_DEFINITION_SIZE = 8;
 constexpr int PROGRAM_FUNCTION_SIZE = 36;
 
-constexpr int MAX_PARMS = 8;            // parameters of one call
-constexpr int MAX_STACK_DEPTH = 32;     // call frames
-constexpr int LOCALS_STACK_SIZE = 2048; // words of saved locals
-constexpr int MAX_ENGINE_STRINGS = 256; // engine texts outside the memory block
-constexpr int PROGRAM_RUNAWAY = 100000; // statements per PR_ExecuteProgram, exclusive
+constexpr int MAX_PARMS = 8;              // parameters of one call
+constexpr int MAX_STACK_DEPTH = 32;       // call frames
+constexpr int LOCALS_STACK_SIZE = 2048;   // words of saved locals
+constexpr int MAX_ENGINE_STRINGS = 256;   // engine texts outside the memory block
+constexpr int PROGRAM_RUNAWAY = 100000;   // statements per PR_ExecuteProgram, exclusive
 constexpr int PROGRAM_TEXT_BUFFER = 256;  // PR_ValueToText / PR_ValueToSaveText
 
 constexpr int32_t PROGRAM_ENGINE_STRING_BASE = INT32_MIN;
@@ -78,6 +78,7 @@ enum value_type : int {
 };
 
 // Instruction numbers.
+// clang-format off
 enum program_opcode : int {
   OP_DONE, OP_MUL_F, OP_MUL_V, OP_MUL_FV, OP_MUL_VF, OP_DIV, OP_ADD_F, OP_ADD_V,
   OP_SUB_F, OP_SUB_V, OP_EQ_F, OP_EQ_V, OP_EQ_S, OP_EQ_E, OP_EQ_FNC, OP_NE_F,
@@ -90,6 +91,7 @@ enum program_opcode : int {
   OP_CALL8, OP_STATE, OP_GOTO, OP_AND, OP_OR, OP_BITAND, OP_BITOR,
   OPCODE_COUNT  // 66
 };
+// clang-format on
 static_assert(OPCODE_COUNT == 66);
 
 // ---------------------------------------------------------------------------
@@ -145,47 +147,47 @@ static_assert(sizeof(program_function) == PROGRAM_FUNCTION_SIZE);
 
 struct program_globals {
   int32_t unused_0;
-  float return_value[3];                // 1-3
-  float parameters[MAX_PARMS][3];       // 4-27
-  prog_entity self;                     // 28
-  prog_entity other;                    // 29
-  int32_t program_30;                   // 30 (the program's own)
-  float time;                           // 31
-  float frame_time;                     // 32
-  float force_retouch;                  // 33
-  prog_string map_name;                 // 34
-  float deathmatch;                     // 35
-  float coop;                           // 36
-  float program_37;                     // 37 (the program's own)
-  float server_flags;                   // 38
-  float total_secrets;                  // 39
-  float total_monsters;                 // 40
-  float found_secrets;                  // 41
-  float killed_monsters;                // 42
-  float spawn_parms[16];                // 43-58: spawn_parm_1 .. spawn_parm_16
-  vector3 forward;                      // 59
-  vector3 up;                           // 62
-  vector3 right;                        // 65
-  float trace_all_solid;                // 68
-  float trace_start_solid;              // 69
-  float trace_fraction;                 // 70
-  vector3 trace_end_position;           // 71
-  vector3 trace_plane_normal;           // 74
-  float trace_plane_distance;           // 77
-  prog_entity trace_entity;             // 78
-  float trace_in_open;                  // 79
-  float trace_in_water;                 // 80
-  prog_entity message_entity;           // 81
-  int32_t program_82;                   // 82 (the program's own)
-  prog_function start_frame;            // 83
-  prog_function player_pre_think;       // 84
-  prog_function player_post_think;      // 85
-  prog_function client_kill;            // 86
-  prog_function client_connect;         // 87
-  prog_function put_client_in_server;   // 88
-  prog_function client_disconnect;      // 89
-  prog_function set_new_parms;          // 90
-  prog_function set_change_parms;       // 91
+  float return_value[3];               // 1-3
+  float parameters[MAX_PARMS][3];      // 4-27
+  prog_entity self;                    // 28
+  prog_entity other;                   // 29
+  int32_t program_30;                  // 30 (the program's own)
+  float time;                          // 31
+  float frame_time;                    // 32
+  float force_retouch;                 // 33
+  prog_string map_name;                // 34
+  float deathmatch;                    // 35
+  float coop;                          // 36
+  float program_37;                    // 37 (the program's own)
+  float server_flags;                  // 38
+  float total_secrets;                 // 39
+  float total_monsters;                // 40
+  float found_secrets;                 // 41
+  float killed_monsters;               // 42
+  float spawn_parms[16];               // 43-58: spawn_parm_1 .. spawn_parm_16
+  vector3 forward;                     // 59
+  vector3 up;                          // 62
+  vector3 right;                       // 65
+  float trace_all_solid;               // 68
+  float trace_start_solid;             // 69
+  float trace_fraction;                // 70
+  vector3 trace_end_position;          // 71
+  vector3 trace_plane_normal;          // 74
+  float trace_plane_distance;          // 77
+  prog_entity trace_entity;            // 78
+  float trace_in_open;                 // 79
+  float trace_in_water;                // 80
+  prog_entity message_entity;          // 81
+  int32_t program_82;                  // 82 (the program's own)
+  prog_function start_frame;           // 83
+  prog_function player_pre_think;      // 84
+  prog_function player_post_think;     // 85
+  prog_function client_kill;           // 86
+  prog_function client_connect;        // 87
+  prog_function put_client_in_server;  // 88
+  prog_function client_disconnect;     // 89
+  prog_function set_new_parms;         // 90
+  prog_function set_change_parms;      // 91
 };
 constexpr int SYSTEM_GLOBAL_COUNT = 92;
 static_assert(sizeof(program_globals) == 4 * SYSTEM_GLOBAL_COUNT);
@@ -313,17 +315,17 @@ using builtin_function = void (*)();
 
 struct program_state {
   // The loaded program (all on the hunk for one level).
-  program_header header;        // converted header words
+  program_header header;  // converted header words
   program_statement* statements;
-  byte* statement_faults;       // per statement: nonzero when it may not run (see exec.cpp)
+  byte* statement_faults;  // per statement: nonzero when it may not run (see exec.cpp)
   program_definition* global_definitions;
   program_definition* field_definitions;
   program_function* functions;
-  const char* strings;          // the string table inside the image
-  float* globals;               // global_count words
+  const char* strings;             // the string table inside the image
+  float* globals;                  // global_count words
   program_globals* global_struct;  // the same words seen as the system globals
   unsigned short program_crc;
-  int32_t edict_size;           // bytes per edict: header plus field words (padded)
+  int32_t edict_size;  // bytes per edict: header plus field words (padded)
 
   // Engine texts outside the memory block (see the comment at the top).
   const char* engine_strings[MAX_ENGINE_STRINGS];
@@ -379,5 +381,5 @@ void PR_LoadProgsFromImage(const byte* image, int size);
 
 // Console variables registered by PR_Init; the program reads them by name.
 struct console_variable;
-extern console_variable nomonsters, gamecfg, scratch1, scratch2, scratch3, scratch4,
-    savedgamecfg, saved1, saved2, saved3, saved4;
+extern console_variable nomonsters, gamecfg, scratch1, scratch2, scratch3, scratch4, savedgamecfg, saved1,
+    saved2, saved3, saved4;

@@ -6,8 +6,8 @@
 
 constexpr int PROTOCOL_VERSION = 15;
 
-constexpr int MAX_MSGLEN = 8000;     // a reliable message (client message buffer)
-constexpr int MAX_DATAGRAM = 1024;   // an unreliable datagram
+constexpr int MAX_MSGLEN = 8000;    // a reliable message (client message buffer)
+constexpr int MAX_DATAGRAM = 1024;  // an unreliable datagram
 // The level's signon buffer. It is copied whole into a client's reliable message
 // at "prespawn" together with the two-byte sign-on step, so it holds at most what
 // that message leaves room for.
@@ -69,12 +69,12 @@ constexpr int U_MOREBITS = 0x0001;  // a second flag byte follows
 constexpr int U_ORIGIN1 = 0x0002;
 constexpr int U_ORIGIN2 = 0x0004;
 constexpr int U_ORIGIN3 = 0x0008;
-constexpr int U_ANGLE2 = 0x0010;    // yaw
-constexpr int U_NOLERP = 0x0020;    // step movement: not interpolated
+constexpr int U_ANGLE2 = 0x0010;  // yaw
+constexpr int U_NOLERP = 0x0020;  // step movement: not interpolated
 constexpr int U_FRAME = 0x0040;
-constexpr int U_SIGNAL = 0x0080;    // marks the byte as an entity update
-constexpr int U_ANGLE1 = 0x0100;    // pitch
-constexpr int U_ANGLE3 = 0x0200;    // roll
+constexpr int U_SIGNAL = 0x0080;  // marks the byte as an entity update
+constexpr int U_ANGLE1 = 0x0100;  // pitch
+constexpr int U_ANGLE3 = 0x0200;  // roll
 constexpr int U_MODEL = 0x0400;
 constexpr int U_COLORMAP = 0x0800;
 constexpr int U_SKIN = 0x1000;
@@ -91,7 +91,7 @@ constexpr int SU_ONGROUND = 0x0400;
 constexpr int SU_INWATER = 0x0800;
 constexpr int SU_WEAPONFRAME = 0x1000;
 constexpr int SU_ARMOR = 0x2000;
-constexpr int SU_WEAPON = 0x4000;     // always
+constexpr int SU_WEAPON = 0x4000;  // always
 
 // Sound field mask.
 constexpr int SND_VOLUME = 1;

@@ -17,11 +17,11 @@ struct model;
 struct ksocket;
 struct console_variable;
 
-constexpr int MAX_EDICTS = 600;          // capacity of the edict array
-constexpr int MAX_MODELS = 256;          // model precache entries
-constexpr int MAX_SOUNDS = 256;          // sound precache entries
+constexpr int MAX_EDICTS = 600;  // capacity of the edict array
+constexpr int MAX_MODELS = 256;  // model precache entries
+constexpr int MAX_SOUNDS = 256;  // sound precache entries
 constexpr int MAX_LIGHTSTYLES = 64;
-constexpr int MAX_SCOREBOARD = 16;       // client slots at most
+constexpr int MAX_SCOREBOARD = 16;  // client slots at most
 
 // server_state.state
 constexpr int SERVER_LOADING = 0;
@@ -57,12 +57,12 @@ struct server_state {
   int32_t num_edicts;
   int32_t max_edicts;
   edict* edicts;
-  int32_t state;  // SERVER_LOADING or SERVER_ACTIVE
-  sizebuf datagram;           // unreliable data for every client this frame
+  int32_t state;     // SERVER_LOADING or SERVER_ACTIVE
+  sizebuf datagram;  // unreliable data for every client this frame
   byte datagram_buffer[MAX_DATAGRAM];
   sizebuf reliable_datagram;  // reliable data for every client
   byte reliable_datagram_buffer[MAX_DATAGRAM];
-  sizebuf signon;             // baselines, static entities and sounds
+  sizebuf signon;  // baselines, static entities and sounds
   byte signon_buffer[SIGNON_SIZE];
 };
 
@@ -81,11 +81,11 @@ struct server_client {
   double last_message;  // real time of the last reliable send or keep-alive
   ksocket* connection;
   move_command last_command;
-  sizebuf message;      // reliable data queued for this client (overflow allowed)
+  sizebuf message;  // reliable data queued for this client (overflow allowed)
   byte message_buffer[MAX_MSGLEN];
   struct edict* edict;  // the player's entity: edict number slot + 1
   char name[CLIENT_NAME_LENGTH];
-  int32_t colours;      // top << 4 | bottom
+  int32_t colours;  // top << 4 | bottom
   float ping_times[NUM_PING_TIMES];
   int32_t ping_count;
   float spawn_parms[NUM_SPAWN_PARMS];
@@ -108,8 +108,8 @@ extern server_static svs;
 extern int current_skill;
 
 // The server's variables (registered by SV_Init).
-extern console_variable sv_maxvelocity, sv_gravity, sv_friction, sv_edgefriction, sv_stopspeed,
-    sv_maxspeed, sv_accelerate, sv_idealpitchscale, sv_aim, sv_nostep;
+extern console_variable sv_maxvelocity, sv_gravity, sv_friction, sv_edgefriction, sv_stopspeed, sv_maxspeed,
+    sv_accelerate, sv_idealpitchscale, sv_aim, sv_nostep;
 
 // Names "*0" .. "*255" of a world's submodels.
 constexpr int SUBMODEL_NAME_LENGTH = 5;

@@ -26,16 +26,16 @@
 
 namespace {
 
-constexpr float AIR_SPEED_CAP = 30;   // the most speed air control adds along the wish direction
-constexpr float WATER_SINK = 60;      // the downward wish of a swimmer at rest
+constexpr float AIR_SPEED_CAP = 30;  // the most speed air control adds along the wish direction
+constexpr float WATER_SINK = 60;     // the downward wish of a swimmer at rest
 constexpr float WATER_WISH_SCALE = 0.7f;
 constexpr float FRICTION_PROBE_AHEAD = 16;  // how far ahead the floor is probed for a drop
 constexpr float FRICTION_PROBE_DEPTH = 34;
 
 // Commands a client may run on the server.
 constexpr const char* CLIENT_COMMANDS[] = {
-    "status", "god",   "notarget", "fly",   "name",  "noclip", "say",  "say_team", "tell", "color",
-    "kill",   "pause", "spawn",    "begin", "prespawn", "kick", "ping", "give",    "ban",
+    "status", "god",   "notarget", "fly",   "name",     "noclip", "say",  "say_team", "tell", "color",
+    "kill",   "pause", "spawn",    "begin", "prespawn", "kick",   "ping", "give",     "ban",
 };
 
 // The player being moved: the on-ground bit taken when its think starts, the
@@ -93,8 +93,8 @@ void SV_SetIdealPitch(edict* player) {
     vector3 bottom = top;
     bottom.z -= 160;
     const trace_result trace = SV_Move(top, zero, zero, bottom, MOVE_NOMONSTERS, player);
-    if (trace.all_solid) return;        // looking at a wall
-    if (trace.fraction == 1) return;    // a drop-off
+    if (trace.all_solid) return;      // looking at a wall
+    if (trace.fraction == 1) return;  // a drop-off
     z[i] = top.z + trace.fraction * -160.0f;
   }
 
@@ -137,8 +137,9 @@ static void SV_UserFriction() {
       trace.fraction == 1.0f ? sv_friction.value * sv_edgefriction.value : sv_friction.value;
 
   const float control = speed < sv_stopspeed.value ? sv_stopspeed.value : speed;
-  float new_speed = static_cast<float>(static_cast<double>(speed) -
-                                       FrameTime() * static_cast<double>(control) * static_cast<double>(friction));
+  float new_speed =
+      static_cast<float>(static_cast<double>(speed) -
+                         FrameTime() * static_cast<double>(control) * static_cast<double>(friction));
   if (new_speed < 0) new_speed = 0;
   new_speed /= speed;
   ScaleVector(velocity, new_speed, velocity);
@@ -201,7 +202,7 @@ static void SV_WaterMove() {
   float new_speed = 0;
   if (speed != 0) {
     new_speed = static_cast<float>(static_cast<double>(speed) - FrameTime() * static_cast<double>(speed) *
-                                                                     static_cast<double>(sv_friction.value));
+                                                                    static_cast<double>(sv_friction.value));
     if (new_speed < 0) new_speed = 0;
     ScaleVector(velocity, new_speed / speed, velocity);
   }
@@ -344,8 +345,7 @@ int SV_ReadClientCommands() {
     const int code = MSG_ReadChar();
     if (code == -1) return 1;  // the end of this message
     switch (code) {
-      case clc_nop:
-        break;
+      case clc_nop: break;
       case clc_command: {
         const char* text = MSG_ReadString();
         if (SV_ClientMayRun(text))
@@ -354,14 +354,9 @@ int SV_ReadClientCommands() {
           Con_DeveloperPrint("%s tried to %s\n", client->name, text);
         break;
       }
-      case clc_disconnect:
-        return 0;
-      case clc_move:
-        SV_ReadClientMove(&client->last_command);
-        break;
-      default:
-        Sys_PrintFormatted("SV_ReadClientMessage: unknown command char\n");
-        return 0;
+      case clc_disconnect: return 0;
+      case clc_move: SV_ReadClientMove(&client->last_command); break;
+      default: Sys_PrintFormatted("SV_ReadClientMessage: unknown command char\n"); return 0;
     }
   }
 }

@@ -97,10 +97,9 @@ void SV_StartSound(edict* entity, int channel, const char* sample, int volume, f
   MSG_WriteShort(&sv.datagram, (number << 3) | channel);
   MSG_WriteByte(&sv.datagram, sound);
   for (int i = 0; i < 3; ++i)
-    MSG_WriteCoordinate(&sv.datagram,
-                        static_cast<float>(static_cast<double>(entity->v.origin[i]) +
-                                           0.5 * (static_cast<double>(entity->v.mins[i]) +
-                                                  static_cast<double>(entity->v.maxs[i]))));
+    MSG_WriteCoordinate(&sv.datagram, static_cast<float>(static_cast<double>(entity->v.origin[i]) +
+                                                         0.5 * (static_cast<double>(entity->v.mins[i]) +
+                                                                static_cast<double>(entity->v.maxs[i]))));
 }
 
 void SV_StartParticle(const vector3& origin, const vector3& direction, int colour, int count) {
@@ -318,8 +317,8 @@ void SpawnServer(const char* map_name) {
   sv.model_precache[0] = "";
   sv.model_precache[1] = sv.model_name;
   // Index 0 is empty and 1 the world: submodels 1 to 254 have room.
-  const int submodels = sv.world_model->submodel_count < MAX_MODELS - 1 ? sv.world_model->submodel_count
-                                                                        : MAX_MODELS - 1;
+  const int submodels =
+      sv.world_model->submodel_count < MAX_MODELS - 1 ? sv.world_model->submodel_count : MAX_MODELS - 1;
   for (int i = 1; i < submodels; ++i) {
     sv.model_precache[i + 1] = sv_submodel_names[i];
     sv.models[i + 1] = Mod_FindAndLoad(sv_submodel_names[i], 0);

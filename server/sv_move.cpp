@@ -112,7 +112,8 @@ int SV_MoveStep(edict* e, const vector3& move, int relink) {
     e->v.origin = old_origin;
     return 0;
   }
-  if (flags & FL_PARTIALGROUND) e->v.flags = static_cast<float>(SaturateToInt(e->v.flags) & ~FL_PARTIALGROUND);
+  if (flags & FL_PARTIALGROUND)
+    e->v.flags = static_cast<float>(SaturateToInt(e->v.flags) & ~FL_PARTIALGROUND);
   e->v.ground_entity = EDICT_TO_PROG(trace.entity);
   if (relink) SV_LinkEdict(e, 1);
   return 1;
@@ -140,7 +141,9 @@ int SV_StepDirection(edict* e, float yaw, float distance) {
   return 0;
 }
 
-void SV_FixCheckBottom(edict* e) { e->v.flags = static_cast<float>(SaturateToInt(e->v.flags) | FL_PARTIALGROUND); }
+void SV_FixCheckBottom(edict* e) {
+  e->v.flags = static_cast<float>(SaturateToInt(e->v.flags) | FL_PARTIALGROUND);
+}
 
 void SV_NewChaseDir(edict* e, edict* enemy, float distance) {
   const float old_direction = WrapAngle360(static_cast<float>(SaturateToInt(e->v.ideal_yaw / 45)) * 45.0f);
@@ -174,10 +177,12 @@ void SV_NewChaseDir(edict* e, edict* enemy, float distance) {
   if (old_direction != NO_DIRECTION && SV_StepDirection(e, old_direction, distance)) return;
   if (SV_Random() & 1) {
     for (int yaw = 0; yaw <= 315; yaw += 45)
-      if (static_cast<float>(yaw) != turnaround && SV_StepDirection(e, static_cast<float>(yaw), distance)) return;
+      if (static_cast<float>(yaw) != turnaround && SV_StepDirection(e, static_cast<float>(yaw), distance))
+        return;
   } else {
     for (int yaw = 315; yaw >= 0; yaw -= 45)
-      if (static_cast<float>(yaw) != turnaround && SV_StepDirection(e, static_cast<float>(yaw), distance)) return;
+      if (static_cast<float>(yaw) != turnaround && SV_StepDirection(e, static_cast<float>(yaw), distance))
+        return;
   }
   if (turnaround != NO_DIRECTION && SV_StepDirection(e, turnaround, distance)) return;
 

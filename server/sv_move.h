@@ -7,7 +7,7 @@
 
 struct edict;
 
-constexpr float STEPSIZE = 18;  // the highest stair a walker climbs
+constexpr float STEPSIZE = 18;      // the highest stair a walker climbs
 constexpr float NO_DIRECTION = -1;  // of the chase: no compass direction
 
 // 1 when all four bottom corners of the edict rest on ground.

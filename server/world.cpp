@@ -60,8 +60,7 @@ static const clip_hull* SV_HullForBox(const vector3& mins, const vector3& maxs) 
   return &box_hull;
 }
 
-const clip_hull* SV_HullForEntity(edict* e, const vector3& mins, const vector3& maxs,
-                                  vector3& offset) {
+const clip_hull* SV_HullForEntity(edict* e, const vector3& mins, const vector3& maxs, vector3& offset) {
   if (SaturateToInt(e->v.solid) == SOLID_BSP) {
     if (SaturateToInt(e->v.move_type) != MOVETYPE_PUSH) Sys_Error("SOLID_BSP without MOVETYPE_PUSH");
     const int index = SaturateToInt(e->v.model_index);
@@ -100,8 +99,8 @@ static area_node* SV_CreateAreaNode(int depth, const vector3& mins, const vector
   vector3 size;
   VectorSub(maxs, mins, size);
   node->axis = size.x > size.y ? 0 : 1;
-  node->distance = static_cast<float>(0.5 * (static_cast<double>(maxs[node->axis]) +
-                                             static_cast<double>(mins[node->axis])));
+  node->distance = static_cast<float>(
+      0.5 * (static_cast<double>(maxs[node->axis]) + static_cast<double>(mins[node->axis])));
   vector3 mins1 = mins, maxs1 = maxs, mins2 = mins, maxs2 = maxs;
   maxs1[node->axis] = mins2[node->axis] = node->distance;
   node->children[0] = SV_CreateAreaNode(depth + 1, mins2, maxs2);
@@ -124,10 +123,9 @@ void SV_UnlinkEdict(edict* e) {
 
 // Boxes overlap unless one lies wholly beyond the other on some axis; equal bounds
 // overlap.
-static bool BoxesOverlap(const vector3& min1, const vector3& max1, const vector3& min2,
-                         const vector3& max2) {
-  return !(min1.x > max2.x || min1.y > max2.y || min1.z > max2.z || max1.x < min2.x ||
-           max1.y < min2.y || max1.z < min2.z);
+static bool BoxesOverlap(const vector3& min1, const vector3& max1, const vector3& min2, const vector3& max2) {
+  return !(min1.x > max2.x || min1.y > max2.y || min1.z > max2.z || max1.x < min2.x || max1.y < min2.y ||
+           max1.z < min2.z);
 }
 
 // Gathers the triggers whose lists a box reaches in the tree; the touch functions
@@ -154,8 +152,7 @@ static void SV_TouchLinks(edict* e, area_node* node) {
   for (int i = 0; i < count; ++i) {
     edict* touch = found[i];
     // An earlier touch may have freed, moved or changed this one.
-    if (touch->free || !touch->area.prev || !touch->v.touch ||
-        SaturateToInt(touch->v.solid) != SOLID_TRIGGER)
+    if (touch->free || !touch->area.prev || !touch->v.touch || SaturateToInt(touch->v.solid) != SOLID_TRIGGER)
       continue;
     if (!BoxesOverlap(e->v.abs_min, e->v.abs_max, touch->v.abs_min, touch->v.abs_max)) continue;
     const prog_entity old_self = g->self;
@@ -274,8 +271,8 @@ edict* SV_TestEntityPosition(edict* e) {
 
 constexpr double DIST_EPSILON = 0.03125;  // moves stop 1/32 unit short of a plane
 
-int SV_RecursiveHullCheck(const clip_hull* hull, int number, float p1f, float p2f,
-                          const vector3& p1, const vector3& p2, trace_result* trace) {
+int SV_RecursiveHullCheck(const clip_hull* hull, int number, float p1f, float p2f, const vector3& p1,
+                          const vector3& p2, trace_result* trace) {
   if (number < 0) {
     if (number != CONTENTS_SOLID) {
       trace->all_solid = 0;
@@ -347,8 +344,8 @@ int SV_RecursiveHullCheck(const clip_hull* hull, int number, float p1f, float p2
   return 0;
 }
 
-trace_result SV_ClipMoveToEntity(edict* e, const vector3& start, const vector3& mins,
-                                 const vector3& maxs, const vector3& end) {
+trace_result SV_ClipMoveToEntity(edict* e, const vector3& start, const vector3& mins, const vector3& maxs,
+                                 const vector3& end) {
   trace_result trace;
   std::memset(&trace, 0, sizeof(trace));
   trace.fraction = 1;
@@ -372,7 +369,7 @@ struct move_clip {
   vector3 box_mins, box_maxs;  // enclosing box of the whole move
   const vector3* mins;         // the moving box
   const vector3* maxs;
-  vector3 mins2, maxs2;        // the box used against monsters
+  vector3 mins2, maxs2;  // the box used against monsters
   const vector3* start;
   const vector3* end;
   trace_result trace;
@@ -417,8 +414,8 @@ static void SV_ClipToLinks(area_node* node, move_clip* clip) {
   if (clip->box_mins[node->axis] < node->distance) SV_ClipToLinks(node->children[1], clip);
 }
 
-trace_result SV_Move(const vector3& start, const vector3& mins, const vector3& maxs,
-                     const vector3& end, int type, edict* pass_edict) {
+trace_result SV_Move(const vector3& start, const vector3& mins, const vector3& maxs, const vector3& end,
+                     int type, edict* pass_edict) {
   move_clip clip;
   std::memset(&clip, 0, sizeof(clip));
   clip.trace = SV_ClipMoveToEntity(sv.edicts, start, mins, maxs, end);

@@ -59,15 +59,15 @@ constexpr int AREA_NODES = 32;
 
 // Where a move first hit something.
 struct trace_result {
-  int32_t all_solid;      // the whole move lies in solid
-  int32_t start_solid;    // the start point lies in solid
-  int32_t in_open;        // part of the move passed through empty space
-  int32_t in_water;       // part of the move passed through a liquid
-  float fraction;         // part of the move completed; 1.0: nothing hit
-  vector3 end_position;   // where the move stopped
-  vector3 plane_normal;   // of the plane hit, facing the start
+  int32_t all_solid;     // the whole move lies in solid
+  int32_t start_solid;   // the start point lies in solid
+  int32_t in_open;       // part of the move passed through empty space
+  int32_t in_water;      // part of the move passed through a liquid
+  float fraction;        // part of the move completed; 1.0: nothing hit
+  vector3 end_position;  // where the move stopped
+  vector3 plane_normal;  // of the plane hit, facing the start
   float plane_distance;
-  edict* entity;          // the entity hit (the world for world hits); null: none
+  edict* entity;  // the entity hit (the world for world hits); null: none
 };
 
 void SV_ClearWorld();
@@ -84,15 +84,14 @@ int SV_HullPointContents(const clip_hull* hull, int number, const vector3& point
 edict* SV_TestEntityPosition(edict* e);
 // 1 when the part of the segment under node `number` is free of solid (go on), 0
 // when it hit or lies wholly in solid.
-int SV_RecursiveHullCheck(const clip_hull* hull, int number, float p1f, float p2f,
-                          const vector3& p1, const vector3& p2, trace_result* trace);
+int SV_RecursiveHullCheck(const clip_hull* hull, int number, float p1f, float p2f, const vector3& p1,
+                          const vector3& p2, trace_result* trace);
 // The hull to clip a moving box (mins, maxs) against the edict, and its offset.
-const clip_hull* SV_HullForEntity(edict* e, const vector3& mins, const vector3& maxs,
-                                  vector3& offset);
-trace_result SV_ClipMoveToEntity(edict* e, const vector3& start, const vector3& mins,
-                                 const vector3& maxs, const vector3& end);
-trace_result SV_Move(const vector3& start, const vector3& mins, const vector3& maxs,
-                     const vector3& end, int type, edict* pass_edict);
+const clip_hull* SV_HullForEntity(edict* e, const vector3& mins, const vector3& maxs, vector3& offset);
+trace_result SV_ClipMoveToEntity(edict* e, const vector3& start, const vector3& mins, const vector3& maxs,
+                                 const vector3& end);
+trace_result SV_Move(const vector3& start, const vector3& mins, const vector3& maxs, const vector3& end,
+                     int type, edict* pass_edict);
 
 // One node of the area tree: its split and the edicts whose boxes it holds.
 struct area_node {

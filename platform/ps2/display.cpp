@@ -6,18 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/screen.h"
 #include "core/console.h"
 #include "core/hunk.h"
-#include "client/screen.h"
 #include "host/host.h"
 #include "platform/ps2/sys.h"
-#include "render/rasterizer.h"
-#include "render/surface_cache.h"
 #include "platform/sim/dma.h"
 #include "platform/sim/gif.h"
 #include "platform/sim/gs.h"
 #include "platform/sim/kernel.h"
 #include "platform/sim/registers.h"
+#include "render/rasterizer.h"
+#include "render/surface_cache.h"
 
 //                                  CRT   width height format bpp mag  x    y
 const display_build vid_build_pal = {{3, 640, 480, 0, 32, 4, 656, 35}, 265};
@@ -159,8 +159,7 @@ void VID_SetDisplayMode(const display_mode& mode) {
   std::uint64_t display_width = static_cast<std::uint64_t>(mode.width) * mode.magnification - 1;
   Hw_Write64(GS_DISPLAY2, static_cast<std::uint64_t>(mode.offset_x) |
                               static_cast<std::uint64_t>(mode.offset_y) << 12 |
-                              static_cast<std::uint64_t>(mode.magnification - 1) << 23 |
-                              display_width << 32 |
+                              static_cast<std::uint64_t>(mode.magnification - 1) << 23 | display_width << 32 |
                               static_cast<std::uint64_t>(mode.height - 1) << 44);
   Hw_Write64(GS_BGCOLOR, 0);
 
@@ -215,8 +214,8 @@ void VID_PresentFrame() {
   std::uint32_t colours[256];
   for (int i = 0; i < 256; i++) {
     const byte* entry = vid_state.palette + 3 * i;
-    colours[i] = 0xFF000000u | static_cast<std::uint32_t>(entry[2]) << 16 | static_cast<std::uint32_t>(entry[1]) << 8 |
-                 entry[0];
+    colours[i] = 0xFF000000u | static_cast<std::uint32_t>(entry[2]) << 16 |
+                 static_cast<std::uint32_t>(entry[1]) << 8 | entry[0];
   }
   const byte* source = vid_state.frame;
   std::uint32_t* out = vid_state.frame32;
@@ -234,4 +233,6 @@ void VID_DrawDirectRect(int x, int y, const byte* pixels, int width, int height)
   (void)x, (void)y, (void)pixels, (void)width, (void)height;
 }
 
-void VID_RestoreDirectRect(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
+void VID_RestoreDirectRect(int x, int y, int width, int height) {
+  (void)x, (void)y, (void)width, (void)height;
+}

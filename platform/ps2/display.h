@@ -8,14 +8,14 @@
 
 #include "core/defs.h"
 
-constexpr int VID_WIDTH = 640;           // engine frame width in every build
-constexpr int VID_MAX_HEIGHT = 480;      // the tallest engine frame (VGA)
-constexpr int VID_PALETTE_SIZE = 768;    // 256 entries of red, green, blue
+constexpr int VID_WIDTH = 640;         // engine frame width in every build
+constexpr int VID_MAX_HEIGHT = 480;    // the tallest engine frame (VGA)
+constexpr int VID_PALETTE_SIZE = 768;  // 256 entries of red, green, blue
 constexpr int VID_PAGE_COUNT = 2;
 constexpr int VID_WARP_MAX_WIDTH = 320;  // the largest view the underwater warp draws
 constexpr int VID_WARP_MAX_HEIGHT = 200;
-constexpr int VID_CHUNK_QWORDS = 16384;  // largest IMAGE chunk of one upload
-constexpr int VID_PACKET_QWORDS = 5;     // a GIF tag and up to four A+D pairs
+constexpr int VID_CHUNK_QWORDS = 16384;                 // largest IMAGE chunk of one upload
+constexpr int VID_PACKET_QWORDS = 5;                    // a GIF tag and up to four A+D pairs
 constexpr std::uint64_t VID_CLEAR_COLOUR = 0x64646464;  // grey, alpha 100
 
 // The build's display mode: eight unsigned 16-bit fields.
@@ -46,38 +46,38 @@ extern const display_build* vid_build;
 
 // The engine frame as the drawing code sees it.
 struct video_definition {
-  byte* frame_buffer;          // the 8-bit frame, row_bytes apart
-  byte* colour_map;            // the host's colour map
-  std::uint16_t* colour_map16; // not used by this 8-bit system: null
-  int fullbright_count;        // not used
+  byte* frame_buffer;           // the 8-bit frame, row_bytes apart
+  byte* colour_map;             // the host's colour map
+  std::uint16_t* colour_map16;  // not used by this 8-bit system: null
+  int fullbright_count;         // not used
   int row_bytes;
   int width;
   int height;
-  float aspect;                // (height / 640) x 4/3
+  float aspect;  // (height / 640) x 4/3
   int page_count;
-  int recalc_view;             // set by the client, screen and view code
-  byte* console_buffer;        // the console's view of the frame
+  int recalc_view;       // set by the client, screen and view code
+  byte* console_buffer;  // the console's view of the frame
   int console_row_bytes;
   int console_width;
   int console_height;
   int warp_max_width;
   int warp_max_height;
-  byte* direct_buffer;         // null: direct drawing does nothing here
+  byte* direct_buffer;  // null: direct drawing does nothing here
 };
 
 extern video_definition vid;
 
 // The driver's own state.
 struct video_state {
-  byte* frame;                     // the 8-bit frame (640 x H, from the heap)
-  byte* depth_block;               // high-hunk block: depth buffer, then surface cache
-  int high_mark;                   // the hunk's high mark taken before that block
-  std::uint16_t* depth_buffer;     // 640 x H 16-bit depth values
+  byte* frame;                  // the 8-bit frame (640 x H, from the heap)
+  byte* depth_block;            // high-hunk block: depth buffer, then surface cache
+  int high_mark;                // the hunk's high mark taken before that block
+  std::uint16_t* depth_buffer;  // 640 x H 16-bit depth values
   byte* surface_cache;
   int surface_cache_size;
   std::uint16_t gs_width_minus1;
   std::uint16_t gs_height_minus1;
-  byte palette[VID_PALETTE_SIZE];  // used by the next VID_PresentFrame
+  byte palette[VID_PALETTE_SIZE];                                 // used by the next VID_PresentFrame
   alignas(16) std::uint32_t frame32[VID_WIDTH * VID_MAX_HEIGHT];  // the converted frame
   alignas(16) std::uint64_t packet[VID_PACKET_QWORDS * 2];        // reused by every GS operation
 };

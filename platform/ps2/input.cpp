@@ -24,7 +24,7 @@ constexpr int MOUSE_CENTRE_X = 320;
 constexpr int MOUSE_CENTRE_Y = 240;
 constexpr float MOUSE_ACCELERATION = 2.0f;
 constexpr int MOUSE_THRESHOLD = 4;
-constexpr float INPUT_PITCH_UP_LIMIT = -70;   // the stick looks up this far at most
+constexpr float INPUT_PITCH_UP_LIMIT = -70;  // the stick looks up this far at most
 constexpr float INPUT_PITCH_DOWN_LIMIT = 80;
 
 // Keyboard usages that stand for named keys; they are decoded before the keymap.
@@ -34,11 +34,10 @@ struct usage_key {
 };
 
 constexpr usage_key named_usages[] = {
-    {0x28, K_ENTER},     {0x29, K_ESCAPE},    {0x2A, K_BACKSPACE}, {0x2B, K_TAB},
-    {0x2C, K_SPACE},     {0x48, K_PAUSE},     {0x49, K_INS},       {0x4A, K_HOME},
-    {0x4B, K_PGUP},      {0x4C, K_DEL},       {0x4D, K_END},       {0x4E, K_PGDN},
-    {0x4F, K_RIGHTARROW}, {0x50, K_LEFTARROW}, {0x51, K_DOWNARROW}, {0x52, K_UPARROW},
-    {0xE0, K_CTRL},      {0xE1, K_SHIFT},     {0xE2, K_ALT},
+    {0x28, K_ENTER},   {0x29, K_ESCAPE}, {0x2A, K_BACKSPACE},  {0x2B, K_TAB},       {0x2C, K_SPACE},
+    {0x48, K_PAUSE},   {0x49, K_INS},    {0x4A, K_HOME},       {0x4B, K_PGUP},      {0x4C, K_DEL},
+    {0x4D, K_END},     {0x4E, K_PGDN},   {0x4F, K_RIGHTARROW}, {0x50, K_LEFTARROW}, {0x51, K_DOWNARROW},
+    {0x52, K_UPARROW}, {0xE0, K_CTRL},   {0xE1, K_SHIFT},      {0xE2, K_ALT},
 };
 constexpr byte USAGE_F1 = 0x3A;
 constexpr byte USAGE_F12 = 0x45;
@@ -86,28 +85,26 @@ constexpr keyboard_keymap keymap = MakeKeymap();
 
 // The key each pad button sends, by bit number.
 constexpr key_number pad_button_keys[16] = {
-    K_TAB,       // select
-    K_F12,       // L3
-    'y',         // R3
-    K_PAUSE,     // start
-    K_UPARROW,   // up
-    K_RIGHTARROW,
-    K_DOWNARROW,
-    K_LEFTARROW,
-    K_F6,        // L2
-    K_F9,        // R2
-    K_MOUSE3,    // L1
-    K_MOUSE1,    // R1
-    K_ESCAPE,    // triangle
-    K_SHIFT,     // circle
-    K_ENTER,     // cross
-    '/',         // square
+    K_TAB,      // select
+    K_F12,      // L3
+    'y',        // R3
+    K_PAUSE,    // start
+    K_UPARROW,  // up
+    K_RIGHTARROW, K_DOWNARROW, K_LEFTARROW,
+    K_F6,      // L2
+    K_F9,      // R2
+    K_MOUSE3,  // L1
+    K_MOUSE1,  // R1
+    K_ESCAPE,  // triangle
+    K_SHIFT,   // circle
+    K_ENTER,   // cross
+    '/',       // square
 };
 
 // Released, in this order, once the pad's buttons are all let go.
 constexpr key_number pad_release_keys[] = {
-    K_LEFTARROW, K_DOWNARROW, K_RIGHTARROW, K_UPARROW, K_PAUSE, K_TAB, '/',   K_ENTER,
-    K_SHIFT,     K_ESCAPE,    K_MOUSE1,     K_MOUSE3,  K_F9,    K_F6,  'y',   K_F12,
+    K_LEFTARROW, K_DOWNARROW, K_RIGHTARROW, K_UPARROW, K_PAUSE, K_TAB, '/', K_ENTER,
+    K_SHIFT,     K_ESCAPE,    K_MOUSE1,     K_MOUSE3,  K_F9,    K_F6,  'y', K_F12,
 };
 
 key_number Input_KeyForUsage(byte usage) {

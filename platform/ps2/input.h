@@ -13,10 +13,10 @@ struct move_command;
 
 // The driver's state.
 struct input_state_record {
-  byte keyboard_event[2];      // the keyboard's raw event: state (0xF1 pressed), usage
-  unsigned pad_buttons;        // pad 0's button word (set bit = held)
+  byte keyboard_event[2];         // the keyboard's raw event: state (0xF1 pressed), usage
+  unsigned pad_buttons;           // pad 0's button word (set bit = held)
   unsigned previous_pad_buttons;  // the word of the poll before
-  float stick_x, stick_y;      // the analog move being added; 0 outside Input_StickMove
+  float stick_x, stick_y;         // the analog move being added; 0 outside Input_StickMove
   mouse_reading mouse;
   alignas(16) byte pad_readings[2][PAD_REPORT_SIZE];  // pad 0: key poll, stick move
   alignas(PAD_AREA_ALIGN) byte pad_areas[PAD_PORTS][PAD_AREA_SIZE];

@@ -34,9 +34,7 @@ int sys_file_handles[MAX_HANDLES] = {0, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 static_assert(MAX_HANDLES == 10);
 
 // A usable slot that holds a descriptor; the others do nothing.
-bool OpenSlot(int handle) {
-  return handle >= 1 && handle < MAX_HANDLES && sys_file_handles[handle] != -1;
-}
+bool OpenSlot(int handle) { return handle >= 1 && handle < MAX_HANDLES && sys_file_handles[handle] != -1; }
 
 enum class module_source { rom, image, file };
 
@@ -51,17 +49,14 @@ struct iop_module {
 
 const iop_module iop_modules[] = {
     {module_source::rom, "rom0:SIO2MAN", nullptr, nullptr, "Error loading rom0:XSIO2MAN", true},
-    {module_source::image, nullptr, iop_image_iomanx, &iop_image_iomanx_size,
-     "Error loading iomanx", true},
+    {module_source::image, nullptr, iop_image_iomanx, &iop_image_iomanx_size, "Error loading iomanx", true},
     {module_source::rom, "rom0:PADMAN", nullptr, nullptr, "Error loading rom0:XPADMAN", true},
-    {module_source::image, nullptr, iop_image_usbd, &iop_image_usbd_size, "Error loading usbd",
+    {module_source::image, nullptr, iop_image_usbd, &iop_image_usbd_size, "Error loading usbd", true},
+    {module_source::image, nullptr, iop_image_usbhdfsd, &iop_image_usbhdfsd_size, "Error loading usbhdfsd",
      true},
-    {module_source::image, nullptr, iop_image_usbhdfsd, &iop_image_usbhdfsd_size,
-     "Error loading usbhdfsd", true},
-    {module_source::file, "mass:irx/ps2kbd.irx", nullptr, nullptr,
-     "Failed to load module: PS2KBD", false},
-    {module_source::file, "mass:irx/ps2mouse.irx", nullptr, nullptr,
-     "Failed to load module: PS2MOUSE", false},
+    {module_source::file, "mass:irx/ps2kbd.irx", nullptr, nullptr, "Failed to load module: PS2KBD", false},
+    {module_source::file, "mass:irx/ps2mouse.irx", nullptr, nullptr, "Failed to load module: PS2MOUSE",
+     false},
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ void Sys_LoadIOProcessorModules();
 void Sys_StartTimer();
 int Sys_TimerInterrupt(int cause);  // the timer-0 interrupt handler
 float Sys_ReadClock();
-unsigned Sys_TickCount();           // the raw tick count (one per interrupt)
+unsigned Sys_TickCount();  // the raw tick count (one per interrupt)
 // Tests only: moves the tick count, as if the timer had run that long (it wraps
 // after 2^32 ticks, 49.7 days). Stepping that far one interrupt at a time would not
 // end.
@@ -35,12 +35,12 @@ int Sys_AllocFileHandle();
 int Sys_OpenForRead(const char* path, int* handle);  // length, or -1
 int Sys_OpenForWrite(const char* path);              // handle, or -1; truncates
 void Sys_CloseHandle(int handle);
-int Sys_SeekHandle(int handle, int position);        // new position, or -1
+int Sys_SeekHandle(int handle, int position);  // new position, or -1
 int Sys_ReadHandle(int handle, void* destination, int count);
 int Sys_WriteHandle(int handle, const void* source, int count);
 int Sys_DescriptorLength(int descriptor);
 std::FILE* Sys_OpenStream(const char* path, const char* mode);  // device prefixes allowed
-int Sys_GetFileStamp(const char* path);  // 1 when the file opens, else -1
+int Sys_GetFileStamp(const char* path);                         // 1 when the file opens, else -1
 void Sys_CreateDirectory(const char* path);
 
 // Hooks that do nothing here.

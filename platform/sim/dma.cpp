@@ -57,8 +57,14 @@ struct dma_controller {
 // fails its first transfer.
 dma_controller dmac = {
     {0x00000005, 0, 0, 0x00100000, 0, 0, 0},
-    0x00000003, 0x00000004, 0x80010000, 0x00000808, 0x00003FF0, 0x00100000,
-    false, 0,
+    0x00000003,
+    0x00000004,
+    0x80010000,
+    0x00000808,
+    0x00003FF0,
+    0x00100000,
+    false,
+    0,
 };
 dma_running running;
 std::uintptr_t windows[MAX_WINDOWS + 1];  // host start of each window; [0] unused
@@ -91,8 +97,10 @@ void CheckTransferStart() {
                       dmac.ctrl);
   if (Hw_Get(dmac.ctrl, HW_CTRL_RELE) || Hw_Get(dmac.ctrl, HW_CTRL_MFD) || Hw_Get(dmac.ctrl, HW_CTRL_STS) ||
       Hw_Get(dmac.ctrl, HW_CTRL_STD))
-    Sim_HardwareFault("DMA: D_CTRL 0x%x turns on the ring buffer, memory FIFO or stall control, "
-                      "which are not modelled", dmac.ctrl);
+    Sim_HardwareFault(
+        "DMA: D_CTRL 0x%x turns on the ring buffer, memory FIFO or stall control, "
+        "which are not modelled",
+        dmac.ctrl);
   if (Hw_Get(dmac.pcr, HW_PCR_PCE) && !(Hw_Get(dmac.pcr, HW_PCR_CDE) >> HW_GIF_CHANNEL & 1))
     Sim_HardwareFault("DMA: D_PCR 0x%x holds the GIF channel back", dmac.pcr);
   if (!dmac.cache_flushed)
@@ -212,12 +220,13 @@ void Sim_DmaWrite(std::uint32_t address, std::uint64_t wide) {
   switch (address) {
     case HW_D_STAT: {
       // Flags are cleared by writing 1; masks are reversed by writing 1.
-      std::uint32_t flags = static_cast<std::uint32_t>(
-          Hw_Get(value, HW_STAT_CIS) << HW_STAT_CIS.first | Hw_Get(value, HW_STAT_SIS) << HW_STAT_SIS.first |
-          Hw_Get(value, HW_STAT_MEIS) << HW_STAT_MEIS.first | Hw_Get(value, HW_STAT_BEIS) << HW_STAT_BEIS.first);
-      std::uint32_t masks = static_cast<std::uint32_t>(
-          Hw_Get(value, HW_STAT_CIM) << HW_STAT_CIM.first | Hw_Get(value, HW_STAT_SIM) << HW_STAT_SIM.first |
-          Hw_Get(value, HW_STAT_MEIM) << HW_STAT_MEIM.first);
+      std::uint32_t flags = static_cast<std::uint32_t>(Hw_Get(value, HW_STAT_CIS) << HW_STAT_CIS.first |
+                                                       Hw_Get(value, HW_STAT_SIS) << HW_STAT_SIS.first |
+                                                       Hw_Get(value, HW_STAT_MEIS) << HW_STAT_MEIS.first |
+                                                       Hw_Get(value, HW_STAT_BEIS) << HW_STAT_BEIS.first);
+      std::uint32_t masks = static_cast<std::uint32_t>(Hw_Get(value, HW_STAT_CIM) << HW_STAT_CIM.first |
+                                                       Hw_Get(value, HW_STAT_SIM) << HW_STAT_SIM.first |
+                                                       Hw_Get(value, HW_STAT_MEIM) << HW_STAT_MEIM.first);
       dmac.stat = (dmac.stat & ~flags) ^ masks;
       break;
     }

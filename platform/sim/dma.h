@@ -36,8 +36,8 @@ constexpr std::uint32_t CHCR_DIR = 0x001;       // 1: from memory
 constexpr std::uint32_t CHCR_MOD_MASK = 0x00C;  // 0: normal, 1: chain, 2: interleave
 constexpr std::uint32_t CHCR_STR = 0x100;       // start; cleared when the transfer ends
 
-constexpr std::uint32_t D_CTRL_DMAE = 0x001;    // transfers enabled
-constexpr std::uint32_t D_STAT_CIS2 = 0x004;    // channel 2 finished; writing 1 clears it
+constexpr std::uint32_t D_CTRL_DMAE = 0x001;  // transfers enabled
+constexpr std::uint32_t D_STAT_CIS2 = 0x004;  // channel 2 finished; writing 1 clears it
 constexpr int DMA_QWORD_BYTES = 16;
 
 // The address the DMA controller reads main memory at `p` from. On the console

@@ -85,8 +85,8 @@ void CheckMassFolder() {
     ::closedir(dir);
   }
   if (problem)
-    std::fprintf(stderr, "Sim: \"mass:\" is the folder %s, which %s (KELVO_MASS chooses it)\n",
-                 shown.c_str(), problem);
+    std::fprintf(stderr, "Sim: \"mass:\" is the folder %s, which %s (KELVO_MASS chooses it)\n", shown.c_str(),
+                 problem);
 }
 
 // An open under "mass:" that failed because the folder it names is missing (the
@@ -133,9 +133,7 @@ open_file* File(int descriptor) {
   return f->host_fd < 0 ? nullptr : f;
 }
 
-int Clamp(long long value) {
-  return value > INT_MAX ? -EOVERFLOW : static_cast<int>(value);
-}
+int Clamp(long long value) { return value > INT_MAX ? -EOVERFLOW : static_cast<int>(value); }
 
 }  // namespace
 

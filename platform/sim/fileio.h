@@ -3,8 +3,8 @@
 // by the environment variable KELVO_MASS, else the working directory); "host:"
 // and paths without a device are taken on the host as they stand (relative to the
 // working directory). The first use of "mass:" says on standard error which
-// folder it is when that folder does not exist or is empty. Other devices do not open. Descriptors start at 1: a
-// successful open never gives 0; failures give a negative error.
+// folder it is when that folder does not exist or is empty. Other devices do not open. Descriptors start at
+// 1: a successful open never gives 0; failures give a negative error.
 #pragma once
 
 #include <cstdio>

@@ -15,12 +15,12 @@
 namespace {
 
 struct gif_state {
-  int loops_left;       // loops of the current tag still to come; 0: a tag comes next
+  int loops_left;  // loops of the current tag still to come; 0: a tag comes next
   int flg;
-  int nreg;             // descriptors per loop (1-16)
-  std::uint64_t regs;   // the descriptors, four bits each
-  int reg_index;        // the next descriptor of the loop
-  bool packet_open;     // the last tag lacked end-of-packet
+  int nreg;            // descriptors per loop (1-16)
+  std::uint64_t regs;  // the descriptors, four bits each
+  int reg_index;       // the next descriptor of the loop
+  bool packet_open;    // the last tag lacked end-of-packet
   bool capturing;
   std::vector<std::uint64_t> captured;
 };

@@ -12,7 +12,7 @@ constexpr std::uint64_t GIF_FLG_REGLIST = 1;
 constexpr std::uint64_t GIF_FLG_IMAGE = 2;
 
 // Register descriptors of PACKED mode.
-constexpr std::uint64_t GIF_REG_AD = 0xE;   // data in bits 0-63, register in 64-71
+constexpr std::uint64_t GIF_REG_AD = 0xE;  // data in bits 0-63, register in 64-71
 constexpr std::uint64_t GIF_REG_NOP = 0xF;
 
 constexpr int GIF_MAX_NLOOP = 0x7FFF;
@@ -21,8 +21,8 @@ constexpr int GIF_MAX_NLOOP = 0x7FFF;
 // 47-57, FLG bits 58-59, NREG bits 60-63 (0 means 16).
 constexpr std::uint64_t GIF_TagLow(std::uint64_t nloop, std::uint64_t eop, std::uint64_t pre,
                                    std::uint64_t prim, std::uint64_t flg, std::uint64_t nreg) {
-  return (nloop & 0x7FFF) | (eop & 1) << 15 | (pre & 1) << 46 | (prim & 0x7FF) << 47 |
-         (flg & 3) << 58 | (nreg & 0xF) << 60;
+  return (nloop & 0x7FFF) | (eop & 1) << 15 | (pre & 1) << 46 | (prim & 0x7FF) << 47 | (flg & 3) << 58 |
+         (nreg & 0xF) << 60;
 }
 
 // Stand-in only: quadwords arriving from the GIF's DMA channel, as pairs of

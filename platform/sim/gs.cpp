@@ -23,11 +23,11 @@ struct gs_vertex {
 
 struct gs_transfer {
   bool active;
-  int base;      // words
-  int width;     // buffer width in pixels
-  int x, y;      // destination origin
-  int w, h;      // rectangle
-  long pixels;   // pixels received so far
+  int base;     // words
+  int width;    // buffer width in pixels
+  int x, y;     // destination origin
+  int w, h;     // rectangle
+  long pixels;  // pixels received so far
 };
 
 struct gs_state {
@@ -65,13 +65,23 @@ void DrawSprite() {
   int ofy = static_cast<int>(Hw_Get(offset, HW_XYOFFSET_OFY));
   int x0 = gs.vertices[0].x - ofx, x1 = gs.vertices[1].x - ofx;
   int y0 = gs.vertices[0].y - ofy, y1 = gs.vertices[1].y - ofy;
-  if (x0 > x1) { int t = x0; x0 = x1; x1 = t; }
-  if (y0 > y1) { int t = y0; y0 = y1; y1 = t; }
+  if (x0 > x1) {
+    int t = x0;
+    x0 = x1;
+    x1 = t;
+  }
+  if (y0 > y1) {
+    int t = y0;
+    y0 = y1;
+    y1 = t;
+  }
   // A pixel is covered when its position lies in [start, end).
   int left = CeilPixel(x0), right = CeilPixel(x1);
   int top = CeilPixel(y0), bottom = CeilPixel(y1);
-  int scax0 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_X0)), scax1 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_X1));
-  int scay0 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_Y0)), scay1 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_Y1));
+  int scax0 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_X0)),
+      scax1 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_X1));
+  int scay0 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_Y0)),
+      scay1 = static_cast<int>(Hw_Get(scissor, HW_SCISSOR_Y1));
   if (left < scax0) left = scax0;
   if (right > scax1 + 1) right = scax1 + 1;
   if (top < scay0) top = scay0;
@@ -124,7 +134,8 @@ void StartTransfer(std::uint64_t trxdir) {
   std::uint64_t pos = gs.regs[HW_GS_TRXPOS];
   std::uint64_t reg = gs.regs[HW_GS_TRXREG];
   if (Hw_Get(bitblt, HW_BITBLT_DPSM) != HW_PSMCT32)
-    Sim_HardwareFault("GS: BITBLTBUF format %d is not modelled", static_cast<int>(Hw_Get(bitblt, HW_BITBLT_DPSM)));
+    Sim_HardwareFault("GS: BITBLTBUF format %d is not modelled",
+                      static_cast<int>(Hw_Get(bitblt, HW_BITBLT_DPSM)));
   gs_transfer& t = gs.transfer;
   t.base = static_cast<int>(Hw_Get(bitblt, HW_BITBLT_DBP)) * HW_GS_BLOCK_WORDS;
   t.width = static_cast<int>(Hw_Get(bitblt, HW_BITBLT_DBW)) * 64;
@@ -137,7 +148,8 @@ void StartTransfer(std::uint64_t trxdir) {
   // Rows are kept one after another: a row past the buffer's width would land on
   // the next row here but not on the console.
   if (t.active && t.x + t.w > t.width)
-    Sim_HardwareFault("GS: a transfer of %d pixels at x %d runs past the buffer's width of %d", t.w, t.x, t.width);
+    Sim_HardwareFault("GS: a transfer of %d pixels at x %d runs past the buffer's width of %d", t.w, t.x,
+                      t.width);
 }
 
 void ResetGs() {
@@ -165,7 +177,11 @@ std::uint64_t GsPutIMR(std::uint64_t mask) {
 
 bool Sim_GsOwns(std::uint32_t address) {
   switch (address) {
-    case HW_GS_PMODE: case HW_GS_DISPFB2: case HW_GS_DISPLAY2: case HW_GS_BGCOLOR: case HW_GS_CSR: return true;
+    case HW_GS_PMODE:
+    case HW_GS_DISPFB2:
+    case HW_GS_DISPLAY2:
+    case HW_GS_BGCOLOR:
+    case HW_GS_CSR: return true;
     default: return false;
   }
 }
@@ -213,9 +229,13 @@ void Sim_GsWriteRegister(int reg, std::uint64_t value) {
       gs.regs[reg] = value;
       StartTransfer(value);
       return;
-    case HW_GS_RGBAQ: case HW_GS_XYOFFSET_1: case HW_GS_SCISSOR_1: case HW_GS_FRAME_1:
-    case HW_GS_BITBLTBUF: case HW_GS_TRXPOS: case HW_GS_TRXREG:
-      break;
+    case HW_GS_RGBAQ:
+    case HW_GS_XYOFFSET_1:
+    case HW_GS_SCISSOR_1:
+    case HW_GS_FRAME_1:
+    case HW_GS_BITBLTBUF:
+    case HW_GS_TRXPOS:
+    case HW_GS_TRXREG: break;
     default: Sim_HardwareFault("GS: register 0x%x is not modelled", reg);
   }
   gs.regs[reg] = value;
@@ -278,7 +298,8 @@ void Sim_GsDisplayedImage(std::vector<std::uint32_t>& pixels, int& width, int& h
                 static_cast<std::uint32_t>(gs.bgcolor & 0xFFFFFF) | 0xFF000000u);
   if (!Hw_Get(gs.pmode, HW_PMODE_EN2)) return;  // read circuit 2 off: the background colour shows
   if (Hw_Get(gs.dispfb2, HW_DISPFB_PSM) != HW_PSMCT32)
-    Sim_HardwareFault("GS: DISPFB2 format %d is not modelled", static_cast<int>(Hw_Get(gs.dispfb2, HW_DISPFB_PSM)));
+    Sim_HardwareFault("GS: DISPFB2 format %d is not modelled",
+                      static_cast<int>(Hw_Get(gs.dispfb2, HW_DISPFB_PSM)));
   int base = static_cast<int>(Hw_Get(gs.dispfb2, HW_DISPFB_FBP)) * HW_GS_PAGE_WORDS;
   int fbw = static_cast<int>(Hw_Get(gs.dispfb2, HW_DISPFB_FBW)) * 64;
   int dbx = static_cast<int>(Hw_Get(gs.dispfb2, HW_DISPFB_DBX));

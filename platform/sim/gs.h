@@ -50,8 +50,8 @@ void Sim_GsWriteRegister(int reg, std::uint64_t value);
 void Sim_GsImageData(const std::uint64_t* qwords, int count);
 
 // Stand-in only: observations for tests and snapshots.
-std::uint64_t Sim_GsRegister(int reg);   // last value written to a general register
-int Sim_GsCrtMode();                     // the mode of the last SetGsCrt, -1 before
+std::uint64_t Sim_GsRegister(int reg);  // last value written to a general register
+int Sim_GsCrtMode();                    // the mode of the last SetGsCrt, -1 before
 std::uint64_t Sim_GsInterruptMask();
 // One PSMCT32 pixel of local memory in a buffer at page `fbp`, `fbw` x 64 wide.
 std::uint32_t Sim_GsPixel(int fbp, int fbw, int x, int y);

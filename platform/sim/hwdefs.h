@@ -23,7 +23,8 @@ constexpr std::uint64_t Hw_Get(std::uint64_t value, hw_field f) {
 
 // Every bit of `value` outside the listed fields.
 constexpr std::uint64_t Hw_BitsOutside(std::uint64_t value, std::initializer_list<hw_field> fields) {
-  for (hw_field f : fields) value &= ~((f.bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << f.bits) - 1) << f.first);
+  for (hw_field f : fields)
+    value &= ~((f.bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << f.bits) - 1) << f.first);
   return value;
 }
 
@@ -130,7 +131,7 @@ constexpr int HW_FLG_REGLIST = 1;
 constexpr int HW_FLG_IMAGE = 2;
 constexpr int HW_FLG_DISABLED = 3;
 
-constexpr int HW_DESC_AD = 0xE;   // A+D: data in the low word, register number in the high
+constexpr int HW_DESC_AD = 0xE;  // A+D: data in the low word, register number in the high
 constexpr int HW_DESC_NOP = 0xF;
 constexpr hw_field HW_AD_REGISTER = {0, 8};  // of the high word
 

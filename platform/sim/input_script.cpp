@@ -58,10 +58,22 @@ struct button_name {
 };
 
 constexpr button_name button_names[] = {
-    {"select", PAD_SELECT}, {"l3", PAD_L3},       {"r3", PAD_R3},           {"start", PAD_START},
-    {"up", PAD_UP},         {"right", PAD_RIGHT}, {"down", PAD_DOWN},       {"left", PAD_LEFT},
-    {"l2", PAD_L2},         {"r2", PAD_R2},       {"l1", PAD_L1},           {"r1", PAD_R1},
-    {"triangle", PAD_TRIANGLE}, {"circle", PAD_CIRCLE}, {"cross", PAD_CROSS}, {"square", PAD_SQUARE},
+    {"select", PAD_SELECT},
+    {"l3", PAD_L3},
+    {"r3", PAD_R3},
+    {"start", PAD_START},
+    {"up", PAD_UP},
+    {"right", PAD_RIGHT},
+    {"down", PAD_DOWN},
+    {"left", PAD_LEFT},
+    {"l2", PAD_L2},
+    {"r2", PAD_R2},
+    {"l1", PAD_L1},
+    {"r1", PAD_R1},
+    {"triangle", PAD_TRIANGLE},
+    {"circle", PAD_CIRCLE},
+    {"cross", PAD_CROSS},
+    {"square", PAD_SQUARE},
 };
 
 constexpr const char* stick_names[] = {"rx", "ry", "lx", "ly"};
@@ -244,7 +256,8 @@ void Sim_RunInputScript() {
     script.settings_checked = true;
     const std::string path = Sim_InputScriptPath();
     std::string error;
-    if (!path.empty() && !Sim_LoadInputScript(path, &error)) Sim_HardwareFault("input script: %s", error.c_str());
+    if (!path.empty() && !Sim_LoadInputScript(path, &error))
+      Sim_HardwareFault("input script: %s", error.c_str());
   }
   if (script.pending.empty()) return;
 

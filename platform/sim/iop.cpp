@@ -118,8 +118,8 @@ int SifLoadModule(const char* path, int argument_length, const char* arguments) 
   return ERROR_NO_FILE;
 }
 
-int SifExecModuleBuffer(const void* image, unsigned size, int argument_length,
-                        const char* arguments, int* module_result) {
+int SifExecModuleBuffer(const void* image, unsigned size, int argument_length, const char* arguments,
+                        int* module_result) {
   (void)arguments;
   const char* name = "";
   const char* bytes = static_cast<const char*>(image);

@@ -22,8 +22,8 @@ int SifIopSync();
 void SifLoadFileInit();
 void SifLoadFileExit();
 int SifLoadModule(const char* path, int argument_length, const char* arguments);
-int SifExecModuleBuffer(const void* image, unsigned size, int argument_length,
-                        const char* arguments, int* module_result);
+int SifExecModuleBuffer(const void* image, unsigned size, int argument_length, const char* arguments,
+                        int* module_result);
 
 // The driver images the program carries. Their storage is padded to a multiple of
 // 16 bytes, so a copy of the length rounded up stays inside.

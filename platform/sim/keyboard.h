@@ -5,7 +5,7 @@
 
 #include "core/defs.h"
 
-constexpr int KBD_READ_RAW = 2;        // read mode: raw events
+constexpr int KBD_READ_RAW = 2;         // read mode: raw events
 constexpr byte KBD_RAW_PRESSED = 0xF1;  // event state of a press; other states are releases
 
 // A raw event: state, then the key's USB HID usage code.

@@ -20,11 +20,11 @@ struct sim_pad {
   bool connected;
   bool opened;
   bool open_fails;
-  bool analog;           // main mode 1 set
-  bool analog_capable;   // the mode table offers type 7
-  int busy_reads;        // state reads left that say busy
-  int state_reads;       // state reads so far
-  unsigned held;         // button word, set bit = held
+  bool analog;          // main mode 1 set
+  bool analog_capable;  // the mode table offers type 7
+  int busy_reads;       // state reads left that say busy
+  int state_reads;      // state reads so far
+  unsigned held;        // button word, set bit = held
   byte sticks[static_cast<int>(sim_stick::count)];
 };
 

@@ -53,27 +53,13 @@ struct register_name {
 };
 
 constexpr register_name register_names[] = {
-    {HW_T_COUNT, "T0_COUNT"},
-    {HW_T_MODE, "T0_MODE"},
-    {HW_T_COMP, "T0_COMP"},
-    {HW_T_HOLD, "T0_HOLD"},
-    {HW_DN_CHCR, "D2_CHCR"},
-    {HW_DN_MADR, "D2_MADR"},
-    {HW_DN_QWC, "D2_QWC"},
-    {HW_DN_TADR, "D2_TADR"},
-    {HW_DN_ASR0, "D2_ASR0"},
-    {HW_DN_ASR1, "D2_ASR1"},
-    {HW_DN_SADR, "D2_SADR"},
-    {HW_D_CTRL, "D_CTRL"},
-    {HW_D_STAT, "D_STAT"},
-    {HW_D_PCR, "D_PCR"},
-    {HW_D_SQWC, "D_SQWC"},
-    {HW_D_RBSR, "D_RBSR"},
-    {HW_D_RBOR, "D_RBOR"},
-    {HW_GS_PMODE, "PMODE"},
-    {HW_GS_DISPFB2, "DISPFB2"},
-    {HW_GS_DISPLAY2, "DISPLAY2"},
-    {HW_GS_BGCOLOR, "BGCOLOR"},
+    {HW_T_COUNT, "T0_COUNT"},   {HW_T_MODE, "T0_MODE"},       {HW_T_COMP, "T0_COMP"},
+    {HW_T_HOLD, "T0_HOLD"},     {HW_DN_CHCR, "D2_CHCR"},      {HW_DN_MADR, "D2_MADR"},
+    {HW_DN_QWC, "D2_QWC"},      {HW_DN_TADR, "D2_TADR"},      {HW_DN_ASR0, "D2_ASR0"},
+    {HW_DN_ASR1, "D2_ASR1"},    {HW_DN_SADR, "D2_SADR"},      {HW_D_CTRL, "D_CTRL"},
+    {HW_D_STAT, "D_STAT"},      {HW_D_PCR, "D_PCR"},          {HW_D_SQWC, "D_SQWC"},
+    {HW_D_RBSR, "D_RBSR"},      {HW_D_RBOR, "D_RBOR"},        {HW_GS_PMODE, "PMODE"},
+    {HW_GS_DISPFB2, "DISPFB2"}, {HW_GS_DISPLAY2, "DISPLAY2"}, {HW_GS_BGCOLOR, "BGCOLOR"},
     {HW_GS_CSR, "CSR"},
 };
 
@@ -125,8 +111,8 @@ void TimerAdvance(std::uint64_t counts) {
 void TimerCatchUp() {
   if (Sim_TimerMode() != sim_timer_mode::real_time || !Hw_Get(timer0.mode, HW_TMODE_CUE)) return;
   auto elapsed = std::chrono::steady_clock::now() - timer0.start;
-  std::uint64_t ns = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+  std::uint64_t ns =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
   std::uint64_t hz = TimerClockHz(timer0.mode);
   std::uint64_t due = ns / 1000000000u * hz + ns % 1000000000u * hz / 1000000000u;
   if (due > timer0.counts_given) {
@@ -217,9 +203,7 @@ void WriteRegister(int width, std::uint32_t address, std::uint64_t value) {
 
 }  // namespace
 
-std::uint32_t Hw_Read32(std::uint32_t address) {
-  return static_cast<std::uint32_t>(ReadRegister(address));
-}
+std::uint32_t Hw_Read32(std::uint32_t address) { return static_cast<std::uint32_t>(ReadRegister(address)); }
 
 void Hw_Write32(std::uint32_t address, std::uint32_t value) { WriteRegister(32, address, value); }
 

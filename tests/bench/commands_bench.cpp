@@ -38,8 +38,8 @@ void StartCommands() {
   }
   std::string definitions;
   for (int i = 0; i < ALIASES; ++i) {
-    definitions += "alias bench_alias" + std::to_string(i) + " \"tick " + std::to_string(i) +
-                   "; bench_var" + std::to_string(i % VARIABLES) + " " + std::to_string(i * 3);
+    definitions += "alias bench_alias" + std::to_string(i) + " \"tick " + std::to_string(i) + "; bench_var" +
+                   std::to_string(i % VARIABLES) + " " + std::to_string(i * 3);
     if (i % 3 == 2) definitions += "; bench_alias" + std::to_string(i - 1);
     definitions += "\"\n";
   }
@@ -56,7 +56,10 @@ std::string Script() {
       case 0: script += "bench_var" + std::to_string(i % VARIABLES) + " " + std::to_string(i) + "\n"; break;
       case 1: script += "tick forward back \"move left\" 1\n"; break;
       case 2: script += "bench_alias" + std::to_string(i % ALIASES) + "\n"; break;
-      case 3: script += "bench_var" + std::to_string((i * 7) % VARIABLES) + " \"" + std::to_string(i) + " units\"\n"; break;
+      case 3:
+        script +=
+            "bench_var" + std::to_string((i * 7) % VARIABLES) + " \"" + std::to_string(i) + " units\"\n";
+        break;
       case 4: script += "tick a; tick b c\n"; break;
       default: script += "\n"; break;
     }
@@ -86,8 +89,7 @@ void BM_CommandScript(benchmark::State& state) {
     Cbuf_AddText(script.c_str());
     Cbuf_ExecuteBuffered();
   }
-  if (ticks != ticks_per_run * static_cast<int>(state.iterations() + 1))
-    state.SkipWithError("runs differ");
+  if (ticks != ticks_per_run * static_cast<int>(state.iterations() + 1)) state.SkipWithError("runs differ");
   state.SetItemsProcessed(state.iterations() * SCRIPT_LINES);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(script.size()));
   state.counters["script_bytes"] = static_cast<double>(script.size());

@@ -43,10 +43,14 @@ plane MakePlane(vector3 normal, float distance) {
 // every mix of signs among them, through the same shortcut the world code takes.
 void BM_BoxOnPlaneSideFast(benchmark::State& state) {
   std::vector<plane> planes = {
-      MakePlane({1, 0, 0}, 64),         MakePlane({0, 1, 0}, -128),
-      MakePlane({0, 0, 1}, 32),         MakePlane({0.6f, 0.8f, 0}, 100),
-      MakePlane({-0.6f, 0, 0.8f}, -40), MakePlane({0, -0.8f, -0.6f}, 12),
-      MakePlane({-0.48f, -0.6f, -0.64f}, 300), MakePlane({0.48f, -0.6f, 0.64f}, -8),
+      MakePlane({1, 0, 0}, 64),
+      MakePlane({0, 1, 0}, -128),
+      MakePlane({0, 0, 1}, 32),
+      MakePlane({0.6f, 0.8f, 0}, 100),
+      MakePlane({-0.6f, 0, 0.8f}, -40),
+      MakePlane({0, -0.8f, -0.6f}, 12),
+      MakePlane({-0.48f, -0.6f, -0.64f}, 300),
+      MakePlane({0.48f, -0.6f, 0.64f}, -8),
   };
   std::vector<vector3> mins(COUNT), maxs(COUNT);
   for (int i = 0; i < COUNT; ++i) {

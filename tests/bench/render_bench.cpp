@@ -40,7 +40,8 @@ void TexturedSpans(benchmark::State& state) {
   s_extent = t_extent = (64 << 16) - 1;
   std::vector<span> lines(static_cast<std::size_t>(vid.height));
   for (int v = 0; v < vid.height; v++)
-    lines[static_cast<std::size_t>(v)] = {0, v, vid.width, v + 1 < vid.height ? &lines[static_cast<std::size_t>(v + 1)] : nullptr};
+    lines[static_cast<std::size_t>(v)] = {
+        0, v, vid.width, v + 1 < vid.height ? &lines[static_cast<std::size_t>(v + 1)] : nullptr};
   for (auto _ : state) D_DrawTexturedSpans(lines.data());
   state.counters["pixels"] = vid.width * vid.height;
 }

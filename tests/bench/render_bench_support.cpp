@@ -55,4 +55,3 @@ void BenchRender_StartSampleLevel() {
   r_view.fov_x = r_view.fov_y = 90;
   R_ApplyViewChange({0, 0, vid.width, vid.height, nullptr}, 0, vid.aspect);
 }
-

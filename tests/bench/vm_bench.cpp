@@ -150,7 +150,9 @@ void RunProgram(benchmark::State& state, const kit_bytes& program, const char* n
   Hunk_FreeToLowMark(mark);
 }
 
-void BM_VMArithmeticLoop(benchmark::State& state) { RunProgram(state, LoopProgram(), "loop", LoopExpected()); }
+void BM_VMArithmeticLoop(benchmark::State& state) {
+  RunProgram(state, LoopProgram(), "loop", LoopExpected());
+}
 KELVO_BENCHMARK(BM_VMArithmeticLoop, 20)->Unit(benchmark::kMicrosecond);
 
 void BM_VMCallLoop(benchmark::State& state) { RunProgram(state, CallProgram(), "calls", CallExpected()); }

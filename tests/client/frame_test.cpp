@@ -113,7 +113,8 @@ TEST_F(ClientFrameTest, ShowsTheStatusBarUnderTheView) {
   const pic* bar = statusbar_pics.main_bar;
   for (int y = 0; y < STATUSBAR_LINES; y++)
     for (int x = 98; x < 110; x++)
-      ASSERT_EQ(TestDraw_Pixel(strip + x, top + y), Draw_PicPixels(bar)[y * Draw_PicWidth(bar) + x]) << x << "," << y;
+      ASSERT_EQ(TestDraw_Pixel(strip + x, top + y), Draw_PicPixels(bar)[y * Draw_PicWidth(bar) + x])
+          << x << "," << y;
   // The view sits above both bars.
   EXPECT_LE(screen_view_rectangle.y + screen_view_rectangle.height, vid.height - 2 * STATUSBAR_LINES);
 }

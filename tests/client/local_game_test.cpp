@@ -74,7 +74,8 @@ TEST(LocalGame, ClientSignsOnAndThePadMovesThePlayer) {
   vector3 moved;
   VectorSub(now, start, moved);
   EXPECT_GT(VectorMagnitude(moved), 50) << "the player walked";
-  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[0], now.x) << "a local game shows the newest message";
+  EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[0], now.x)
+      << "a local game shows the newest message";
   EXPECT_FLOAT_EQ(client_entities[cl.view_entity].origin[1], now.y);
   EXPECT_NEAR(cl.time, sv.time, 1e-5) << "the client time follows the server's (sent as a float)";
 }
@@ -83,10 +84,9 @@ TEST(LocalGame, ClientSignsOnAndThePadMovesThePlayer) {
 std::string ServerSummary() {
   char line[256];
   const vector3 origin = Player()->v.origin;
-  std::snprintf(line, sizeof(line), "time %.3f; spawned %d; move %.0f; origin %.3f %.3f %.3f",
-                sv.time, svs.clients[0].spawned,
-                static_cast<double>(svs.clients[0].last_command.forward_move), static_cast<double>(origin.x),
-                static_cast<double>(origin.y), static_cast<double>(origin.z));
+  std::snprintf(line, sizeof(line), "time %.3f; spawned %d; move %.0f; origin %.3f %.3f %.3f", sv.time,
+                svs.clients[0].spawned, static_cast<double>(svs.clients[0].last_command.forward_move),
+                static_cast<double>(origin.x), static_cast<double>(origin.y), static_cast<double>(origin.z));
   return line;
 }
 
@@ -150,8 +150,36 @@ TEST(LocalGame, ServerInformationWithASpriteForItsWorldLoadsNoLevel) {
   TestHost_Init(mass);
   CL_EstablishConnection("local");  // a remote game: no local server
   ASSERT_NE(NET_AcceptConnection(), nullptr);
-  const unsigned char message[] = {svc_serverinfo, 15, 0, 0, 0, 1, 0, 'x', 0, 'p', 'r', 'o', 'g', 's', '/', 's',
-                                   '_', 's', 'p', 'a', 'r', 'k', '.', 's', 'p', 'r', 0, 0, 0, svc_foundsecret};
+  const unsigned char message[] = {svc_serverinfo,
+                                   15,
+                                   0,
+                                   0,
+                                   0,
+                                   1,
+                                   0,
+                                   'x',
+                                   0,
+                                   'p',
+                                   'r',
+                                   'o',
+                                   'g',
+                                   's',
+                                   '/',
+                                   's',
+                                   '_',
+                                   's',
+                                   'p',
+                                   'a',
+                                   'r',
+                                   'k',
+                                   '.',
+                                   's',
+                                   'p',
+                                   'r',
+                                   0,
+                                   0,
+                                   0,
+                                   svc_foundsecret};
   std::memcpy(network_message.data, message, sizeof(message));
   network_message.length = sizeof(message);
   CL_ParseServerMessage();

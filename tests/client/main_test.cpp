@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "client/client.h"
 #include "client/chase.h"
+#include "client/client.h"
 #include "client/client_input.h"
 #include "client/screen.h"
 #include "client/view.h"
@@ -142,12 +142,12 @@ TEST_F(ClientMain, EachModelFlagLeavesItsOwnTrail) {
   const trail_case cases[] = {
       {0x1, PARTICLE_FIRE, {smoke[0], smoke[1], smoke[2], smoke[3]}, 5},  // rocket
       {0x2, PARTICLE_FIRE, {smoke[2], smoke[3], smoke[4], smoke[5]}, 5},  // grenade
-      {0x4, PARTICLE_GRAVITY, {67, 68, 69, 70}, 5},                        // blood
-      {0x10, PARTICLE_STATIC, {52, 60}, 5},                                // tracer
-      {0x20, PARTICLE_GRAVITY, {67, 68, 69, 70}, 3},                       // thinner blood
-      {0x40, PARTICLE_STATIC, {230, 238}, 5},                              // tracer
-      {0x80, PARTICLE_STATIC, {152, 153, 154, 155}, 5},                    // purple
-      {0x4 | 0x10, PARTICLE_GRAVITY, {67, 68, 69, 70}, 5},                 // the first flag in the order wins
+      {0x4, PARTICLE_GRAVITY, {67, 68, 69, 70}, 5},                       // blood
+      {0x10, PARTICLE_STATIC, {52, 60}, 5},                               // tracer
+      {0x20, PARTICLE_GRAVITY, {67, 68, 69, 70}, 3},                      // thinner blood
+      {0x40, PARTICLE_STATIC, {230, 238}, 5},                             // tracer
+      {0x80, PARTICLE_STATIC, {152, 153, 154, 155}, 5},                   // purple
+      {0x4 | 0x10, PARTICLE_GRAVITY, {67, 68, 69, 70}, 5},                // the first flag in the order wins
       {0x20 | 0x10, PARTICLE_GRAVITY, {67, 68, 69, 70}, 3},
   };
   for (const trail_case& c : cases) {

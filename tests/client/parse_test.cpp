@@ -61,7 +61,16 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
          EXPECT_EQ(cl.stats[STAT_MONSTERS], 0) << "bytes after a failed server information are no commands";
        }},
       {"server information without a model list",
-       [](TestServerMessage& m) { m.Byte(svc_serverinfo).Long(15).Byte(1).Byte(0).String("x").String("").String("").Byte(svc_foundsecret); },
+       [](TestServerMessage& m) {
+         m.Byte(svc_serverinfo)
+             .Long(15)
+             .Byte(1)
+             .Byte(0)
+             .String("x")
+             .String("")
+             .String("")
+             .Byte(svc_foundsecret);
+       },
        "",
        [] {
          EXPECT_EQ(cl.world_model, nullptr);
@@ -86,14 +95,17 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
          m.Byte(U_SIGNAL).Byte(1);
        },
        "", [] { EXPECT_EQ(cl_session.signon, 4); }},
-      {"sign-on step not above the current", [](TestServerMessage& m) {
+      {"sign-on step not above the current",
+       [](TestServerMessage& m) {
          cl_session.signon = 2;
          m.Byte(svc_signonnum).Byte(2);
        },
        "Host_Error: Received signon 2 when at 2", [] {}},
-      {"model index cut off by the end", [](TestServerMessage& m) { m.Byte(U_SIGNAL | U_MOREBITS).Byte(U_MODEL >> 8).Byte(3); },
+      {"model index cut off by the end",
+       [](TestServerMessage& m) { m.Byte(U_SIGNAL | U_MOREBITS).Byte(U_MODEL >> 8).Byte(3); },
        "Host_Error: CL_ParseModel: bad modnum", [] {}},
-      {"baseline model index cut off by the end", [](TestServerMessage& m) { m.Byte(svc_spawnbaseline).Short(3); },
+      {"baseline model index cut off by the end",
+       [](TestServerMessage& m) { m.Byte(svc_spawnbaseline).Short(3); },
        "Host_Error: CL_ReadEntityBaseline: bad modnum", [] {}},
       {"static entity model index cut off by the end", [](TestServerMessage& m) { m.Byte(svc_spawnstatic); },
        "Host_Error: CL_ParseSpawnStatic: bad modnum", [] {}},
@@ -104,7 +116,8 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
        },
        "Host_Error: CL_ParseModel: entity 0 is the world",
        [] { EXPECT_NE(client_entities[0].model, nullptr) << "the renderer stops the program without it"; }},
-      {"entity number 600", [](TestServerMessage& m) { m.Byte(U_SIGNAL | U_MOREBITS).Byte(U_LONGENTITY >> 8).Short(600); },
+      {"entity number 600",
+       [](TestServerMessage& m) { m.Byte(U_SIGNAL | U_MOREBITS).Byte(U_LONGENTITY >> 8).Short(600); },
        "Host_Error: CL_EntityNum: 600 is an invalid number", [] {}},
       {"colour map index above the players",
        [](TestServerMessage& m) { m.Byte(U_SIGNAL | U_MOREBITS).Byte(U_COLORMAP >> 8).Byte(1).Byte(5); },
@@ -112,9 +125,12 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
       {"colour map index of player 2",
        [](TestServerMessage& m) { m.Byte(U_SIGNAL | U_MOREBITS).Byte(U_COLORMAP >> 8).Byte(1).Byte(2); }, "",
        [] { EXPECT_EQ(client_entities[1].colormap, &cl.scores[1].translation[0][0]); }},
-      {"code 0", [](TestServerMessage& m) { m.Byte(svc_bad); }, "Host_Error: CL_ParseServerMessage: Illegible server message", [] {}},
-      {"code 21", [](TestServerMessage& m) { m.Byte(21); }, "Host_Error: CL_ParseServerMessage: Illegible server message", [] {}},
-      {"code 35", [](TestServerMessage& m) { m.Byte(35); }, "Host_Error: CL_ParseServerMessage: Illegible server message", [] {}},
+      {"code 0", [](TestServerMessage& m) { m.Byte(svc_bad); },
+       "Host_Error: CL_ParseServerMessage: Illegible server message", [] {}},
+      {"code 21", [](TestServerMessage& m) { m.Byte(21); },
+       "Host_Error: CL_ParseServerMessage: Illegible server message", [] {}},
+      {"code 35", [](TestServerMessage& m) { m.Byte(35); },
+       "Host_Error: CL_ParseServerMessage: Illegible server message", [] {}},
       {"command cut short", [](TestServerMessage& m) { m.Byte(svc_time).Byte(0); },
        "Host_Error: CL_ParseServerMessage: Bad server message", [] {}},
       {"statistic 32", [](TestServerMessage& m) { m.Byte(svc_updatestat).Byte(32).Long(1); },
@@ -152,7 +168,8 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
       {"time of not a number refused",
        [](TestServerMessage& m) { m.Byte(svc_time).Float(std::numeric_limits<float>::quiet_NaN()); },
        "Host_Error: CL_ParseServerMessage: svc_time is not a finite number", [] {}},
-      {"time moves the history", [](TestServerMessage& m) { m.Byte(svc_time).Float(2).Byte(svc_time).Float(3); }, "",
+      {"time moves the history",
+       [](TestServerMessage& m) { m.Byte(svc_time).Float(2).Byte(svc_time).Float(3); }, "",
        [] {
          EXPECT_EQ(cl.message_times[0], 3);
          EXPECT_EQ(cl.message_times[1], 2);
@@ -163,10 +180,12 @@ TEST_F(ClientParse, MessagesGiveTheirStateOrTheirFailure) {
          m.Byte(svc_nop).Byte(svc_nop);
        },
        "", [] { EXPECT_EQ(cl.on_ground, 0); }},
-      {"stuffed text goes to the command buffer", [](TestServerMessage& m) { m.Byte(svc_stufftext).String("bf\n"); }, "",
+      {"stuffed text goes to the command buffer",
+       [](TestServerMessage& m) { m.Byte(svc_stufftext).String("bf\n"); }, "",
        [] { EXPECT_EQ(TestCommands_BufferText(), "bf\n"); }},
       {"monsters and secrets count up",
-       [](TestServerMessage& m) { m.Byte(svc_killedmonster).Byte(svc_killedmonster).Byte(svc_foundsecret); }, "",
+       [](TestServerMessage& m) { m.Byte(svc_killedmonster).Byte(svc_killedmonster).Byte(svc_foundsecret); },
+       "",
        [] {
          EXPECT_EQ(cl.stats[STAT_MONSTERS], 2);
          EXPECT_EQ(cl.stats[STAT_SECRETS], 1);
@@ -261,7 +280,7 @@ TEST_F(ClientParse, MusicPlaysTheLevelsTrackUnlessADemoForcesOne) {
     int played;
   };
   const track_case cases[] = {
-      {0, 0, 7, 3, 3},  {1, 0, 7, 3, 7}, {0, 1, 7, 3, 7},  {1, 0, -1, 3, 3},
+      {0, 0, 7, 3, 3},  {1, 0, 7, 3, 7}, {0, 1, 7, 3, 7},   {1, 0, -1, 3, 3},
       {0, 1, -1, 3, 3}, {1, 1, 0, 3, 0}, {1, 0, 258, 3, 2},  // the low byte
   };
   for (const track_case& c : cases) {
@@ -376,7 +395,8 @@ TEST_F(ClientParse, ActiveWeaponIsABitOnlyInExpansionGames) {
     int weapon;
     int stat;
   };
-  const Case cases[] = {{1, 5, 5}, {1, 40, 40}, {0, 3, 8}, {0, 31, static_cast<int>(0x80000000u)}, {0, 32, 0}, {0, 200, 0}};
+  const Case cases[] = {{1, 5, 5},  {1, 40, 40}, {0, 3, 8}, {0, 31, static_cast<int>(0x80000000u)},
+                        {0, 32, 0}, {0, 200, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.weapon);
     com_standard_game = c.standard;

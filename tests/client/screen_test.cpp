@@ -203,8 +203,12 @@ TEST_F(ScreenTest, ConsoleSlidesToItsTargetAtAnySpeed) {
     float from, to;
   };
   const slide_case cases[] = {
-      {"300", key_game, half, 0},    {"300", key_console, 0, half},  {"0", key_game, half, 0},
-      {"0", key_console, 0, half},   {"-300", key_game, half, 0},    {"-300", key_console, 0, half},
+      {"300", key_game, half, 0},
+      {"300", key_console, 0, half},
+      {"0", key_game, half, 0},
+      {"0", key_console, 0, half},
+      {"-300", key_game, half, 0},
+      {"-300", key_console, 0, half},
       {"-1000000000", key_game, static_cast<float>(vid.height), 0},
   };
   for (const slide_case& c : cases) {

@@ -73,7 +73,7 @@ TEST_F(StatusBarTest, NumbersChangeColourAtTheirLowThresholds) {
     int colour;
   };
   const number_case cases[] = {
-      {STAT_ARMOR, 24, 25, 1},  {STAT_ARMOR, 24, 26, 0},  {STAT_HEALTH, 136, 25, 1},
+      {STAT_ARMOR, 24, 25, 1},   {STAT_ARMOR, 24, 26, 0}, {STAT_HEALTH, 136, 25, 1},
       {STAT_HEALTH, 136, 26, 0}, {STAT_AMMO, 248, 10, 1}, {STAT_AMMO, 248, 11, 0},
   };
   for (const number_case& c : cases) {
@@ -111,11 +111,11 @@ TEST_F(StatusBarTest, TheFaceFollowsHealthInStepsOfTwentyAndShowsPain) {
     const char* neighbour;  // the face of the next step, to tell them apart
   };
   const face_case cases[] = {
-      {200, 0, "face1", "face2"},    {100, 0, "face1", "face2"},    {80, 0, "face1", "face2"},
-      {79, 0, "face2", "face1"},     {60, 0, "face2", "face3"},     {59, 0, "face3", "face2"},
-      {45, 0, "face3", "face4"},     {40, 0, "face3", "face4"},     {39, 0, "face4", "face3"},
-      {20, 0, "face4", "face5"},     {19, 0, "face5", "face4"},     {1, 0, "face5", "face4"},
-      {100, 10, "face_p1", "face1"}, {45, 10.1, "face_p3", "face3"}, {19, 10.2, "face_p5", "face5"},
+      {200, 0, "face1", "face2"},     {100, 0, "face1", "face2"},     {80, 0, "face1", "face2"},
+      {79, 0, "face2", "face1"},      {60, 0, "face2", "face3"},      {59, 0, "face3", "face2"},
+      {45, 0, "face3", "face4"},      {40, 0, "face3", "face4"},      {39, 0, "face4", "face3"},
+      {20, 0, "face4", "face5"},      {19, 0, "face5", "face4"},      {1, 0, "face5", "face4"},
+      {100, 10, "face_p1", "face1"},  {45, 10.1, "face_p3", "face3"}, {19, 10.2, "face_p5", "face5"},
       {79, 9.99, "face2", "face_p2"},
   };
   cl.time = 10;
@@ -200,11 +200,10 @@ TEST_F(StatusBarTest, APickedUpWeaponFlashesForASecond) {
     bool keeps_redrawing;
   };
   const flash_case cases[] = {
-      {0.05, 0, "inva1_nailgun", true},  // phase 0
-      {0.35, 0, "inva4_nailgun", true},  // phase 3: row 5
-      {0.75, 0, "inva3_nailgun", true},  // phase 7: row 4
-      {1.0, 0, "inv_nailgun", false},
-      {1.0, 4, "inv2_nailgun", false},   // the selected weapon
+      {0.05, 0, "inva1_nailgun", true},                                   // phase 0
+      {0.35, 0, "inva4_nailgun", true},                                   // phase 3: row 5
+      {0.75, 0, "inva3_nailgun", true},                                   // phase 7: row 4
+      {1.0, 0, "inv_nailgun", false},   {1.0, 4, "inv2_nailgun", false},  // the selected weapon
   };
   statusbar_lines = 2 * STATUSBAR_LINES;
   cl.items = 4;  // the nailgun, column 2
@@ -244,8 +243,9 @@ TEST_F(StatusBarTest, ANarrowFrameGetsNeitherBackTileNorMiniRanking) {
   };
   const width_case cases[] = {{320, false, false}, {511, true, false}, {512, true, true}, {640, true, true}};
   const int probe_x = 330, probe_y = vid.height - statusbar_lines + 1;  // inside the mini ranking's box
-  const int tile = draw_backtile.pixels[(probe_y % draw_backtile.height) * draw_backtile.row_bytes +
-                                        probe_x % draw_backtile.width];
+  const int tile =
+      draw_backtile
+          .pixels[(probe_y % draw_backtile.height) * draw_backtile.row_bytes + probe_x % draw_backtile.width];
   ASSERT_NE(tile, 0x48);
   ASSERT_NE(tile, BACKGROUND);
   for (const width_case& c : cases) {
@@ -303,8 +303,8 @@ TEST_F(StatusBarTest, IntermissionShowsTheTimeAndTheCounts) {
   struct place {
     int x, y, digit;
   };
-  const place places[] = {{208, 64, 2},  {246, 64, 0},  {266, 64, 5},  {208, 104, 3},
-                          {288, 104, 7}, {184, 144, 1}, {208, 144, 2}, {264, 144, 4}, {288, 144, 0}};
+  const place places[] = {{208, 64, 2},  {246, 64, 0},  {266, 64, 5},  {208, 104, 3}, {288, 104, 7},
+                          {184, 144, 1}, {208, 144, 2}, {264, 144, 4}, {288, 144, 0}};
   TestDraw_FillFrame(BACKGROUND);
   Draw_Pic(64, 24, Draw_CachePic("gfx/complete.lmp"));
   Draw_TransPic(0, 56, Draw_CachePic("gfx/inter.lmp"));

@@ -115,7 +115,13 @@ TEST_F(ClientTempEntities, ExplosionsLightUpButBlobBlastsDoNot) {
   StartLevel(1);
   TestServerMessage message;
   message.Byte(svc_temp_entity).Byte(TE_BLOB_BLAST).Coordinate(1).Coordinate(2).Coordinate(3);
-  message.Byte(svc_temp_entity).Byte(TE_COLOUR_BLAST).Coordinate(4).Coordinate(5).Coordinate(6).Byte(32).Byte(8);
+  message.Byte(svc_temp_entity)
+      .Byte(TE_COLOUR_BLAST)
+      .Coordinate(4)
+      .Coordinate(5)
+      .Coordinate(6)
+      .Byte(32)
+      .Byte(8);
   ASSERT_EQ(Parse(message), "");
   EXPECT_EQ(client_dynamic_lights[0].radius, 350);
   EXPECT_EQ(client_dynamic_lights[0].origin.x, 4);
@@ -153,8 +159,8 @@ TEST_F(ClientTempEntities, EffectsStartTheirParticles) {
   StartLevel(1);
   R_SetupParticles();
   R_ResetParticles();
-  for (int type : {TE_SMALL_IMPACT, TE_LARGE_IMPACT, TE_SILENT_IMPACT, TE_BLAST, TE_BLOB_BLAST,
-                   TE_WIZARD_HIT, TE_KNIGHT_HIT, TE_LAVA_SPLASH, TE_TELEPORT_SPLASH, TE_COLOUR_BLAST}) {
+  for (int type : {TE_SMALL_IMPACT, TE_LARGE_IMPACT, TE_SILENT_IMPACT, TE_BLAST, TE_BLOB_BLAST, TE_WIZARD_HIT,
+                   TE_KNIGHT_HIT, TE_LAVA_SPLASH, TE_TELEPORT_SPLASH, TE_COLOUR_BLAST}) {
     R_ResetParticles();
     TestServerMessage message;
     message.Byte(svc_temp_entity).Byte(type).Coordinate(1).Coordinate(2).Coordinate(3);
@@ -164,7 +170,15 @@ TEST_F(ClientTempEntities, EffectsStartTheirParticles) {
   }
   R_ResetParticles();
   TestServerMessage message;
-  message.Byte(svc_particle).Coordinate(1).Coordinate(2).Coordinate(3).Byte(0).Byte(0).Byte(0).Byte(7).Byte(73);
+  message.Byte(svc_particle)
+      .Coordinate(1)
+      .Coordinate(2)
+      .Coordinate(3)
+      .Byte(0)
+      .Byte(0)
+      .Byte(0)
+      .Byte(7)
+      .Byte(73);
   ASSERT_EQ(Parse(message), "");
   EXPECT_EQ(ActiveParticles(), 7);
   EXPECT_EQ(message_read_position, message.buffer.length) << "every field was read";

@@ -68,13 +68,13 @@ TEST_F(ViewTest, BobFollowsItsCycleForAnyRiseAndIsNoneWithoutAPeriod) {
     double phase;  // x pi; a negative one: no bob at all
   };
   const bob_case cases[] = {
-      {"0.6", "0.5", 0.15, 0.5},             // a quarter of the period: the top
-      {"0.6", "0.5", 0.45, 1.5},             // three quarters: the bottom
-      {"0.6", "1", 12.34, 0.34 / 0.6},       // all of it rising: still a bob
-      {"0.6", "1", 1e10, 1},                 // past the counter's range: the cycle is not below 1
-      {"-1", "0", 12.34, 0},                 // a negative period: the cycle is below 0
-      {"0.6", "2", 0.15, 0.125},             // longer than the period: rising throughout
-      {"0", "0.5", 12.34, -1},               // no period: no cycle to follow
+      {"0.6", "0.5", 0.15, 0.5},        // a quarter of the period: the top
+      {"0.6", "0.5", 0.45, 1.5},        // three quarters: the bottom
+      {"0.6", "1", 12.34, 0.34 / 0.6},  // all of it rising: still a bob
+      {"0.6", "1", 1e10, 1},            // past the counter's range: the cycle is not below 1
+      {"-1", "0", 12.34, 0},            // a negative period: the cycle is below 0
+      {"0.6", "2", 0.15, 0.125},        // longer than the period: rising throughout
+      {"0", "0.5", 12.34, -1},          // no period: no cycle to follow
   };
   cl.velocity[0] = 100;
   for (const bob_case& c : cases) {
@@ -131,11 +131,9 @@ TEST_F(ViewTest, DamageFlashesKicksAndShowsPain) {
     int colour[3];
   };
   const damage_case cases[] = {
-      {0, 0, 30, {255, 0, 0}},        // nothing still counts 10
-      {0, 40, 60, {255, 0, 0}},
-      {10, 30, 60, {220, 50, 50}},
-      {60, 20, 120, {200, 100, 100}},
-      {200, 200, 150, {220, 50, 50}},  // at most 150
+      {0, 0, 30, {255, 0, 0}},  // nothing still counts 10
+      {0, 40, 60, {255, 0, 0}},       {10, 30, 60, {220, 50, 50}},
+      {60, 20, 120, {200, 100, 100}}, {200, 200, 150, {220, 50, 50}},  // at most 150
   };
   cl.time = 5;
   for (const damage_case& c : cases) {
@@ -362,7 +360,8 @@ TEST(ViewContents, EachContentsTakesItsTint) {
                                  {-5, &contents_shift_lava},  {-6, &contents_shift_water}};
   for (const contents_case& c : cases) {
     View_SetContentsColour(c.contents);
-    EXPECT_EQ(std::memcmp(&cl.colour_shifts[CSHIFT_CONTENTS], c.shift, sizeof(colour_shift)), 0) << c.contents;
+    EXPECT_EQ(std::memcmp(&cl.colour_shifts[CSHIFT_CONTENTS], c.shift, sizeof(colour_shift)), 0)
+        << c.contents;
   }
 }
 
@@ -377,7 +376,7 @@ TEST(ViewCrosshair, StaysInsideTheViewWhateverTheOffsets) {
     int left, top;  // where the glyph's cell lands
   };
   const cross_case cases[] = {
-      {"0", "0", 300, 120},      {"12", "-4", 312, 116},      {"100000", "100000", 492, 212},
+      {"0", "0", 300, 120},          {"12", "-4", 312, 116},          {"100000", "100000", 492, 212},
       {"-99999", "99999", 100, 212}, {"-100000", "-100000", 100, 20},
   };
   for (const cross_case& c : cases) {

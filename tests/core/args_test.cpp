@@ -27,7 +27,7 @@ TEST(Arguments, SixtyArgumentsKeepFifty) {
 
 TEST(Arguments, SafeAppendsItsSevenSwitches) {
   SetArguments({"kelvo", "-safe", "+map", "start"});
-  const char* expected[] = {"kelvo",      "-safe", "+map",     "start",   "-stdvid", "-nolan",
+  const char* expected[] = {"kelvo",    "-safe",      "+map",   "start",    "-stdvid",  "-nolan",
                             "-nosound", "-nocdaudio", "-nojoy", "-nomouse", "-dibonly", " "};
   ASSERT_EQ(com_argc, 11);
   for (int i = 0; i <= com_argc; i++) EXPECT_STREQ(com_argv[i], expected[i]) << i;

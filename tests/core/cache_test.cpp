@@ -244,10 +244,12 @@ const FatalCase kFatal[] = {
 TEST(CacheDeathTest, FatalMessages) {
   for (const FatalCase& c : kFatal) {
     SCOPED_TRACE(c.label);
-    EXPECT_SYS_ERROR({
-      TestMemory_Start(kMemory);
-      c.action();
-    }, c.message);
+    EXPECT_SYS_ERROR(
+        {
+          TestMemory_Start(kMemory);
+          c.action();
+        },
+        c.message);
   }
 }
 
@@ -259,10 +261,12 @@ TEST(CacheDeathTest, TooBigForTheGapIsATryAllocFailure) {
   const std::string message =
       "Cache_TryAlloc: " + std::to_string(Cache_EntrySize(size)) + " is greater then free hunk";
   EXPECT_SYS_ERROR(Cache_Alloc(&g_user, size, "big"), message);
-  EXPECT_SYS_ERROR({
-    Cache_Alloc(&g_other, 1000, "small");
-    Cache_Alloc(&g_user, size, "big");
-  }, message);
+  EXPECT_SYS_ERROR(
+      {
+        Cache_Alloc(&g_other, 1000, "small");
+        Cache_Alloc(&g_user, size, "big");
+      },
+      message);
 }
 
 }  // namespace

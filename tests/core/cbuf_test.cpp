@@ -20,8 +20,7 @@ struct SplitCase {
   Lines recorded;
 };
 
-TEST(CommandBuffer, CutsLinesAtSemicolonsOutsideQuotesAndAtEveryNewline)
-{
+TEST(CommandBuffer, CutsLinesAtSemicolonsOutsideQuotesAndAtEveryNewline) {
   const SplitCase cases[] = {
       {"rec a;rec b", {"a", "b"}},
       {"rec \"a;b\";rec c", {"a;b", "c"}},
@@ -44,8 +43,7 @@ TEST(CommandBuffer, CutsLinesAtSemicolonsOutsideQuotesAndAtEveryNewline)
   }
 }
 
-TEST(CommandBuffer, WaitDefersTheRestByExactlyOneFrame)
-{
+TEST(CommandBuffer, WaitDefersTheRestByExactlyOneFrame) {
   TestCommands_Start();
   Cbuf_AddText("rec a;wait;rec b\nwait\nrec c\n");
 
@@ -61,8 +59,7 @@ TEST(CommandBuffer, WaitDefersTheRestByExactlyOneFrame)
   EXPECT_EQ(command_wait, 0);
 }
 
-TEST(CommandBuffer, HoldsAtMostOneByteLessThanItsSize)
-{
+TEST(CommandBuffer, HoldsAtMostOneByteLessThanItsSize) {
   TestCommands_Start();
   for (int n : {0, 1, 4000, CBUF_SIZE - 2, CBUF_SIZE - 1}) {
     SCOPED_TRACE(n);
@@ -84,8 +81,7 @@ TEST(CommandBuffer, HoldsAtMostOneByteLessThanItsSize)
   }
 }
 
-TEST(CommandBuffer, PrependedTextRunsFirst)
-{
+TEST(CommandBuffer, PrependedTextRunsFirst) {
   TestCommands_Start();
   Cbuf_AddText("rec c\n");
   Cbuf_PrependText("rec b\n");
@@ -100,8 +96,7 @@ TEST(CommandBuffer, PrependedTextRunsFirst)
   EXPECT_EQ(test_recorded, (Lines{"a", "b", "c", "d"}));
 }
 
-TEST(CommandBuffer, APrependThatCrowdsOutQueuedTextDropsWholeLinesInsteadOfEnding)
-{
+TEST(CommandBuffer, APrependThatCrowdsOutQueuedTextDropsWholeLinesInsteadOfEnding) {
   TestCommands_Start();
   // 8000 bytes queued: 800 lines of "rec 00000\n"-like text.
   std::string queued;
@@ -134,8 +129,7 @@ TEST(CommandBuffer, APrependThatCrowdsOutQueuedTextDropsWholeLinesInsteadOfEndin
   EXPECT_EQ(TestCommands_BufferText(), queued);
 }
 
-TEST(CommandBuffer, ALineLongerThanTheLineBufferIsCutAndItsRestDropped)
-{
+TEST(CommandBuffer, ALineLongerThanTheLineBufferIsCutAndItsRestDropped) {
   TestCommands_Start();
   std::string text = "rec " + std::string(2000, 'x') + ";rec next";
   Cbuf_AddText(text.c_str());

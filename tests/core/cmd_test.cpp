@@ -21,17 +21,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines Arguments()
-{
+Lines Arguments() {
   Lines result;
-  for (int i = 0; i < Cmd_ArgCount(); i++)
-    result.push_back(Cmd_Argument(i));
+  for (int i = 0; i < Cmd_ArgCount(); i++) result.push_back(Cmd_Argument(i));
   return result;
 }
 
 // Runs a line and returns what it printed.
-std::string RunLine(const std::string& line)
-{
+std::string RunLine(const std::string& line) {
   testing::internal::CaptureStdout();
   Cmd_ExecuteLine(line.c_str(), COMMAND_FROM_LOCAL);
   return testing::internal::GetCapturedStdout();
@@ -39,12 +36,10 @@ std::string RunLine(const std::string& line)
 
 // Runs queued text to its end (over as many frames as it waits) and returns what
 // it printed.
-std::string RunBuffered(const std::string& text)
-{
+std::string RunBuffered(const std::string& text) {
   testing::internal::CaptureStdout();
   Cbuf_AddText(text.c_str());
-  for (int frame = 0; frame < 1000 && command_buffer.length; frame++)
-    Cbuf_ExecuteBuffered();
+  for (int frame = 0; frame < 1000 && command_buffer.length; frame++) Cbuf_ExecuteBuffered();
   return testing::internal::GetCapturedStdout();
 }
 
@@ -54,8 +49,7 @@ struct TokenCase {
   const char* args_text;  // null: none
 };
 
-TEST(Commands, TokenizesQuotesCommentsAndSingleCharacterTokens)
-{
+TEST(Commands, TokenizesQuotesCommentsAndSingleCharacterTokens) {
   TestCommands_Start();
   const TokenCase cases[] = {
       {"map \"two words\" // the rest", {"map", "two words"}, "\"two words\" // the rest"},
@@ -78,24 +72,20 @@ TEST(Commands, TokenizesQuotesCommentsAndSingleCharacterTokens)
   }
 }
 
-TEST(Commands, KeepsEightyArgumentsAndAnswersEmptyBeyondTheCount)
-{
+TEST(Commands, KeepsEightyArgumentsAndAnswersEmptyBeyondTheCount) {
   TestCommands_Start();
   std::string line;
-  for (int i = 0; i < 81; i++)
-    line += "a" + std::to_string(i) + " ";
+  for (int i = 0; i < 81; i++) line += "a" + std::to_string(i) + " ";
   Cmd_Tokenize(line.c_str());
   EXPECT_EQ(Cmd_ArgCount(), MAX_ARGS);
   EXPECT_STREQ(Cmd_Argument(79), "a79");
   EXPECT_STREQ(Cmd_Argument(80), "");
 
   Cmd_Tokenize("two args");
-  for (int index : {2, 5, -1, -2147483647 - 1})
-    EXPECT_STREQ(Cmd_Argument(index), "") << index;
+  for (int index : {2, 5, -1, -2147483647 - 1}) EXPECT_STREQ(Cmd_Argument(index), "") << index;
 }
 
-TEST(Commands, NamesIgnoreCaseAliasesIgnoreCaseOnLookUpAndVariablesNever)
-{
+TEST(Commands, NamesIgnoreCaseAliasesIgnoreCaseOnLookUpAndVariablesNever) {
   TestCommands_Start();
   static console_variable volume{"volume", "0.5"};
   Cvar_RegisterVariable(&volume);
@@ -135,8 +125,7 @@ TEST(Commands, NamesIgnoreCaseAliasesIgnoreCaseOnLookUpAndVariablesNever)
   EXPECT_EQ(test_recorded, (Lines{"upper", "one", "two", "direct", "from-alias"}));
 }
 
-TEST(Commands, AliasNamesOfThirtyTwoCharactersAreRefused)
-{
+TEST(Commands, AliasNamesOfThirtyTwoCharactersAreRefused) {
   TestCommands_Start();
   EXPECT_EQ(RunLine("alias " + std::string(32, 'n') + " rec x"), "Alias name is too long\n");
   EXPECT_EQ(alias_list, nullptr);
@@ -146,8 +135,7 @@ TEST(Commands, AliasNamesOfThirtyTwoCharactersAreRefused)
   EXPECT_EQ(RunLine("alias"), "Current alias commands:\n" + std::string(31, 'n') + " : rec x \n\n");
 }
 
-TEST(Commands, AnAliasValueTooLongForItsBufferIsCutKeepingItsNewline)
-{
+TEST(Commands, AnAliasValueTooLongForItsBufferIsCutKeepingItsNewline) {
   TestCommands_Start();
   RunLine("alias long rec " + std::string(2000, 'v'));
   std::string value = alias_list->value;
@@ -155,8 +143,7 @@ TEST(Commands, AnAliasValueTooLongForItsBufferIsCutKeepingItsNewline)
   EXPECT_EQ(value, "rec " + std::string(MAX_ALIAS_VALUE - 2 - 4, 'v') + "\n");
 }
 
-TEST(Commands, RegistryRulesAndCompletion)
-{
+TEST(Commands, RegistryRulesAndCompletion) {
   TestCommands_Start();
   // The memory manager registered "flush" before Cmd_Init; it is still there.
   EXPECT_EQ(Cmd_IsCommand("flush"), 1);
@@ -188,15 +175,13 @@ TEST(Commands, RegistryRulesAndCompletion)
   EXPECT_EQ(Cmd_CompleteName(""), nullptr);
 }
 
-TEST(CommandsDeathTest, RegistrationAfterStartUpIsFatal)
-{
+TEST(CommandsDeathTest, RegistrationAfterStartUpIsFatal) {
   TestCommands_Start();
   host_initialized = 1;
   EXPECT_SYS_ERROR(Cmd_AddCommand("late", [] {}), "Cmd_AddCommand after host_initialized");
 }
 
-TEST(Commands, StuffCmdsQueuesThePlusCommandsInFront)
-{
+TEST(Commands, StuffCmdsQueuesThePlusCommandsInFront) {
   struct Case {
     Lines arguments;
     std::string queued;
@@ -220,8 +205,7 @@ TEST(Commands, StuffCmdsQueuesThePlusCommandsInFront)
   EXPECT_EQ(RunLine("stuffcmds now"), "stuffcmds : execute command line parameters\n");
 }
 
-TEST(Commands, EchoWaitAndCmd)
-{
+TEST(Commands, EchoWaitAndCmd) {
   TestCommands_Start();
   EXPECT_EQ(RunLine("echo a \"b c\" 100%s"), "a b c 100%s \n");
   EXPECT_EQ(RunLine("echo"), "\n");
@@ -234,8 +218,7 @@ TEST(Commands, EchoWaitAndCmd)
   EXPECT_EQ(RunLine("nosuch thing"), "Unknown command \"nosuch\"\n");
 }
 
-TEST(Commands, ExecPutsTheScriptInFrontAndGivesTheHunkBack)
-{
+TEST(Commands, ExecPutsTheScriptInFrontAndGivesTheHunkBack) {
   std::string folder = TestFiles_MakeMassFolder();
   TestFiles_WriteBytes(folder + "/ov1/test.cfg", "rec one\nrec \"two;three\"\n");
   TestFiles_Start(folder);
@@ -257,8 +240,7 @@ TEST(Commands, ExecPutsTheScriptInFrontAndGivesTheHunkBack)
 
 // A script that execs itself, or two that exec each other, nest like a runaway
 // alias: the same count stops them with the same message, within the frame.
-TEST(Commands, ExecCyclesStopWithTheNestingMessage)
-{
+TEST(Commands, ExecCyclesStopWithTheNestingMessage) {
   std::string folder = TestFiles_MakeMassFolder();
   TestFiles_WriteBytes(folder + "/ov1/self.cfg", "rec self\nexec self.cfg\n");
   TestFiles_WriteBytes(folder + "/ov1/ping.cfg", "rec ping\nexec pong.cfg\n");
@@ -272,8 +254,7 @@ TEST(Commands, ExecCyclesStopWithTheNestingMessage)
   };
   Lines self(MAX_ALIAS_DEPTH, "self");
   Lines ping_pong;
-  for (int i = 0; i < MAX_ALIAS_DEPTH; i++)
-    ping_pong.push_back(i % 2 ? "pong" : "ping");
+  for (int i = 0; i < MAX_ALIAS_DEPTH; i++) ping_pong.push_back(i % 2 ? "pong" : "ping");
   const Case cases[] = {{"self.cfg", self}, {"ping.cfg", ping_pong}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -283,8 +264,7 @@ TEST(Commands, ExecCyclesStopWithTheNestingMessage)
     testing::internal::CaptureStdout();
     Cbuf_ExecuteBuffered();  // one frame runs it all: no hang, nothing left queued
     std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("nested more than 32 deep, expansion dropped\n"), std::string::npos)
-        << printed;
+    EXPECT_NE(printed.find("nested more than 32 deep, expansion dropped\n"), std::string::npos) << printed;
     Lines expected = c.recorded;
     expected.push_back("after");
     EXPECT_EQ(test_recorded, expected);
@@ -292,20 +272,17 @@ TEST(Commands, ExecCyclesStopWithTheNestingMessage)
   }
 }
 
-TEST(Commands, ExecOfALargeScriptIntoAFullBufferDropsTheOverflowInsteadOfEnding)
-{
+TEST(Commands, ExecOfALargeScriptIntoAFullBufferDropsTheOverflowInsteadOfEnding) {
   std::string folder = TestFiles_MakeMassFolder();
   std::string script;
-  for (int i = 0; i < 300; i++)
-    script += "rec s" + std::to_string(i) + "\n";
+  for (int i = 0; i < 300; i++) script += "rec s" + std::to_string(i) + "\n";
   TestFiles_WriteBytes(folder + "/ov1/big.cfg", script);
   TestFiles_Start(folder);
   TestCommands_Init();
 
   // The buffer is nearly full of queued lines behind the "exec".
   std::string queued = "exec big.cfg\n";
-  while (queued.size() + 10 < 8000)
-    queued += "rec q0000\n";
+  while (queued.size() + 10 < 8000) queued += "rec q0000\n";
   testing::internal::CaptureStdout();
   Cbuf_AddText(queued.c_str());
   Cbuf_ExecuteBuffered();
@@ -316,8 +293,7 @@ TEST(Commands, ExecOfALargeScriptIntoAFullBufferDropsTheOverflowInsteadOfEnding)
   ASSERT_GE(test_recorded.size(), 300u);
   EXPECT_EQ(test_recorded[0], "s0");
   EXPECT_EQ(test_recorded[299], "s299");
-  for (std::size_t i = 300; i < test_recorded.size(); i++)
-    ASSERT_EQ(test_recorded[i], "q0000");
+  for (std::size_t i = 300; i < test_recorded.size(); i++) ASSERT_EQ(test_recorded[i], "q0000");
   EXPECT_LT(test_recorded.size(), 300u + (queued.size() - 13) / 10);
 }
 
@@ -327,8 +303,7 @@ struct RunawayCase {
   int recorded_x;
 };
 
-TEST(Commands, RunawayAliasExpansionStopsWithAMessage)
-{
+TEST(Commands, RunawayAliasExpansionStopsWithAMessage) {
   const RunawayCase cases[] = {
       {"alias a a\n", "a", 0},
       {"alias a b\nalias b a\n", "a", 0},
@@ -350,14 +325,13 @@ TEST(Commands, RunawayAliasExpansionStopsWithAMessage)
   }
 }
 
-TEST(Commands, DeepButFiniteAliasesAndWaitLoopsStillRun)
-{
+TEST(Commands, DeepButFiniteAliasesAndWaitLoopsStillRun) {
   TestCommands_Start();
   // A chain of 20 aliases, each calling the next after a command of its own.
   std::string definitions;
   for (int i = 0; i < 20; i++)
-    definitions += "alias c" + std::to_string(i) + " \"rec " + std::to_string(i) + ";c" +
-                   std::to_string(i + 1) + "\"\n";
+    definitions +=
+        "alias c" + std::to_string(i) + " \"rec " + std::to_string(i) + ";c" + std::to_string(i + 1) + "\"\n";
   definitions += "alias c20 rec end\n";
   RunBuffered(definitions);
   EXPECT_EQ(RunBuffered("c0\n"), "");
@@ -369,19 +343,16 @@ TEST(Commands, DeepButFiniteAliasesAndWaitLoopsStillRun)
   RunBuffered("alias loop \"rec tick;wait;loop\"\n");
   testing::internal::CaptureStdout();
   Cbuf_AddText("loop\n");
-  for (int frame = 0; frame < 100; frame++)
-    Cbuf_ExecuteBuffered();
+  for (int frame = 0; frame < 100; frame++) Cbuf_ExecuteBuffered();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(test_recorded.size(), 100u);
 }
 
-TEST(Commands, AnAliasIntoAFullBufferDropsTheOverflowInsteadOfEnding)
-{
+TEST(Commands, AnAliasIntoAFullBufferDropsTheOverflowInsteadOfEnding) {
   TestCommands_Start();
   RunLine("alias big \"rec " + std::string(900, 'b') + "\"");
   std::string queued = "big\n";
-  while (queued.size() + 10 < CBUF_SIZE)
-    queued += "rec q0000\n";
+  while (queued.size() + 10 < CBUF_SIZE) queued += "rec q0000\n";
   std::string printed = RunBuffered(queued);
   EXPECT_NE(printed.find("Cbuf_PrependText: buffer full,"), std::string::npos) << printed;
   ASSERT_FALSE(test_recorded.empty());

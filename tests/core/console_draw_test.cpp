@@ -45,7 +45,8 @@ bool GlyphAt(int glyph, int x, int y) {
 // The text drawn on the console line at pixel row y, column c at x = (c + 1) x 8.
 bool TextAt(const std::string& text, int y) {
   for (std::size_t c = 0; c < text.size(); c++)
-    if (text[c] != ' ' && !GlyphAt(static_cast<unsigned char>(text[c]), (static_cast<int>(c) + 1) * 8, y)) return false;
+    if (text[c] != ' ' && !GlyphAt(static_cast<unsigned char>(text[c]), (static_cast<int>(c) + 1) * 8, y))
+      return false;
   return true;
 }
 
@@ -99,9 +100,9 @@ TEST(ConsoleDraw, EditLineKeepsTheCursorInView) {
   char line[256] = "]abc";
   TestDraw_FillFrame(0);
   Con_DrawEditLine(line, sizeof line, 4);
-  EXPECT_TRUE(TextAt("]abc", 104));          // visible lines - 16
-  EXPECT_TRUE(GlyphAt(10, 5 * 8, 104));      // the cursor, real time 0
-  EXPECT_STREQ(line, "]abc");                // the line ends at the cursor again
+  EXPECT_TRUE(TextAt("]abc", 104));      // visible lines - 16
+  EXPECT_TRUE(GlyphAt(10, 5 * 8, 104));  // the cursor, real time 0
+  EXPECT_STREQ(line, "]abc");            // the line ends at the cursor again
 
   // A cursor at 100 on a 78-wide line: the text starts at 23, the cursor is last.
   std::memset(line, 'x', sizeof line);
@@ -193,8 +194,8 @@ TEST(ConsoleDraw, PrintsStampTheirNotifyTime) {
     double now;
     bool shown;
   };
-  const Case cases[] = {{"3", 12.5, true}, {"3", 15.5, true}, {"3", 15.6, false},
-                        {"0", 12.51, false}, {"0.5", 12.9, true}};
+  const Case cases[] = {
+      {"3", 12.5, true}, {"3", 15.5, true}, {"3", 15.6, false}, {"0", 12.51, false}, {"0.5", 12.9, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.notify_time) + " at " + std::to_string(c.now));
     Cvar_Set("con_notifytime", c.notify_time);

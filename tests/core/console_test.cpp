@@ -128,7 +128,9 @@ TEST(ConsoleText, LeadingByteTwoHighlightsTheLine) {
 
   // A leading byte 1 highlights too (and sounds the chat tone).
   Con_PrintFormatted("\n");
-  Con_PrintFormatted("\x01" "a");
+  Con_PrintFormatted(
+      "\x01"
+      "a");
   EXPECT_EQ(Line(0), Padded("\xe1"));
 
   // A byte 2 anywhere else is stored as it is.

@@ -13,15 +13,13 @@
 
 namespace {
 
-std::string RunLine(const std::string& line)
-{
+std::string RunLine(const std::string& line) {
   testing::internal::CaptureStdout();
   Cmd_ExecuteLine(line.c_str(), COMMAND_FROM_LOCAL);
   return testing::internal::GetCapturedStdout();
 }
 
-TEST(ConsoleVariables, TextsReadAsNumbers)
-{
+TEST(ConsoleVariables, TextsReadAsNumbers) {
   TestCommands_Start();
   static console_variable number{"number", "0x10"};
   Cvar_RegisterVariable(&number);
@@ -51,8 +49,7 @@ TEST(ConsoleVariables, TextsReadAsNumbers)
   EXPECT_STREQ(Cvar_GetString("missing"), "");
 }
 
-TEST(ConsoleVariables, SetFloatWritesSixDecimalsWithoutCuttingLargeNumbers)
-{
+TEST(ConsoleVariables, SetFloatWritesSixDecimalsWithoutCuttingLargeNumbers) {
   TestCommands_Start();
   static console_variable number{"number", "0"};
   Cvar_RegisterVariable(&number);
@@ -68,8 +65,7 @@ TEST(ConsoleVariables, SetFloatWritesSixDecimalsWithoutCuttingLargeNumbers)
   EXPECT_FLOAT_EQ(number.value, 3.0e38f);
 }
 
-TEST(ConsoleVariables, SettingByNameAndTheConsoleSyntax)
-{
+TEST(ConsoleVariables, SettingByNameAndTheConsoleSyntax) {
   TestCommands_Start();
   static console_variable skill{"skill", "1"};
   Cvar_RegisterVariable(&skill);
@@ -89,8 +85,7 @@ TEST(ConsoleVariables, SettingByNameAndTheConsoleSyntax)
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cvar_Set: variable nope not found\n");
 }
 
-TEST(ConsoleVariables, RegistrationRefusesDuplicatesAndCommandNames)
-{
+TEST(ConsoleVariables, RegistrationRefusesDuplicatesAndCommandNames) {
   TestCommands_Start();
   static console_variable first{"dup", "1"};
   static console_variable second{"dup", "2"};
@@ -119,13 +114,11 @@ TEST(ConsoleVariables, RegistrationRefusesDuplicatesAndCommandNames)
 
 std::vector<std::string> announced;
 
-void RecordAnnouncement(const console_variable* variable)
-{
+void RecordAnnouncement(const console_variable* variable) {
   announced.push_back(std::string(variable->name) + "=" + variable->text);
 }
 
-TEST(ConsoleVariables, OnlyRealChangesOfServerVariablesAreAnnounced)
-{
+TEST(ConsoleVariables, OnlyRealChangesOfServerVariablesAreAnnounced) {
   TestCommands_Start();
   static console_variable gravity{"gravity", "800", 0, 1};
   static console_variable local{"local", "1"};
@@ -143,8 +136,7 @@ TEST(ConsoleVariables, OnlyRealChangesOfServerVariablesAreAnnounced)
   EXPECT_EQ(announced, (std::vector<std::string>{"gravity=100", "gravity=100.000000"}));
 }
 
-TEST(ConsoleVariables, ArchivedVariablesWriteAsConfigurationLines)
-{
+TEST(ConsoleVariables, ArchivedVariablesWriteAsConfigurationLines) {
   TestCommands_Start();
   static console_variable name{"_cl_name", "player", 1};
   static console_variable hidden{"hidden", "x"};
@@ -159,8 +151,7 @@ TEST(ConsoleVariables, ArchivedVariablesWriteAsConfigurationLines)
   Cvar_WriteArchived(stream);
   std::rewind(stream);
   std::string written;
-  for (int c; (c = std::fgetc(stream)) != EOF;)
-    written += static_cast<char>(c);
+  for (int c; (c = std::fgetc(stream)) != EOF;) written += static_cast<char>(c);
   std::fclose(stream);
 
   EXPECT_EQ(written, "sensitivity \"3\"\n_cl_name \"a b\"\n");

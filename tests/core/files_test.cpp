@@ -34,21 +34,26 @@ TEST(FilesSearch, NewestArchiveBeatsOlderOnesAndTheLooseFile) {
       {true, true, false, "pak0"},
       {false, true, true, "pak1"},
       {true, false, false, "loose"},
-      {true, false, true, "loose"},  // without pak0 the series stops: pak1 is never opened
+      {true, false, true, "loose"},  // without pak0 the series stops: pak1 is
+                                     // never opened
       {false, false, true, "<null>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.loose << c.pak0 << c.pak1);
-    EXPECT_EXIT({
-      const std::string mass = MakeMass();
-      if (c.loose) TestFiles_WriteBytes(mass + "/ov1/a.txt", "loose");
-      if (c.pak0) TestFiles_WriteBytes(mass + "/ov1/pak0.pak", TestFiles_PackBytes({{"a.txt", "pak0"}, {"b", "0"}}));
-      if (c.pak1) TestFiles_WriteBytes(mass + "/ov1/pak1.pak", TestFiles_PackBytes({{"a.txt", "pak1"}}));
-      TestFiles_Start(mass);
-      const std::string got = Text(COM_LoadToHunk("a.txt"));
-      const int expected_size = got == "<null>" ? -1 : static_cast<int>(got.size());
-      std::exit(got == c.expected && last_file_size == expected_size ? 0 : 2);
-    }, testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+          const std::string mass = MakeMass();
+          if (c.loose) TestFiles_WriteBytes(mass + "/ov1/a.txt", "loose");
+          if (c.pak0)
+            TestFiles_WriteBytes(mass + "/ov1/pak0.pak",
+                                 TestFiles_PackBytes({{"a.txt", "pak0"}, {"b", "0"}}));
+          if (c.pak1) TestFiles_WriteBytes(mass + "/ov1/pak1.pak", TestFiles_PackBytes({{"a.txt", "pak1"}}));
+          TestFiles_Start(mass);
+          const std::string got = Text(COM_LoadToHunk("a.txt"));
+          const int expected_size = got == "<null>" ? -1 : static_cast<int>(got.size());
+          std::exit(got == c.expected && last_file_size == expected_size ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
   }
 }
 
@@ -85,12 +90,15 @@ TEST(FilesSearch, GameAndPathDirectoriesComeFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments[0] + " " + c.arguments.back());
-    EXPECT_EXIT({
-      TestFiles_Start(mass, c.arguments);
-      const bool ok = Text(COM_LoadToHunk("a.txt")) == c.a_txt &&
-                      Text(COM_LoadToHunk("only-base.txt")) == c.only_base && com_gamedir == c.game_directory;
-      std::exit(ok ? 0 : 2);
-    }, testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+          TestFiles_Start(mass, c.arguments);
+          const bool ok = Text(COM_LoadToHunk("a.txt")) == c.a_txt &&
+                          Text(COM_LoadToHunk("only-base.txt")) == c.only_base &&
+                          com_gamedir == c.game_directory;
+          std::exit(ok ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
   }
 }
 
@@ -107,11 +115,13 @@ TEST(FilesSearch, OverLongGameFoldersAreRefusedAndSaid) {
       {{"-game", long_game}, "Search path too long: ./" + long_game + "\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT({
-      KELVO_TO_STDERR();
-      TestFiles_Start(MakeMass(), c.arguments);
-      std::exit(std::string(com_gamedir) == "mass:/ov1" ? 0 : 2);
-    }, testing::ExitedWithCode(0), testing::HasSubstr(c.printed));
+    EXPECT_EXIT(
+        {
+          KELVO_TO_STDERR();
+          TestFiles_Start(MakeMass(), c.arguments);
+          std::exit(std::string(com_gamedir) == "mass:/ov1" ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), testing::HasSubstr(c.printed));
   }
 }
 
@@ -154,7 +164,12 @@ TEST(FilesSearch, MissingFilesAndLookupOutputs) {
   EXPECT_EQ(Sys_ReadHandle(handle, bytes, 6), 6);
   EXPECT_EQ(std::string(bytes, 6), "member");
 
-  EXPECT_SYS_ERROR({ std::FILE* f; COM_FindFile("a", &handle, &f); }, "COM_FindFile: both handle and file set");
+  EXPECT_SYS_ERROR(
+      {
+        std::FILE* f;
+        COM_FindFile("a", &handle, &f);
+      },
+      "COM_FindFile: both handle and file set");
   EXPECT_SYS_ERROR(COM_FindFile("a", nullptr, nullptr), "COM_FindFile: neither handle or file set");
 }
 
@@ -186,7 +201,8 @@ TEST(FilesSearch, ProghackSkipsTheNewestEntryForTheGameProgramOnly) {
   const std::string mass = MakeMass();
   TestFiles_WriteBytes(mass + "/ov1/progs.dat", "loose");
   TestFiles_WriteBytes(mass + "/ov1/other", "loose");
-  TestFiles_WriteBytes(mass + "/ov1/pak0.pak", TestFiles_PackBytes({{"progs.dat", "packed"}, {"other", "packed"}}));
+  TestFiles_WriteBytes(mass + "/ov1/pak0.pak",
+                       TestFiles_PackBytes({{"progs.dat", "packed"}, {"other", "packed"}}));
   TestFiles_Start(mass, {"-proghack"});
   EXPECT_EQ(Text(COM_LoadToHunk("progs.dat")), "loose");
   EXPECT_EQ(Text(COM_LoadToHunk("other")), "packed");
@@ -200,8 +216,14 @@ TEST(FilesSearch, NamesThatLeaveTheGameDirectoryAreNeverFound) {
   TestFiles_WriteBytes(mass + "/ov1/sub/ok..txt", "ok");
   TestFiles_Start(mass);
   const std::string absolute = mass + "/secret.txt";
-  const char* refused[] = {"../secret.txt", "sub/../../secret.txt", "..\\secret.txt", absolute.c_str(),
-                           "mass:secret.txt", "host:" , "", "\\secret.txt"};
+  const char* refused[] = {"../secret.txt",
+                           "sub/../../secret.txt",
+                           "..\\secret.txt",
+                           absolute.c_str(),
+                           "mass:secret.txt",
+                           "host:",
+                           "",
+                           "\\secret.txt"};
   for (const char* name : refused) {
     int handle;
     EXPECT_EQ(COM_OpenFileHandle(name, &handle), -1) << name;
@@ -218,40 +240,42 @@ TEST(FilesLoad, EveryMemoryKindHoldsTheFileAndATerminator) {
   for (const std::string& contents : {std::string("hello"), std::string()}) {
     for (int kind = LOAD_ZONE; kind <= LOAD_BUFFER; kind++) {
       SCOPED_TRACE(testing::Message() << "kind " << kind << " size " << contents.size());
-      EXPECT_EXIT({
-        const std::string mass = MakeMass();
-        TestFiles_MakeDirectories(mass + "/ov1/maps");
-        TestFiles_WriteBytes(mass + "/ov1/maps/x.txt", contents);
-        TestFiles_Start(mass);
-        const int low = Hunk_GetLowMark();
-        cache_user user{};
-        byte buffer[64];
-        byte* data = nullptr;
-        bool where = false;
-        switch (kind) {
-          case LOAD_CACHE:
-            data = COM_LoadToCache("maps/x.txt", &user);
-            where = data == user.data && Cache_HeaderOf(&user)->name == std::string("x");
-            break;
-          case LOAD_BUFFER:
-            data = COM_LoadToBuffer("maps/x.txt", buffer, sizeof buffer);
-            where = data == buffer;
-            break;
-          default:
-            data = COM_LoadFile("maps/x.txt", kind);
-            if (kind == LOAD_HUNK) {
-              const hunk_header* header = reinterpret_cast<const hunk_header*>(data) - 1;
-              where = Hunk_GetLowMark() > low && std::strncmp(header->name, "x", HUNK_NAME_LENGTH) == 0;
-            } else if (kind == LOAD_TEMPORARY) {
-              where = memory_state.temporary_active && Hunk_GetLowMark() == low;
-            } else {
-              where = Hunk_GetLowMark() == low && !memory_state.temporary_active;
+      EXPECT_EXIT(
+          {
+            const std::string mass = MakeMass();
+            TestFiles_MakeDirectories(mass + "/ov1/maps");
+            TestFiles_WriteBytes(mass + "/ov1/maps/x.txt", contents);
+            TestFiles_Start(mass);
+            const int low = Hunk_GetLowMark();
+            cache_user user{};
+            byte buffer[64];
+            byte* data = nullptr;
+            bool where = false;
+            switch (kind) {
+              case LOAD_CACHE:
+                data = COM_LoadToCache("maps/x.txt", &user);
+                where = data == user.data && Cache_HeaderOf(&user)->name == std::string("x");
+                break;
+              case LOAD_BUFFER:
+                data = COM_LoadToBuffer("maps/x.txt", buffer, sizeof buffer);
+                where = data == buffer;
+                break;
+              default:
+                data = COM_LoadFile("maps/x.txt", kind);
+                if (kind == LOAD_HUNK) {
+                  const hunk_header* header = reinterpret_cast<const hunk_header*>(data) - 1;
+                  where = Hunk_GetLowMark() > low && std::strncmp(header->name, "x", HUNK_NAME_LENGTH) == 0;
+                } else if (kind == LOAD_TEMPORARY) {
+                  where = memory_state.temporary_active && Hunk_GetLowMark() == low;
+                } else {
+                  where = Hunk_GetLowMark() == low && !memory_state.temporary_active;
+                }
             }
-        }
-        const bool ok = data && where && std::memcmp(data, contents.data(), contents.size()) == 0 &&
-                        data[contents.size()] == 0 && last_file_size == static_cast<int>(contents.size());
-        std::exit(ok ? 0 : 2);
-      }, testing::ExitedWithCode(0), "");
+            const bool ok = data && where && std::memcmp(data, contents.data(), contents.size()) == 0 &&
+                            data[contents.size()] == 0 && last_file_size == static_cast<int>(contents.size());
+            std::exit(ok ? 0 : 2);
+          },
+          testing::ExitedWithCode(0), "");
     }
   }
 }
@@ -281,20 +305,34 @@ TEST(FilesLoadDeathTest, BadKindsAndShortReadsAreFatal) {
     TestFiles_Start(mass);
     return mass;
   };
-  EXPECT_SYS_ERROR({ start(); COM_LoadFile("a.txt", 5); }, "COM_LoadFile: bad usehunk");
-  EXPECT_SYS_ERROR({ start(); COM_LoadFile("a.txt", -1); }, "COM_LoadFile: bad usehunk");
+  EXPECT_SYS_ERROR(
+      {
+        start();
+        COM_LoadFile("a.txt", 5);
+      },
+      "COM_LoadFile: bad usehunk");
+  EXPECT_SYS_ERROR(
+      {
+        start();
+        COM_LoadFile("a.txt", -1);
+      },
+      "COM_LoadFile: bad usehunk");
   // The archive shrinks while it is open: the member's bytes are no longer there.
-  EXPECT_SYS_ERROR({
-    const std::string mass = start();
-    std::filesystem::resize_file(mass + "/ov1/pak0.pak", 14);
-    COM_LoadToHunk("a.txt");
-  }, "COM_LoadFile: read 2 of 5 bytes of a.txt");
+  EXPECT_SYS_ERROR(
+      {
+        const std::string mass = start();
+        std::filesystem::resize_file(mass + "/ov1/pak0.pak", 14);
+        COM_LoadToHunk("a.txt");
+      },
+      "COM_LoadFile: read 2 of 5 bytes of a.txt");
   // The device stops answering seeks: reading on would give the wrong bytes.
-  EXPECT_SYS_ERROR({
-    start();
-    Sim_FailSeeksOn("mass:/ov1/pak0.pak");
-    COM_LoadToHunk("a.txt");
-  }, "COM_FindFile: couldn't seek to a.txt in mass:/ov1/pak0.pak");
+  EXPECT_SYS_ERROR(
+      {
+        start();
+        Sim_FailSeeksOn("mass:/ov1/pak0.pak");
+        COM_LoadToHunk("a.txt");
+      },
+      "COM_FindFile: couldn't seek to a.txt in mass:/ov1/pak0.pak");
 }
 
 TEST(FilesLoadDeathTest, TemporaryBlockThatDoesNotFitIsFatal) {
@@ -329,8 +367,7 @@ TEST(FilesWrite, WriteThenReadBack) {
 }
 
 TEST(FilesWrite, AFailedWriteIsReportedAsAFailure) {
-  if (!TestFiles_Exists("/dev/full"))
-    GTEST_SKIP() << "no /dev/full here";
+  if (!TestFiles_Exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   TestFiles_Start(MakeMass());
   std::strcpy(com_gamedir, "/dev");  // every write to /dev/full fails for want of space
   testing::internal::CaptureStdout();
@@ -387,11 +424,13 @@ TEST(FilesWrite, CacheDirectoryFromTheSwitch) {
       {{"-cachedir", too_long}, "", "Cache directory too long: " + too_long + "\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT({
-      KELVO_TO_STDERR();
-      TestFiles_Start(MakeMass(), c.arguments);
-      std::exit(std::string(com_cachedir) == c.cache_directory ? 0 : 2);
-    }, testing::ExitedWithCode(0), testing::HasSubstr(c.printed));
+    EXPECT_EXIT(
+        {
+          KELVO_TO_STDERR();
+          TestFiles_Start(MakeMass(), c.arguments);
+          std::exit(std::string(com_cachedir) == c.cache_directory ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), testing::HasSubstr(c.printed));
   }
 }
 
@@ -438,7 +477,8 @@ TEST(FilesPack, LongMemberNamesAreCutAtTheirField) {
 TEST(FilesPackDeathTest, MalformedArchivesAreFatal) {
   const std::string good = TestFiles_PackBytes({{"a", "abc"}, {"b", "defg"}});
   const int directory = 12 + 7;  // the directory follows the data
-  const std::string too_many = TestFiles_PackBytes(std::vector<TestPackMember>(MAX_FILES_IN_PACK + 1, {"x", ""}));
+  const std::string too_many =
+      TestFiles_PackBytes(std::vector<TestPackMember>(MAX_FILES_IN_PACK + 1, {"x", ""}));
   struct {
     const char* what;
     std::string bytes;
@@ -447,14 +487,17 @@ TEST(FilesPackDeathTest, MalformedArchivesAreFatal) {
       {"bad identifier", "PACX" + good.substr(4), "mass:/ov1/pak0.pak is not a packfile"},
       {"shorter than a header", "PACK", "mass:/ov1/pak0.pak is not a packfile"},
       {"2049 entries", too_many, "mass:/ov1/pak0.pak has 2049 files"},
-      {"negative directory length", good, "COM_OpenPack: mass:/ov1/pak0.pak has a directory outside the file"},
+      {"negative directory length", good,
+       "COM_OpenPack: mass:/ov1/pak0.pak has a directory outside the file"},
       {"directory past the end", good, "COM_OpenPack: mass:/ov1/pak0.pak has a directory outside the file"},
-      {"negative directory offset", good, "COM_OpenPack: mass:/ov1/pak0.pak has a directory outside the file"},
+      {"negative directory offset", good,
+       "COM_OpenPack: mass:/ov1/pak0.pak has a directory outside the file"},
       {"member past the end", good, "COM_OpenPack: b in mass:/ov1/pak0.pak lies outside the file"},
       {"member length of -1", good, "COM_OpenPack: a in mass:/ov1/pak0.pak lies outside the file"},
       {"negative member position", good, "COM_OpenPack: a in mass:/ov1/pak0.pak lies outside the file"},
       // Names from a damaged directory are printed escaped, or by entry number.
-      {"member name with control bytes", TestFiles_PackBytes({{"a", "abc"}, {std::string("b\n\x01\\"), "defg"}}),
+      {"member name with control bytes",
+       TestFiles_PackBytes({{"a", "abc"}, {std::string("b\n\x01\\"), "defg"}}),
        "COM_OpenPack: b\\x0a\\x01\\x5c in mass:/ov1/pak0.pak lies outside the file"},
       {"empty member name", TestFiles_PackBytes({{"a", "abc"}, {"", "defg"}}),
        "COM_OpenPack: #1 in mass:/ov1/pak0.pak lies outside the file"},
@@ -469,11 +512,13 @@ TEST(FilesPackDeathTest, MalformedArchivesAreFatal) {
   cases[10].bytes.replace(directory + 64 + 56, 4, TestFiles_Long(static_cast<int>(good.size())));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_SYS_ERROR({
-      const std::string mass = MakeMass();
-      TestFiles_WriteBytes(mass + "/ov1/pak0.pak", c.bytes);
-      TestFiles_Start(mass);
-    }, c.message);
+    EXPECT_SYS_ERROR(
+        {
+          const std::string mass = MakeMass();
+          TestFiles_WriteBytes(mass + "/ov1/pak0.pak", c.bytes);
+          TestFiles_Start(mass);
+        },
+        c.message);
   }
 }
 

@@ -102,7 +102,8 @@ TEST(Hunk, FailedHighAllocationPrintsAndKeepsTheMark) {
   void* data = Hunk_HighAllocName(request, "big");
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(data, nullptr);
-  EXPECT_THAT(printed, testing::HasSubstr("Hunk_HighAlloc: failed on " + std::to_string(request + 16) + " bytes\n"));
+  EXPECT_THAT(printed,
+              testing::HasSubstr("Hunk_HighAlloc: failed on " + std::to_string(request + 16) + " bytes\n"));
   EXPECT_EQ(Hunk_GetHighMark(), high);
   EXPECT_EQ(Hunk_GetLowMark(), low);
 }
@@ -174,17 +175,18 @@ const FatalCase kFatal[] = {
     // Rounded up to 16 bytes, these would pass the int limit or go negative.
     {"temporary near the int limit", [] { Hunk_AllocTemporary(2147483647); },
      "Hunk_AllocTemporary: bad size: 2147483647"},
-    {"temporary of a negative size", [] { Hunk_AllocTemporary(-5); },
-     "Hunk_AllocTemporary: bad size: -5"},
+    {"temporary of a negative size", [] { Hunk_AllocTemporary(-5); }, "Hunk_AllocTemporary: bad size: -5"},
 };
 
 TEST(HunkDeathTest, FatalMessages) {
   for (const FatalCase& c : kFatal) {
     SCOPED_TRACE(c.label);
-    EXPECT_SYS_ERROR({
-      TestMemory_Start(kMemory);
-      c.action();
-    }, c.message);
+    EXPECT_SYS_ERROR(
+        {
+          TestMemory_Start(kMemory);
+          c.action();
+        },
+        c.message);
   }
 }
 
@@ -202,9 +204,24 @@ TEST(HunkDeathTest, CheckFindsDamagedHeaders) {
   Hunk_Check();
   hunk_header* damaged = reinterpret_cast<hunk_header*>(memory_state.base + low);
 
-  EXPECT_SYS_ERROR({ damaged->sentinel = 0; Hunk_Check(); }, "Hunk_Check: trahsed sentinal");
-  EXPECT_SYS_ERROR({ damaged->size = 8; Hunk_Check(); }, "Hunk_Check: bad size");
-  EXPECT_SYS_ERROR({ damaged->size = memory_state.size; Hunk_Check(); }, "Hunk_Check: bad size");
+  EXPECT_SYS_ERROR(
+      {
+        damaged->sentinel = 0;
+        Hunk_Check();
+      },
+      "Hunk_Check: trahsed sentinal");
+  EXPECT_SYS_ERROR(
+      {
+        damaged->size = 8;
+        Hunk_Check();
+      },
+      "Hunk_Check: bad size");
+  EXPECT_SYS_ERROR(
+      {
+        damaged->size = memory_state.size;
+        Hunk_Check();
+      },
+      "Hunk_Check: bad size");
 }
 
 }  // namespace

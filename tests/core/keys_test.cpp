@@ -26,14 +26,14 @@ struct KeyEvent {
 struct KeyCase {
   const char* what;
   key_destination destination;
-  bool forced_up;       // the console fills the screen
-  bool team;            // the chat line goes to say_team
-  const char* typed;    // pressed and released one by one first (no shift)
-  bool shift;           // SHIFT held around the events
+  bool forced_up;     // the console fills the screen
+  bool team;          // the chat line goes to say_team
+  const char* typed;  // pressed and released one by one first (no shift)
+  bool shift;         // SHIFT held around the events
   std::vector<KeyEvent> events;
-  const char* commands;       // command text queued by the events
-  const char* line;           // console edit line after, or null
-  const char* chat;           // chat text after, or null
+  const char* commands;  // command text queued by the events
+  const char* line;      // console edit line after, or null
+  const char* chat;      // chat text after, or null
   key_destination destination_after;
 };
 
@@ -63,6 +63,7 @@ class Keys : public ::testing::Test {
 
 TEST_F(Keys, EventsGoByDestination) {
   constexpr key_destination G = key_game, C = key_console, M = key_message, U = key_menu;
+  // clang-format off
   const KeyCase cases[] = {
       {"button press", G, false, false, "", false, {{K_MOUSE1, true}}, "+attack 200\n", nullptr, nullptr, G},
       {"button press and release", G, false, false, "", false, {{K_MOUSE1, true}, {K_MOUSE1, false}},
@@ -108,6 +109,7 @@ TEST_F(Keys, EventsGoByDestination) {
       {"other keys in a menu run nothing", U, false, false, "", false, {{'a', true}, {K_MOUSE1, true}}, "", "]",
        nullptr, U},
   };
+  // clang-format on
 
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,11 +209,8 @@ TEST_F(Keys, CompletionFindsCommandsThenVariables) {
     const char* line;
   };
   const Completion cases[] = {
-      {"chan", "]changelevel "},
-      {"zoo", "]zoo"},
-      {"con_n", "]con_notifytime "},
-      {"nosuch", "]nosuch"},
-      {"", "]"},
+      {"chan", "]changelevel "}, {"zoo", "]zoo"}, {"con_n", "]con_notifytime "},
+      {"nosuch", "]nosuch"},     {"", "]"},
   };
   for (const Completion& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -26,9 +26,17 @@ TEST(Maths, SaturateToIntTruncatesAndClamps) {
     double value;
     int expected;
   } cases[] = {
-      {2.7, 2},           {-2.7, -2},          {2147483647.9, INT_MAX}, {2147483648.0, INT_MAX},
-      {-2147483648.9, INT_MIN}, {-2147483649.0, INT_MIN}, {1e30, INT_MAX}, {-1e30, INT_MIN},
-      {Inf, INT_MAX},     {-Inf, INT_MIN},     {NaN, 0},
+      {2.7, 2},
+      {-2.7, -2},
+      {2147483647.9, INT_MAX},
+      {2147483648.0, INT_MAX},
+      {-2147483648.9, INT_MIN},
+      {-2147483649.0, INT_MIN},
+      {1e30, INT_MAX},
+      {-1e30, INT_MIN},
+      {Inf, INT_MAX},
+      {-Inf, INT_MIN},
+      {NaN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(SaturateToInt(c.value), c.expected) << c.value;
 }
@@ -50,12 +58,12 @@ TEST(Maths, WrapAngle360) {
       {-90, 270},
       {359.999f, 359.9945068359375f},
       {720.5f, 0.4998779296875f},
-      {0.0027f, 0},                     // below one step
-      {10.003f, 9.99755859375f},        // a positive angle rounds down
-      {-1, 359.000244140625f},          // a negative one rounds up before the wrap
+      {0.0027f, 0},               // below one step
+      {10.003f, 9.99755859375f},  // a positive angle rounds down
+      {-1, 359.000244140625f},    // a negative one rounds up before the wrap
       {-0.001f, 0},
       {180, 180},
-      {1e30f, 359.9945068359375f},      // out of range saturates: defined, not garbage
+      {1e30f, 359.9945068359375f},  // out of range saturates: defined, not garbage
   };
   for (const Case& c : cases) EXPECT_EQ(WrapAngle360(c.angle), c.expected) << c.angle;
   EXPECT_EQ(WrapAngle360(std::numeric_limits<float>::quiet_NaN()), 0);
@@ -66,7 +74,7 @@ TEST(Maths, FloorDivModTable) {
     double numerator, denominator;
     int quotient, remainder;
   } cases[] = {
-      {-7, 2, -4, 1}, {-8, 2, -4, 0}, {7, 2, 3, 1}, {0, 5, 0, 0},
+      {-7, 2, -4, 1}, {-8, 2, -4, 0}, {7, 2, 3, 1},   {0, 5, 0, 0},
       {-1, 3, -1, 2}, {7.5, 2, 3, 1}, {-3, 7, -1, 4}, {1000000, 1, 1000000, 0},
   };
   for (const Case& c : cases) {
@@ -103,9 +111,9 @@ TEST(Maths, BoxOnPlaneSideFastAndTheAxialTie) {
     float distance;
     int fast, general;
   } cases[] = {
-      {-1, 1, 1}, {0, 1, 1},   // minimum on the plane: in front for both
-      {5, 3, 3},               // straddling
-      {10, 2, 3},              // maximum on the plane: the shortcut says behind
+      {-1, 1, 1}, {0, 1, 1},  // minimum on the plane: in front for both
+      {5, 3, 3},              // straddling
+      {10, 2, 3},             // maximum on the plane: the shortcut says behind
       {11, 2, 2},
   };
   for (const Case& c : cases) {
@@ -125,14 +133,11 @@ TEST(Maths, BoxOnPlaneSideUsesTheSignBitsForAnyPlane) {
     int expected;
   } cases[] = {
       {{0.6f, 0.8f, 0}, 1.3f, 0, 1 | 2},  // corners reach 1.4 and -1.4
-      {{0.6f, 0.8f, 0}, 1.5f, 0, 2},
-      {{0.6f, 0.8f, 0}, -1.5f, 0, 1},
-      {{-0.6f, 0.8f, 0}, 1.5f, 1, 2},
-      {{-0.6f, 0.8f, 0}, -1.3f, 1, 1 | 2},
-      {{-0.6f, -0.8f, 0}, -1.5f, 3, 1},
-      {{0, 0, -1}, 0.5f, 4, 1 | 2},
-      {{0, 0, -1}, -1.0f, 4, 1},           // near corner on the plane: in front only
-      {{0, 0, -1}, 1.0f, 4, 1 | 2},        // far corner on the plane: both sides
+      {{0.6f, 0.8f, 0}, 1.5f, 0, 2},     {{0.6f, 0.8f, 0}, -1.5f, 0, 1},
+      {{-0.6f, 0.8f, 0}, 1.5f, 1, 2},    {{-0.6f, 0.8f, 0}, -1.3f, 1, 1 | 2},
+      {{-0.6f, -0.8f, 0}, -1.5f, 3, 1},  {{0, 0, -1}, 0.5f, 4, 1 | 2},
+      {{0, 0, -1}, -1.0f, 4, 1},     // near corner on the plane: in front only
+      {{0, 0, -1}, 1.0f, 4, 1 | 2},  // far corner on the plane: both sides
       {{0, 0, -1}, 1.5f, 4, 2},
   };
   for (const Case& c : cases) {
@@ -153,9 +158,9 @@ TEST(Maths, ReciprocalFixed16) {
     int x;
     int expected;
   } cases[] = {
-      {-5, -1},   {0, -1},          {255, -1},        {1024, 1 << 30},
+      {-5, -1},          {0, -1},           {255, -1},         {1024, 1 << 30},
       {3000, 366503876}, {65536, 16777216}, {513, 2143297520},  // the first x whose result fits
-      {256, INT_MAX},    // 2^32: beyond int, saturates
+      {256, INT_MAX},                                           // 2^32: beyond int, saturates
   };
   for (const Case& c : cases) EXPECT_EQ(ReciprocalFixed16(c.x), c.expected) << c.x;
 }
@@ -163,16 +168,16 @@ TEST(Maths, ReciprocalFixed16) {
 TEST(Maths, IntLog2) {
   struct Case {
     int n, expected;
-  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {7, 2}, {8, 3},
-               {255, 7}, {256, 8}, {INT_MAX, 30}, {-5, 0}};
+  } cases[] = {{0, 0}, {1, 0},   {2, 1},   {3, 1},        {4, 2}, {7, 2},
+               {8, 3}, {255, 7}, {256, 8}, {INT_MAX, 30}, {-5, 0}};
   for (const Case& c : cases) EXPECT_EQ(IntLog2(c.n), c.expected) << c.n;
 }
 
 TEST(Maths, GreatestCommonDivisor) {
   struct Case {
     int a, b, expected;
-  } cases[] = {{8, 2, 2}, {2, 8, 2}, {0, 5, 5}, {5, 0, 5}, {0, 0, 0},
-               {12, 18, 6}, {17, 5, 1}, {INT_MAX, INT_MAX, INT_MAX}};
+  } cases[] = {{8, 2, 2}, {2, 8, 2},   {0, 5, 5},  {5, 0, 5},
+               {0, 0, 0}, {12, 18, 6}, {17, 5, 1}, {INT_MAX, INT_MAX, INT_MAX}};
   for (const Case& c : cases) EXPECT_EQ(GreatestCommonDivisor(c.a, c.b), c.expected) << c.a << "," << c.b;
 }
 
@@ -222,10 +227,9 @@ TEST(Maths, AnglesToVectors) {
     vector3 angles;
     vector3 forward, right, up;
   } cases[] = {
-      {{0, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
-      {{0, 90, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
-      {{90, 0, 0}, {0, 0, -1}, {0, -1, 0}, {1, 0, 0}},   // positive pitch looks down
-      {{0, 0, 90}, {1, 0, 0}, {0, 0, -1}, {0, -1, 0}},   // roll
+      {{0, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},   {{0, 90, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+      {{90, 0, 0}, {0, 0, -1}, {0, -1, 0}, {1, 0, 0}},  // positive pitch looks down
+      {{0, 0, 90}, {1, 0, 0}, {0, 0, -1}, {0, -1, 0}},  // roll
       {{0, 180, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
   };
   for (const Case& c : cases) {
@@ -265,7 +269,7 @@ TEST(Maths, MakePerpendicularPicksTheSmallestAxis) {
   struct Case {
     vector3 direction, expected;
   } cases[] = {
-      {{0, 0, 1}, {1, 0, 0}},     // a tie keeps the lower axis
+      {{0, 0, 1}, {1, 0, 0}},  // a tie keeps the lower axis
       {{1, 0, 0}, {0, 1, 0}},
       {{0.6f, 0.8f, 0}, {0, 0, 1}},
       {{0.6f, 0, 0.8f}, {0, 1, 0}},
@@ -289,7 +293,7 @@ TEST(Maths, RotateAboutAxisTurnsRightHanded) {
       {{0, 0, 1}, {1, 0, 0}, -90, {0, -1, 0}},
       {{1, 0, 0}, {0, 1, 0}, 90, {0, 0, 1}},
       {{0, 1, 0}, {0, 0, 1}, 90, {1, 0, 0}},
-      {{0, 0, 1}, {0, 0, 5}, 37, {0, 0, 5}},          // a point on the axis stays
+      {{0, 0, 1}, {0, 0, 5}, 37, {0, 0, 5}},  // a point on the axis stays
       {{third, third, third}, {1, 0, 0}, 120, {0, 1, 0}},
       {{0, 0, 1}, {3, 4, 2}, 90, {-4, 3, 2}},
   };

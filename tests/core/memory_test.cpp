@@ -14,7 +14,8 @@ namespace {
 constexpr int kMemory = 1 << 20;
 
 const hunk_header* ZoneHeader() {
-  return reinterpret_cast<const hunk_header*>(reinterpret_cast<const byte*>(memory_state.zone) - sizeof(hunk_header));
+  return reinterpret_cast<const hunk_header*>(reinterpret_cast<const byte*>(memory_state.zone) -
+                                              sizeof(hunk_header));
 }
 
 TEST(Memory, StartsWithEmptyEndsAndTheZoneOnTheHunk) {
@@ -62,10 +63,12 @@ TEST(MemoryDeathTest, BadZoneSizesAreFatal) {
   for (const BadZoneCase& c : kBadZones) {
     SCOPED_TRACE(c.value ? c.value : "(last)");
     const char* argv[] = {"kelvo", "-zone", c.value};
-    EXPECT_SYS_ERROR({
-      COM_SetupArguments(c.value ? 3 : 2, argv);
-      TestMemory_Start(kMemory);
-    }, c.message);
+    EXPECT_SYS_ERROR(
+        {
+          COM_SetupArguments(c.value ? 3 : 2, argv);
+          TestMemory_Start(kMemory);
+        },
+        c.message);
   }
 }
 

@@ -46,9 +46,11 @@ TEST(Msg, WritersProduceTheseBytes) {
       {"angle 90", [](sizebuf* b) { MSG_WriteAngle(b, 90); }, {64}},
       {"angle -90", [](sizebuf* b) { MSG_WriteAngle(b, -90); }, {192}},
       {"angle 359.9", [](sizebuf* b) { MSG_WriteAngle(b, 359.9f); }, {255}},
-      {"angle 2.9", [](sizebuf* b) { MSG_WriteAngle(b, 2.9f); }, {1}},   // whole degrees first (2.9 would give 2)
+      {"angle 2.9",
+       [](sizebuf* b) { MSG_WriteAngle(b, 2.9f); },
+       {1}},  // whole degrees first (2.9 would give 2)
       {"angle 360", [](sizebuf* b) { MSG_WriteAngle(b, 360); }, {0}},
-      {"angle -1", [](sizebuf* b) { MSG_WriteAngle(b, -1); }, {0}},      // -256/360 truncates to 0
+      {"angle -1", [](sizebuf* b) { MSG_WriteAngle(b, -1); }, {0}},  // -256/360 truncates to 0
       {"angle -2", [](sizebuf* b) { MSG_WriteAngle(b, -2); }, {255}},
       {"angle 1e30", [](sizebuf* b) { MSG_WriteAngle(b, 1e30f); }, {((2147483647LL * 256 / 360) & 255)}},
   };
@@ -151,8 +153,8 @@ TEST_F(MsgRead, StringsEndAtNulAt255OrAtTheEnd) {
     int bad_read;
   } cases[] = {
       {{'a', 'b', 0, 'c', 0}, "ab", 3, 0},
-      {{'a', 'b', 255, 'c'}, "ab", 3, 0},   // 255 reads as -1 and ends the string
-      {{'a', 'b'}, "ab", 2, 1},             // the end of the message
+      {{'a', 'b', 255, 'c'}, "ab", 3, 0},  // 255 reads as -1 and ends the string
+      {{'a', 'b'}, "ab", 2, 1},            // the end of the message
       {{0}, "", 1, 0},
       {{}, "", 0, 1},
   };
@@ -182,8 +184,8 @@ TEST_F(MsgRead, ALongStringIsCutAt2047CharactersAndTheRestIsTheNextData) {
 
 TEST(Msg, ByteOrderRoutines) {
   EXPECT_EQ(COM_SwapShort(0x1234), 0x3412);
-  EXPECT_EQ(COM_SwapShort(0x00FF), -256);          // 0xFF00 sign-extended
-  EXPECT_EQ(COM_SwapShort(0x7F0080), -32768);      // only the low two bytes count
+  EXPECT_EQ(COM_SwapShort(0x00FF), -256);      // 0xFF00 sign-extended
+  EXPECT_EQ(COM_SwapShort(0x7F0080), -32768);  // only the low two bytes count
   EXPECT_EQ(COM_KeepShort(0x18000), -32768);
   EXPECT_EQ(COM_KeepShort(0x7FFF), 0x7FFF);
   EXPECT_EQ(COM_SwapLong(0x12345678), 0x78563412);

@@ -116,11 +116,11 @@ TEST(SizeBuf, AppendStringKeepsOneTerminatedString) {
     const char* second;
     std::string expected;
   } cases[] = {
-      {"", 0, "abc", nullptr, std::string("abc\0", 4)},            // empty: no NUL to overwrite
-      {"", 0, "abc", "def", std::string("abcdef\0", 7)},           // joined, one NUL
+      {"", 0, "abc", nullptr, std::string("abc\0", 4)},   // empty: no NUL to overwrite
+      {"", 0, "abc", "def", std::string("abcdef\0", 7)},  // joined, one NUL
       {"", 0, "", "", std::string("\0", 1)},
-      {"xy", 2, "abc", nullptr, std::string("xyabc\0", 6)},        // no trailing NUL: appended
-      {"xy\0", 3, "abc", nullptr, std::string("xyabc\0", 6)},      // trailing NUL overwritten
+      {"xy", 2, "abc", nullptr, std::string("xyabc\0", 6)},    // no trailing NUL: appended
+      {"xy\0", 3, "abc", nullptr, std::string("xyabc\0", 6)},  // trailing NUL overwritten
       {"xy\0", 3, "", nullptr, std::string("xy\0", 3)},
   };
   for (const Case& c : cases) {
@@ -158,8 +158,8 @@ TEST(SizeBuf, AppendStringAfterAnOverflowStartsTheBufferAfresh) {
     const char* text;
     std::string expected;
   } cases[] = {
-      {"0123456789\0", 11, "abcdefgh", std::string("abcdefgh\0", 9)},   // ended in a NUL
-      {"0123456789ab", 12, "abcdefgh", std::string("abcdefgh\0", 9)},   // did not
+      {"0123456789\0", 11, "abcdefgh", std::string("abcdefgh\0", 9)},        // ended in a NUL
+      {"0123456789ab", 12, "abcdefgh", std::string("abcdefgh\0", 9)},        // did not
       {"ab\0", 3, "0123456789abcde", std::string("0123456789abcde\0", 16)},  // exactly fills it
   };
   for (const Case& c : cases) {
@@ -187,7 +187,8 @@ TEST(SizeBuf, AppendStringAfterAnOverflowStartsTheBufferAfresh) {
 
 TEST(SizeBufDeathTest, AppendStringLongerThanTheBufferIsFatal) {
   GuardedBuffer guarded("ab\0", 3);
-  EXPECT_SYS_ERROR(SZ_AppendString(&guarded.buffer, "0123456789abcdef"), "SZ_GetSpace: 17 is > full buffer size");
+  EXPECT_SYS_ERROR(SZ_AppendString(&guarded.buffer, "0123456789abcdef"),
+                   "SZ_GetSpace: 17 is > full buffer size");
 }
 
 }  // namespace

@@ -12,11 +12,22 @@ TEST(ParseInt, Forms) {
     const char* text;
     int value;
   } cases[] = {
-      {"-0x10", -16}, {"12abc", 12}, {"'A", 65},   {"", 0},      {"0XfF", 255},
-      {"-'A", -65},   {" 5", 0},     {"+5", 0},    {"-", 0},     {"'\xff", -1},
+      {"-0x10", -16},
+      {"12abc", 12},
+      {"'A", 65},
+      {"", 0},
+      {"0XfF", 255},
+      {"-'A", -65},
+      {" 5", 0},
+      {"+5", 0},
+      {"-", 0},
+      {"'\xff", -1},
       // Long inputs wrap instead of overflowing.
-      {"4294967297", 1}, {"-2147483648", INT_MIN}, {"2147483648", INT_MIN},
-      {"0x1FFFFFFFF", -1}, {"99999999999999999999", 1661992959},
+      {"4294967297", 1},
+      {"-2147483648", INT_MIN},
+      {"2147483648", INT_MIN},
+      {"0x1FFFFFFFF", -1},
+      {"99999999999999999999", 1661992959},
   };
   for (const Case& c : cases) EXPECT_EQ(COM_ParseInt(c.text), c.value) << '"' << c.text << '"';
 }
@@ -26,9 +37,8 @@ TEST(ParseFloat, Forms) {
     const char* text;
     float value;
   } cases[] = {
-      {"1.25", 1.25f}, {"-.5", -0.5f}, {"1.2.3", 12.3f}, {"0x10", 16.0f},
-      {"'A", 65.0f},   {"7", 7.0f},    {"3.x5", 3.0f},   {"", 0.0f},
-      {"0.1", 0.1f},   {"100.", 100.0f},
+      {"1.25", 1.25f}, {"-.5", -0.5f}, {"1.2.3", 12.3f}, {"0x10", 16.0f}, {"'A", 65.0f},
+      {"7", 7.0f},     {"3.x5", 3.0f}, {"", 0.0f},       {"0.1", 0.1f},   {"100.", 100.0f},
   };
   for (const Case& c : cases) EXPECT_EQ(COM_ParseFloat(c.text), c.value) << '"' << c.text << '"';
 }
@@ -83,7 +93,7 @@ TEST(FileNames, BaseNameIsBoundedByTheBuffer) {
     const char* name;
   } cases[] = {
       {"maps/e1m1.bsp", "e1m1"}, {"progs.dat", "progs"}, {"noextension", "?model?"},
-      {"dir/.bsp", "?model?"},   {"", "?model?"},          {"a/b.c/d.e", "d"},
+      {"dir/.bsp", "?model?"},   {"", "?model?"},        {"a/b.c/d.e", "d"},
   };
   for (const Case& c : cases) {
     char out[MAX_BASE_NAME];
@@ -137,7 +147,7 @@ TEST(StringRoutines, ComparisonsGiveZeroOrMinusOne) {
   EXPECT_EQ(COM_CompareStringN("ab", "ab", 10), 0);
   EXPECT_EQ(COM_CompareStringN("b", "a", 1), -1);
   EXPECT_EQ(COM_CompareStringNoCase("ABC", "abc"), 0);
-  EXPECT_EQ(COM_CompareStringNoCase("[", "{"), -1);   // only 'a'-'z' fold
+  EXPECT_EQ(COM_CompareStringNoCase("[", "{"), -1);  // only 'a'-'z' fold
   EXPECT_EQ(COM_CompareStringNoCase("\xe0", "\xc0"), -1);
   EXPECT_EQ(COM_CompareStringNoCase("b", "A"), -1);
   EXPECT_EQ(COM_CompareStringNoCaseN("MAPx", "mapy", 3), 0);

@@ -73,11 +73,9 @@ TEST(Wad, NormaliseNameWritesExactlySixteenBytes) {
     const char* name;
     const char expected[17];
   } const cases[] = {
-      {"CONCHARS", "conchars\0\0\0\0\0\0\0\0"},
-      {"Num_0", "num_0\0\0\0\0\0\0\0\0\0\0\0"},
+      {"CONCHARS", "conchars\0\0\0\0\0\0\0\0"},     {"Num_0", "num_0\0\0\0\0\0\0\0\0\0\0\0"},
       {"[]{}@^", "[]{}@^\0\0\0\0\0\0\0\0\0\0"},  // only 'A' to 'Z' change
-      {"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnop"},
-      {"", "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"},
+      {"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnop"}, {"", "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"},
   };
   for (const auto& c : cases) {
     char out[20];
@@ -127,25 +125,29 @@ TEST(WadDeathTest, MalformedArchivesAreFatal) {
   ASSERT_EQ(good.size(), static_cast<size_t>(directory + 2 * 32));
   struct {
     const char* what;
-    int at;            // byte offset to overwrite
-    int value;         // little-endian word written there
+    int at;     // byte offset to overwrite
+    int value;  // little-endian word written there
     const char* message;
   } const cases[] = {
       {"lump count beyond the file", 4, 3, "W_LoadWadFile: gfx.wad has a directory outside the file"},
       {"negative lump count", 4, -1, "W_LoadWadFile: gfx.wad has a directory outside the file"},
-      {"directory beyond the file", 8, directory + 1, "W_LoadWadFile: gfx.wad has a directory outside the file"},
+      {"directory beyond the file", 8, directory + 1,
+       "W_LoadWadFile: gfx.wad has a directory outside the file"},
       {"negative directory offset", 8, -12, "W_LoadWadFile: gfx.wad has a directory outside the file"},
-      {"lump position beyond the file", directory, 1000, "W_LoadWadFile: lump raw of gfx.wad lies outside the file"},
+      {"lump position beyond the file", directory, 1000,
+       "W_LoadWadFile: lump raw of gfx.wad lies outside the file"},
       {"negative lump position", directory, -4, "W_LoadWadFile: lump raw of gfx.wad lies outside the file"},
       {"lump size of -1", directory + 8, -1, "W_LoadWadFile: lump raw of gfx.wad lies outside the file"},
-      {"lump size past the end", directory + 8, 100, "W_LoadWadFile: lump raw of gfx.wad lies outside the file"},
+      {"lump size past the end", directory + 8, 100,
+       "W_LoadWadFile: lump raw of gfx.wad lies outside the file"},
       {"picture wider than its lump", 22, 3, "W_LoadWadFile: picture pic of gfx.wad has a bad size"},
       {"negative picture height", 26, -2, "W_LoadWadFile: picture pic of gfx.wad has a bad size"},
       {"huge picture", 22, 0x40000000, "W_LoadWadFile: picture pic of gfx.wad has a bad size"},
       {"picture lump shorter than its header", directory + 32 + 8, 4,
        "W_LoadWadFile: picture pic of gfx.wad has a bad size"},
       // Names from a damaged directory are printed escaped, or by entry number.
-      {"lump name with a line end", directory + 16, 0x000a6172, "W_LoadWadFile: lump ra\\x0a of gfx.wad lies outside the file"},
+      {"lump name with a line end", directory + 16, 0x000a6172,
+       "W_LoadWadFile: lump ra\\x0a of gfx.wad lies outside the file"},
       {"empty lump name", directory + 16, 0, "W_LoadWadFile: lump #0 of gfx.wad lies outside the file"},
   };
   for (const auto& c : cases) {
@@ -153,10 +155,12 @@ TEST(WadDeathTest, MalformedArchivesAreFatal) {
     std::string bytes = good;
     bytes.replace(static_cast<size_t>(c.at), 4, TestFiles_Long(c.value));
     if (c.at == directory + 16) bytes.replace(directory + 8, 4, TestFiles_Long(100));  // and past the end
-    EXPECT_SYS_ERROR({
-      StartWithWad(bytes);
-      W_LoadWadFile("gfx.wad");
-    }, c.message);
+    EXPECT_SYS_ERROR(
+        {
+          StartWithWad(bytes);
+          W_LoadWadFile("gfx.wad");
+        },
+        c.message);
   }
 }
 

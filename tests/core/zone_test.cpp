@@ -78,9 +78,9 @@ TEST(Zone, BlockSizesAndLayout) {
 // A hole of a known size, with only that hole free: a block the size of `hole`
 // allocated between used neighbours and freed again.
 struct SplitCase {
-  int spare;       // bytes of the hole beyond what the request needs
-  int taken;       // size the allocated block gets
-  int rest_free;   // size of the free block left behind (0: none)
+  int spare;      // bytes of the hole beyond what the request needs
+  int taken;      // size the allocated block gets
+  int rest_free;  // size of the free block left behind (0: none)
 };
 const SplitCase kSplits[] = {{0, 232, 0}, {8, 232, 0}, {64, 232, 0}, {72, 160, 72}, {80, 152, 80}};
 
@@ -209,7 +209,12 @@ TEST(ZoneDeathTest, FatalMessages) {
   void* hunk = Hunk_Alloc(64, "notzone");
   EXPECT_SYS_ERROR(Z_Free(nullptr), "Z_Free: NULL pointer");
   EXPECT_SYS_ERROR(Z_Free(static_cast<byte*>(hunk) + 32), "Z_Free: freed a pointer without ZONEID");
-  EXPECT_SYS_ERROR({ Z_Free(data); Z_Free(data); }, "Z_Free: freed a freed pointer");
+  EXPECT_SYS_ERROR(
+      {
+        Z_Free(data);
+        Z_Free(data);
+      },
+      "Z_Free: freed a freed pointer");
   EXPECT_SYS_ERROR(Z_TagMalloc(10, 0), "Z_TagMalloc: tried to use a 0 tag");
   EXPECT_SYS_ERROR(Z_Malloc(DEFAULT_ZONE_SIZE), "Z_Malloc: failed on allocation of 49152 bytes");
   // A negative size fits no block (it would zero-fill far past any).
@@ -226,11 +231,24 @@ TEST(ZoneDeathTest, HeapCheckFindsEachDamage) {
   Z_CheckHeap();
   zone_block* first = BlockOf(a);
   zone_block* second = At(first->next);  // the free one
-  EXPECT_SYS_ERROR({ first->size += 8; Z_Malloc(1); },
-                   "Z_CheckHeap: block size does not touch the next block\n");
-  EXPECT_SYS_ERROR({ second->prev = second->next; Z_Malloc(1); },
-                   "Z_CheckHeap: next block doesn't have proper back link\n");
-  EXPECT_SYS_ERROR({ first->tag = 0; Z_Malloc(1); }, "Z_CheckHeap: two consecutive free blocks\n");
+  EXPECT_SYS_ERROR(
+      {
+        first->size += 8;
+        Z_Malloc(1);
+      },
+      "Z_CheckHeap: block size does not touch the next block\n");
+  EXPECT_SYS_ERROR(
+      {
+        second->prev = second->next;
+        Z_Malloc(1);
+      },
+      "Z_CheckHeap: next block doesn't have proper back link\n");
+  EXPECT_SYS_ERROR(
+      {
+        first->tag = 0;
+        Z_Malloc(1);
+      },
+      "Z_CheckHeap: two consecutive free blocks\n");
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ void Body(const std::uint8_t* data, std::size_t size) {
   for (int i = 1; i <= world->leaf_count && i <= LEAF_EYES; i++) {
     const bsp_leaf& leaf = world->leaves[i];
     vector3 eye;
-    for (int j = 0; j < 3; j++) eye[j] = (static_cast<float>(leaf.mins[j]) + static_cast<float>(leaf.maxs[j])) * 0.5f;
+    for (int j = 0; j < 3; j++)
+      eye[j] = (static_cast<float>(leaf.mins[j]) + static_cast<float>(leaf.maxs[j])) * 0.5f;
     ListSubmodels(world);
     LightAt(eye);
     Fuzz_RenderFrame(eye, {-20.0f + 15.0f * static_cast<float>(i), 100.0f * static_cast<float>(i), 0});

@@ -2,7 +2,8 @@
 // command into the client's state (server information with its precaching of the
 // sample game's level and models, baselines, entity updates, client data, sounds,
 // temporary entities and beams), then the frame's relinking of the entities and
-// beams. The level has no local server, so the keep-alive runs between loads. A malformed message must end in a clean failure, never a crash.
+// beams. The level has no local server, so the keep-alive runs between loads. A malformed message must end in
+// a clean failure, never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

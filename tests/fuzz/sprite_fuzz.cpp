@@ -9,7 +9,9 @@
 
 namespace {
 
-void Body(const std::uint8_t* data, std::size_t size) { Fuzz_LoadModel("progs/fuzz.spr", SPRITE_MAGIC, data, size); }
+void Body(const std::uint8_t* data, std::size_t size) {
+  Fuzz_LoadModel("progs/fuzz.spr", SPRITE_MAGIC, data, size);
+}
 
 }  // namespace
 

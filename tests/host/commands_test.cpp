@@ -486,8 +486,8 @@ TEST(HostCommands, ALevelThatFailsToSpawnFreesTheSlotsForTheNextMap) {
 int ZoneBytesInUse() {
   int used = 0;
   const zone_block* sentinel = &memory_state.zone->block_list;
-  for (const zone_block* b = reinterpret_cast<const zone_block*>(Memory_Address(sentinel->next)); b != sentinel;
-       b = reinterpret_cast<const zone_block*>(Memory_Address(b->next)))
+  for (const zone_block* b = reinterpret_cast<const zone_block*>(Memory_Address(sentinel->next));
+       b != sentinel; b = reinterpret_cast<const zone_block*>(Memory_Address(b->next)))
     if (b->tag) used += b->size;
   return used;
 }
@@ -496,8 +496,13 @@ int ZoneBytesInUse() {
 // cycle is what it was after the first.
 TEST(HostCommands, LevelCyclesKeepMemoryLevel) {
   TestGame_Start();
-  const char* cycles[] = {"changelevel start\n", "restart\n", "map start\n", "save cycle\n",
-                          "load cycle\n",        "kill\n",    "changelevel nowhere\nmap start\n"};
+  const char* cycles[] = {"changelevel start\n",
+                          "restart\n",
+                          "map start\n",
+                          "save cycle\n",
+                          "load cycle\n",
+                          "kill\n",
+                          "changelevel nowhere\nmap start\n"};
   for (const char* cycle : cycles) {
     int low = 0, high = 0, zone = 0;
     for (int i = 0; i < 6; ++i) {

@@ -49,7 +49,8 @@ TEST(HostConsoleView, ConsoleShowsOverTheBackgroundOnTheSampleGame) {
   int changed = 0;
   for (int y = 0; y < height; y++)
     for (int x = 0; x < vid.width; x++)
-      changed += vid.frame_buffer[y * vid.row_bytes + x] != background[static_cast<std::size_t>(y * vid.row_bytes + x)];
+      changed += vid.frame_buffer[y * vid.row_bytes + x] !=
+                 background[static_cast<std::size_t>(y * vid.row_bytes + x)];
   EXPECT_GT(changed, 0);
 
   VID_StorePalette(host_globals.base_palette);

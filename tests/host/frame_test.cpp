@@ -63,9 +63,9 @@ TEST(HostFrame, FrameTimeIsClampedUnlessHostFramerateIsSet) {
     double frame_time;
   };
   const Case cases[] = {
-      {"0", 0.5f, 0.1},       // a slow frame advances the game by 0.1 s only
+      {"0", 0.5f, 0.1},  // a slow frame advances the game by 0.1 s only
       {"0", 0.05f, 0.05},
-      {"0.02", 0.5f, 0.02},   // "host_framerate" wins whatever the time
+      {"0.02", 0.5f, 0.02},  // "host_framerate" wins whatever the time
       {"0.02", 0.015f, 0.02},
   };
   TestHost_StartVariables();
@@ -138,8 +138,18 @@ TEST(HostFrameDeathTest, FailuresOutsideAFrameOrWithoutAClientAreFatal) {
   Cmd_AddCommand("end", [] { Host_EndGame("no client"); });
   TestCommands_SetArguments({"-dedicated"});
   cl_session.state = CONNECTION_DEDICATED;  // as start-up sets it for "-dedicated"
-  EXPECT_SYS_ERROR({ Cbuf_AddText("fail\n"); Host_ProfiledFrame(0.1f); }, "Host_Error: no client\n");
-  EXPECT_SYS_ERROR({ Cbuf_AddText("end\n"); Host_ProfiledFrame(0.1f); }, "Host_EndGame: no client\n");
+  EXPECT_SYS_ERROR(
+      {
+        Cbuf_AddText("fail\n");
+        Host_ProfiledFrame(0.1f);
+      },
+      "Host_Error: no client\n");
+  EXPECT_SYS_ERROR(
+      {
+        Cbuf_AddText("end\n");
+        Host_ProfiledFrame(0.1f);
+      },
+      "Host_EndGame: no client\n");
 }
 
 TEST(HostFrame, ServerProfileReportsEveryThousandFrames) {

@@ -43,8 +43,8 @@ TEST(HostStartup, ClientLimitFollowsTheSwitches) {
   for (const Case& c : cases) {
     TestCommands_SetArguments(c.arguments);
     Host_SetClientLimit();
-    SCOPED_TRACE(c.arguments.empty() ? std::string("(none)") : c.arguments[0] + " " +
-                                           (c.arguments.size() > 1 ? c.arguments[1] : ""));
+    SCOPED_TRACE(c.arguments.empty() ? std::string("(none)")
+                                     : c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
     EXPECT_EQ(svs.max_clients, c.max_clients);
     EXPECT_EQ(svs.client_limit, c.client_limit);
     EXPECT_EQ(Cvar_GetValue("deathmatch"), c.deathmatch);
@@ -134,8 +134,10 @@ TEST(HostStartup, EngineStartsOnTheSampleGameAndRunsFrames) {
   EXPECT_EQ(host_globals.frame_count, 6);
 
   const std::vector<std::string> order = {
-      "Console initialized.\n", "Exe: ", " megabyte heap\n", "========Kelvo Initialized=========\n",
-      "execing kelvo.rc\n",     "execing default.cfg\n",     "from the command line", "typed",
+      "Console initialized.\n", "Exe: ",
+      " megabyte heap\n",       "========Kelvo Initialized=========\n",
+      "execing kelvo.rc\n",     "execing default.cfg\n",
+      "from the command line",  "typed",
   };
   const std::vector<long> at = Positions(output, order);
   for (std::size_t i = 0; i < order.size(); i++) {

@@ -118,7 +118,8 @@ TEST_F(HostVcr, RecordingThatCannotBeCreatedIsReported) {
 }
 
 TEST_F(HostVcr, ArgumentWithoutItsEndIsCutInsideItsLength) {
-  WriteVcr("1RCV" + TestFiles_Long(2) + TestFiles_Long(4) + "-abc" + TestFiles_Long(3) + std::string("xy\0", 3));
+  WriteVcr("1RCV" + TestFiles_Long(2) + TestFiles_Long(4) + "-abc" + TestFiles_Long(3) +
+           std::string("xy\0", 3));
   Host_SetupVcr(Start({"-playback"}));
   EXPECT_EQ(Arguments(), (std::vector<std::string>{"kelvo", "-ab", "xy"}));
 }
@@ -151,8 +152,10 @@ TEST_F(HostVcr, DamagedHeadersStopStartUp) {
 TEST_F(HostVcr, PlaybackStandsAloneAndNeedsItsFile) {
   EXPECT_SYS_ERROR(Host_SetupVcr(Start({"-playback"})), "playback file not found\n");
   WriteVcr("1RCV" + TestFiles_Long(0));
-  EXPECT_SYS_ERROR(Host_SetupVcr(Start({"-playback", "-listen"})), "No other parameters allowed with -playback\n");
-  EXPECT_SYS_ERROR(Host_SetupVcr(Start({"-record", "-playback"})), "No other parameters allowed with -playback\n");
+  EXPECT_SYS_ERROR(Host_SetupVcr(Start({"-playback", "-listen"})),
+                   "No other parameters allowed with -playback\n");
+  EXPECT_SYS_ERROR(Host_SetupVcr(Start({"-record", "-playback"})),
+                   "No other parameters allowed with -playback\n");
 }
 
 // The server's state after a frame, as one line: its time and where each entity

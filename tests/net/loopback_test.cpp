@@ -18,8 +18,7 @@ namespace {
 class Loopback : public NetTest {
  protected:
   // A connected pair, accepted by the server's side.
-  void Connect()
-  {
+  void Connect() {
     StartNet({});
     client = NET_ConnectToHost("local");
     ASSERT_NE(client, nullptr);
@@ -30,8 +29,7 @@ class Loopback : public NetTest {
   ksocket* server = nullptr;
 };
 
-TEST_F(Loopback, ReliablePayloadOf8188BytesFillsAnEmptyBufferExactly)
-{
+TEST_F(Loopback, ReliablePayloadOf8188BytesFillsAnEmptyBufferExactly) {
   Connect();
   TestMessage message(8188, 7);
   EXPECT_EQ(NET_SendMessage(client, &message.buffer), 1);
@@ -41,15 +39,13 @@ TEST_F(Loopback, ReliablePayloadOf8188BytesFillsAnEmptyBufferExactly)
   EXPECT_EQ(server->receive_length, 0);
 }
 
-TEST_F(Loopback, ReliablePayloadOf8189BytesIsFatal)
-{
+TEST_F(Loopback, ReliablePayloadOf8189BytesIsFatal) {
   Connect();
   TestMessage message(8189);
   EXPECT_SYS_ERROR(NET_SendMessage(client, &message.buffer), "Loop_SendMessage: overflow\n");
 }
 
-TEST_F(Loopback, ReliableFrameBehindAnotherThatDoesNotFitIsFatal)
-{
+TEST_F(Loopback, ReliableFrameBehindAnotherThatDoesNotFitIsFatal) {
   Connect();
   TestMessage first(0);
   ASSERT_EQ(NET_SendMessage(client, &first.buffer), 1);
@@ -57,8 +53,7 @@ TEST_F(Loopback, ReliableFrameBehindAnotherThatDoesNotFitIsFatal)
   EXPECT_SYS_ERROR(NET_SendMessage(client, &second.buffer), "Loop_SendMessage: overflow\n");
 }
 
-TEST_F(Loopback, UnreliableFrameThatDoesNotFitIsDroppedAndOneThatFitsIsQueued)
-{
+TEST_F(Loopback, UnreliableFrameThatDoesNotFitIsDroppedAndOneThatFitsIsQueued) {
   Connect();
   TestMessage empty(0);
   ASSERT_EQ(NET_SendUnreliable(client, &empty.buffer), 1);
@@ -83,19 +78,18 @@ TEST_F(Loopback, UnreliableFrameThatDoesNotFitIsDroppedAndOneThatFitsIsQueued)
 // room, oldest first, and keeps the ones it does not need; an unread reliable frame
 // is never dropped. Each case lists the unreliable payloads queued, the reliable
 // payload, and which of the unreliable ones the peer then reads before it.
-TEST_F(Loopback, ReliableFrameTakesTheRoomOfUnreadUnreliableFrames)
-{
+TEST_F(Loopback, ReliableFrameTakesTheRoomOfUnreadUnreliableFrames) {
   struct room_case {
     std::vector<int> unreliable;
     int reliable;
     std::vector<int> kept;
   };
   const room_case cases[] = {
-      {{1020}, 8000, {}},                // the largest datagram and the largest server message
-      {{3000, 3000}, 4000, {1}},         // only the older one goes
-      {{1000, 2000, 3000}, 5000, {2}},   // the two older ones go
-      {{100, 200}, 7000, {0, 1}},        // all fit: nothing goes
-      {{8188}, 8188, {}},                // a full buffer
+      {{1020}, 8000, {}},               // the largest datagram and the largest server message
+      {{3000, 3000}, 4000, {1}},        // only the older one goes
+      {{1000, 2000, 3000}, 5000, {2}},  // the two older ones go
+      {{100, 200}, 7000, {0, 1}},       // all fit: nothing goes
+      {{8188}, 8188, {}},               // a full buffer
   };
   Connect();
   int seed = 0;
@@ -133,8 +127,7 @@ TEST_F(Loopback, ReliableFrameTakesTheRoomOfUnreadUnreliableFrames)
   EXPECT_EQ(NET_GetMessage(server), 0);
 }
 
-TEST_F(Loopback, FramesArePaddedAndTheRestMovesToTheFront)
-{
+TEST_F(Loopback, FramesArePaddedAndTheRestMovesToTheFront) {
   Connect();
   TestMessage first(5, 1);
   TestMessage second(5, 50);
@@ -149,8 +142,7 @@ TEST_F(Loopback, FramesArePaddedAndTheRestMovesToTheFront)
   EXPECT_EQ(server->receive_buffer[4], 50);
 }
 
-TEST_F(Loopback, ReliableSenderWaitsUntilThePeerReadsTheReliableFrame)
-{
+TEST_F(Loopback, ReliableSenderWaitsUntilThePeerReadsTheReliableFrame) {
   Connect();
   EXPECT_EQ(NET_CanSend(client), 1);
   TestMessage datagram(10, 1);
@@ -174,8 +166,7 @@ TEST_F(Loopback, ReliableSenderWaitsUntilThePeerReadsTheReliableFrame)
   EXPECT_EQ(NET_CanSend(server), 1);
 }
 
-TEST_F(Loopback, HostNameIsCaseSensitive)
-{
+TEST_F(Loopback, HostNameIsCaseSensitive) {
   StartNet({});
   EXPECT_EQ(Loop_Connect("LOCAL"), nullptr);
   testing::internal::CaptureStdout();
@@ -189,8 +180,7 @@ TEST_F(Loopback, HostNameIsCaseSensitive)
   EXPECT_EQ(NET_AcceptConnection(), nullptr);
 }
 
-TEST_F(Loopback, ClientAndServerExchangeBothKindsOfMessage)
-{
+TEST_F(Loopback, ClientAndServerExchangeBothKindsOfMessage) {
   Connect();
   EXPECT_STREQ(client->address_text, "localhost");
   EXPECT_STREQ(server->address_text, "LOCAL");
@@ -217,8 +207,7 @@ TEST_F(Loopback, ClientAndServerExchangeBothKindsOfMessage)
   EXPECT_EQ(NET_CanSend(server), 1);
 }
 
-TEST_F(Loopback, AcceptDiscardsWhatWasSentBeforeIt)
-{
+TEST_F(Loopback, AcceptDiscardsWhatWasSentBeforeIt) {
   StartNet({});
   ksocket* client = NET_ConnectToHost("local");
   ASSERT_NE(client, nullptr);
@@ -232,8 +221,7 @@ TEST_F(Loopback, AcceptDiscardsWhatWasSentBeforeIt)
   EXPECT_EQ(NET_AcceptConnection(), nullptr);
 }
 
-TEST_F(Loopback, ClosingOneSideLeavesThePeerSendingIntoNothing)
-{
+TEST_F(Loopback, ClosingOneSideLeavesThePeerSendingIntoNothing) {
   Connect();
   TestMessage message(16, 4);
   ASSERT_EQ(NET_SendMessage(client, &message.buffer), 1);
@@ -259,8 +247,7 @@ TEST_F(Loopback, ClosingOneSideLeavesThePeerSendingIntoNothing)
   EXPECT_EQ(net_state.active_sockets, nullptr);
 }
 
-TEST_F(Loopback, ADedicatedServerHasNoLoopback)
-{
+TEST_F(Loopback, ADedicatedServerHasNoLoopback) {
   StartNet({"-dedicated"}, 8, 8);
   EXPECT_EQ(net_state.drivers[0].initialized, 0);
   EXPECT_EQ(net_state.listening, 1);
@@ -268,8 +255,7 @@ TEST_F(Loopback, ADedicatedServerHasNoLoopback)
   EXPECT_EQ(NET_ConnectToHost("local"), nullptr);
 }
 
-TEST_F(Loopback, FindServersListsTheLocalServer)
-{
+TEST_F(Loopback, FindServersListsTheLocalServer) {
   StartNet({}, 4, 4);
   sv.active = 1;
   COM_CopyString(sv.name, "start");

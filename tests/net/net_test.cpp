@@ -11,8 +11,8 @@
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
-#include "core/text.h"
 #include "core/msg.h"
+#include "core/text.h"
 #include "net/loopback.h"
 #include "platform/ps2/sys.h"
 #include "platform/sim/registers.h"
@@ -28,16 +28,14 @@ namespace {
 
 class Network : public NetTest {
  protected:
-  std::string Run(const char* line)
-  {
+  std::string Run(const char* line) {
     testing::internal::CaptureStdout();
     Cmd_ExecuteLine(line, COMMAND_FROM_LOCAL);
     return testing::internal::GetCapturedStdout();
   }
 };
 
-TEST_F(Network, StartUpBuildsThePoolAndStartsTheLoopback)
-{
+TEST_F(Network, StartUpBuildsThePoolAndStartsTheLoopback) {
   StartNet({}, 1, 4);
   EXPECT_EQ(net_state.pool_size, 5);  // the slots and the client's own record
   int free_count = 0;
@@ -62,16 +60,13 @@ struct PortCase {
   int listening;
 };
 
-void PrintTo(const PortCase& c, std::ostream* out)
-{
-  for (const std::string& argument : c.arguments)
-    *out << argument << ' ';
+void PrintTo(const PortCase& c, std::ostream* out) {
+  for (const std::string& argument : c.arguments) *out << argument << ' ';
 }
 
 class PortSwitch : public NetTest, public testing::WithParamInterface<PortCase> {};
 
-TEST_P(PortSwitch, SetsTheDefaultAndHostPorts)
-{
+TEST_P(PortSwitch, SetsTheDefaultAndHostPorts) {
   StartNet(GetParam().arguments);
   EXPECT_EQ(net_state.default_port, GetParam().port);
   EXPECT_EQ(net_state.host_port, GetParam().port);
@@ -86,14 +81,12 @@ INSTANTIATE_TEST_SUITE_P(Network, PortSwitch,
                            return "Port" + std::to_string(info.param.port);
                          });
 
-TEST_F(Network, PortSwitchInTheLastPlaceIsFatal)
-{
+TEST_F(Network, PortSwitchInTheLastPlaceIsFatal) {
   for (const char* option : {"-port", "-udpport", "-ipxport"})
     EXPECT_SYS_ERROR(StartNet({option}), "NET_Init: you must specify a number after -port");
 }
 
-TEST_F(Network, AllocRefusesAtTheClientMaximumEvenWithFreeRecords)
-{
+TEST_F(Network, AllocRefusesAtTheClientMaximumEvenWithFreeRecords) {
   StartNet({}, 2, 4);
   net_state.active_connections = 2;
   EXPECT_EQ(NET_AllocKSocket(), nullptr);
@@ -113,13 +106,11 @@ TEST_F(Network, AllocRefusesAtTheClientMaximumEvenWithFreeRecords)
 
   // The whole pool can be taken, then no more.
   net_state.active_connections = 0;
-  for (int i = 1; i < net_state.pool_size; i++)
-    EXPECT_NE(NET_AllocKSocket(), nullptr);
+  for (int i = 1; i < net_state.pool_size; i++) EXPECT_NE(NET_AllocKSocket(), nullptr);
   EXPECT_EQ(NET_AllocKSocket(), nullptr);
 }
 
-TEST_F(Network, FreeingARecordThatIsNotActiveIsFatal)
-{
+TEST_F(Network, FreeingARecordThatIsNotActiveIsFatal) {
   StartNet({});
   ksocket* connection = NET_AllocKSocket();
   ASSERT_NE(connection, nullptr);
@@ -132,8 +123,7 @@ TEST_F(Network, FreeingARecordThatIsNotActiveIsFatal)
   NET_CloseKSocket(nullptr);
 }
 
-TEST_F(Network, NullConnectionsGiveTheirResults)
-{
+TEST_F(Network, NullConnectionsGiveTheirResults) {
   StartNet({});
   TestMessage message(4);
   EXPECT_EQ(NET_GetMessage(nullptr), -1);
@@ -142,8 +132,7 @@ TEST_F(Network, NullConnectionsGiveTheirResults)
   EXPECT_EQ(NET_CanSend(nullptr), 0);
 }
 
-TEST_F(Network, MaxPlayersZeroStoresOneAndStopsListening)
-{
+TEST_F(Network, MaxPlayersZeroStoresOneAndStopsListening) {
   StartNet({"-listen", "4"}, 4, 4);
   Cvar_Set("deathmatch", "1");
   Run("maxplayers 0");
@@ -152,8 +141,7 @@ TEST_F(Network, MaxPlayersZeroStoresOneAndStopsListening)
   EXPECT_EQ(TestCommands_BufferText(), "listen 0\n");
 }
 
-TEST_F(Network, MaxPlayersAboveTheLimitStoresTheLimit)
-{
+TEST_F(Network, MaxPlayersAboveTheLimitStoresTheLimit) {
   StartNet({}, 1, 16);
   std::string printed = Run("maxplayers 99");
   EXPECT_EQ(printed, "\"maxplayers\" set to \"16\"\n");
@@ -162,8 +150,7 @@ TEST_F(Network, MaxPlayersAboveTheLimitStoresTheLimit)
   EXPECT_EQ(TestCommands_BufferText(), "listen 1\n");
 }
 
-TEST_F(Network, MaxPlayersShowsAndRefusesWhileAServerRuns)
-{
+TEST_F(Network, MaxPlayersShowsAndRefusesWhileAServerRuns) {
   StartNet({}, 3, 4);
   EXPECT_EQ(Run("maxplayers"), "\"maxplayers\" is \"3\"\n");
   sv.active = 1;
@@ -172,8 +159,7 @@ TEST_F(Network, MaxPlayersShowsAndRefusesWhileAServerRuns)
   EXPECT_EQ(TestCommands_BufferText(), "");
 }
 
-TEST_F(Network, PortRefusesValuesOutsideItsRange)
-{
+TEST_F(Network, PortRefusesValuesOutsideItsRange) {
   StartNet({"-listen"}, 8, 8);
   for (const char* line : {"port 0", "port 65535", "port -1"}) {
     EXPECT_EQ(Run(line), "Bad value, must be between 1 and 65534\n") << line;
@@ -187,8 +173,7 @@ TEST_F(Network, PortRefusesValuesOutsideItsRange)
   EXPECT_EQ(Run("port"), "\"port\" is \"65534\"\n");
 }
 
-TEST_F(Network, ListenTakesAnyNonZeroInteger)
-{
+TEST_F(Network, ListenTakesAnyNonZeroInteger) {
   StartNet({});
   EXPECT_EQ(Run("listen"), "\"listen\" is \"0\"\n");
   Run("listen 0x10");
@@ -203,8 +188,7 @@ void NET_TestPollA(void*) { poll_order.push_back("A"); }
 void NET_TestPollB(void*) { poll_order.push_back("B"); }
 void NET_TestPollC(void*) { poll_order.push_back("C"); }
 
-TEST_F(Network, PollDueAtTheSameTimeAsAQueuedOneRunsFirst)
-{
+TEST_F(Network, PollDueAtTheSameTimeAsAQueuedOneRunsFirst) {
   StartNet({});
   poll_order.clear();
   scheduled_poll a{nullptr, 0.0, NET_TestPollA, nullptr};
@@ -226,8 +210,7 @@ TEST_F(Network, PollDueAtTheSameTimeAsAQueuedOneRunsFirst)
   EXPECT_EQ(net_state.poll_list, nullptr);
 }
 
-TEST_F(Network, SlistListsTheLocalServerAndEndsAfterOneAndAHalfSeconds)
-{
+TEST_F(Network, SlistListsTheLocalServerAndEndsAfterOneAndAHalfSeconds) {
   StartNet({}, 2, 4);
   sv.active = 1;
   COM_CopyString(sv.name, "e1m1");
@@ -254,15 +237,19 @@ TEST_F(Network, SlistListsTheLocalServerAndEndsAfterOneAndAHalfSeconds)
   EXPECT_EQ(net_state.slist_silent, 0);
 }
 
-TEST_F(Network, ConnectWithoutAHostTakesTheOnlyServerFound)
-{
+TEST_F(Network, ConnectWithoutAHostTakesTheOnlyServerFound) {
   StartNet({}, 2, 4);
   sv.active = 1;
   COM_CopyString(sv.name, "start");
   // The connect waits for the search; a second thread is not needed because the
   // search's polls read the clock, which the test moves from a poll of its own.
   static scheduled_poll ticker;
-  ticker = {nullptr, 0.0, [](void*) { Sim_StepTimer(10); NET_SchedulePoll(&ticker, 0.0); }, nullptr};
+  ticker = {nullptr, 0.0,
+            [](void*) {
+              Sim_StepTimer(10);
+              NET_SchedulePoll(&ticker, 0.0);
+            },
+            nullptr};
   NET_SchedulePoll(&ticker, 0.0);
   testing::internal::CaptureStdout();
   ksocket* client = NET_ConnectToHost("");
@@ -272,8 +259,7 @@ TEST_F(Network, ConnectWithoutAHostTakesTheOnlyServerFound)
   EXPECT_THAT(printed, HasSubstr("Connecting to...\nlocal @ local\n\n"));
 }
 
-TEST_F(Network, SendToAllWithOnlyTheLocalClientReturnsAtOnce)
-{
+TEST_F(Network, SendToAllWithOnlyTheLocalClientReturnsAtOnce) {
   StartNet({}, 4, 4);
   ksocket* client = NET_ConnectToHost("local");
   ksocket* server = NET_AcceptConnection();
@@ -290,23 +276,19 @@ TEST_F(Network, SendToAllWithOnlyTheLocalClientReturnsAtOnce)
 // A second driver for the paths driver 0 never takes: every read moves the clock
 // 100 ms and finds nothing, except that a connection whose driver word is 1
 // acknowledges what it was sent.
-int TestDriver_GetMessage(ksocket* connection)
-{
+int TestDriver_GetMessage(ksocket* connection) {
   Sim_StepTimer(100);
-  if (connection->driver_data == 1)
-    connection->can_send = 1;
+  if (connection->driver_data == 1) connection->can_send = 1;
   return 0;
 }
-int TestDriver_Send(ksocket* connection, const sizebuf*)
-{
+int TestDriver_Send(ksocket* connection, const sizebuf*) {
   connection->can_send = 0;
   return 1;
 }
 int TestDriver_CanSend(ksocket* connection) { return connection->can_send; }
 void TestDriver_Close(ksocket*) {}
 
-ksocket* TestDriver_Connection(int acknowledges)
-{
+ksocket* TestDriver_Connection(int acknowledges) {
   net_state.driver_level = 1;
   ksocket* connection = NET_AllocKSocket();
   connection->driver_data = static_cast<uint64_t>(acknowledges);
@@ -315,8 +297,7 @@ ksocket* TestDriver_Connection(int acknowledges)
 
 class RemoteDriver : public Network {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     Network::SetUp();
     StartNet({}, 4, 4);
     network_driver& driver = net_state.drivers[1];
@@ -330,8 +311,7 @@ class RemoteDriver : public Network {
   }
 };
 
-TEST_F(RemoteDriver, SendToSlotsWaitsForAcknowledgementsUntilTheLimit)
-{
+TEST_F(RemoteDriver, SendToSlotsWaitsForAcknowledgementsUntilTheLimit) {
   ksocket* connections[3] = {TestDriver_Connection(1), TestDriver_Connection(0), TestDriver_Connection(1)};
   int32_t active[3] = {1, 1, 1};
   connections[2]->can_send = 0;  // still waiting for an earlier message
@@ -342,8 +322,7 @@ TEST_F(RemoteDriver, SendToSlotsWaitsForAcknowledgementsUntilTheLimit)
   EXPECT_LT(Sys_ReadClock(), 6.0f);
 }
 
-TEST_F(RemoteDriver, SilentConnectionTimesOut)
-{
+TEST_F(RemoteDriver, SilentConnectionTimesOut) {
   Cvar_Set("net_messagetimeout", "1");
   ksocket* connection = TestDriver_Connection(0);
   Step(1000);
@@ -353,8 +332,7 @@ TEST_F(RemoteDriver, SilentConnectionTimesOut)
   EXPECT_EQ(connection->disconnected, 1);
 }
 
-TEST_F(Network, ShutdownClosesEveryConnectionAndTheRecordingFile)
-{
+TEST_F(Network, ShutdownClosesEveryConnectionAndTheRecordingFile) {
   Prepare({}, 2, 4);
   TestNet_OpenRecording("kelvo.vcr", {});
   NET_Init();

@@ -27,8 +27,7 @@ namespace {
 
 constexpr int SESSION_FRAMES = 12;
 
-std::string Hex(const std::vector<unsigned char>& bytes)
-{
+std::string Hex(const std::vector<unsigned char>& bytes) {
   std::string text;
   char digits[4];
   for (unsigned char b : bytes) {
@@ -39,8 +38,7 @@ std::string Hex(const std::vector<unsigned char>& bytes)
 }
 
 // One line per event of the server's side, printed as it happens.
-void Log(std::string* log, const std::string& line)
-{
+void Log(std::string* log, const std::string& line) {
   *log += line + "\n";
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
@@ -49,16 +47,14 @@ void Log(std::string* log, const std::string& line)
 // A scripted run: every 20 ms the server accepts new connections, reads what each
 // one sent and answers; in the recorded run a local client connects, sends both
 // kinds of message and reads the answers. Playback runs the server's side alone.
-std::string Session(bool with_client)
-{
+std::string Session(bool with_client) {
   std::string log;
   ksocket* client = nullptr;
   std::vector<ksocket*> connections;
   for (int frame = 0; frame < SESSION_FRAMES; frame++) {
     Sim_StepTimer(20);
     host_globals.host_time += 0.02;
-    if (with_client && frame == 1)
-      client = NET_ConnectToHost("local");
+    if (with_client && frame == 1) client = NET_ConnectToHost("local");
     if (client && frame >= 2) {
       if (frame % 3 == 0 && NET_CanSend(client)) {
         TestMessage reliable(30 + frame, frame);
@@ -99,8 +95,7 @@ std::string Session(bool with_client)
 class Recording : public NetTest {
  protected:
   // Records a session with "-record" in a child process; its log goes to log_name.
-  void Record(const std::string& file_name, const std::string& log_name)
-  {
+  void Record(const std::string& file_name, const std::string& log_name) {
     EXPECT_EXIT(
         {
           Prepare({"-record"}, 1, 4);
@@ -117,23 +112,20 @@ class Recording : public NetTest {
   }
 
   // Starts playback of the file (the header skipped, as the host start-up does).
-  void StartPlayback(const std::string& file_name)
-  {
+  void StartPlayback(const std::string& file_name) {
     Prepare({"-playback"}, 1, 4);
     TestNet_OpenPlayback(file_name);
     NET_Init();
   }
 
   // Writes a recording file of the header and these records, and starts playback.
-  void Play(const std::string& records)
-  {
+  void Play(const std::string& records) {
     WriteHostFile("kelvo.vcr", TestNet_Header({"-playback"}) + records);
     StartPlayback("kelvo.vcr");
   }
 };
 
-TEST_F(Recording, PlaybackReplaysTheServersSideOfARecordedRun)
-{
+TEST_F(Recording, PlaybackReplaysTheServersSideOfARecordedRun) {
   Record("kelvo.vcr", "recorded.log");
   std::string recorded = ReadHostFile("recorded.log");
   ASSERT_THAT(recorded, HasSubstr("accept LOCAL\n"));
@@ -153,8 +145,7 @@ TEST_F(Recording, PlaybackReplaysTheServersSideOfARecordedRun)
       testing::ExitedWithCode(1), HasSubstr(recorded + "Sys_Error: === END OF PLAYBACK===\n"));
 }
 
-TEST_F(Recording, IdenticalRunsGiveIdenticalFiles)
-{
+TEST_F(Recording, IdenticalRunsGiveIdenticalFiles) {
   Record("first.vcr", "first.log");
   Record("second.vcr", "second.log");
   std::string first = ReadHostFile("first.vcr");
@@ -166,12 +157,10 @@ TEST_F(Recording, IdenticalRunsGiveIdenticalFiles)
   std::string header = TestNet_Header({"-record"});
   ASSERT_GT(first.size(), header.size() + VCR_HEAD_SIZE);
   EXPECT_EQ(first.substr(0, header.size()), header);
-  EXPECT_EQ(first.substr(header.size(), VCR_HEAD_SIZE),
-            TestNet_Head(1.0 + 0.02, VCR_OP_ACCEPT, 0));
+  EXPECT_EQ(first.substr(header.size(), VCR_HEAD_SIZE), TestNet_Head(1.0 + 0.02, VCR_OP_ACCEPT, 0));
 }
 
-TEST_F(Recording, ARunWithoutConnectionsRecordsOneAcceptPerCall)
-{
+TEST_F(Recording, ARunWithoutConnectionsRecordsOneAcceptPerCall) {
   Prepare({"-record", "-dedicated"}, 1, 4);
   TestNet_OpenRecording("kelvo.vcr", {"-record", "-dedicated"});
   NET_Init();
@@ -183,23 +172,20 @@ TEST_F(Recording, ARunWithoutConnectionsRecordsOneAcceptPerCall)
   NET_ShutdownAll();
   testing::internal::GetCapturedStdout();
   std::string expected = TestNet_Header({"-record", "-dedicated"});
-  for (double time : {1.25, 1.5, 1.75})
-    expected += TestNet_Head(time, VCR_OP_ACCEPT, 0);
+  for (double time : {1.25, 1.5, 1.75}) expected += TestNet_Head(time, VCR_OP_ACCEPT, 0);
   EXPECT_EQ(ReadHostFile("kelvo.vcr"), expected);
 }
 
 // The records of one accepted connection (identifier 5) at host time 1.
-std::string Accept5()
-{
+std::string Accept5() {
   return TestNet_Head(1.0, VCR_OP_ACCEPT, 5) + std::string("client") + std::string(58, '\0');
 }
 
-TEST_F(Recording, ReplayedAcceptCarriesTheRecordedIdentifierAndAddress)
-{
-  Play(Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(2) + TestFiles_Long(3) +
-       "abc" + TestNet_Head(1.0, VCR_OP_CANSEND, 5) + TestFiles_Long(1) +
-       TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) + TestFiles_Long(-1) +
-       TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(0) + TestNet_Head(1.0, VCR_OP_ACCEPT, 0));
+TEST_F(Recording, ReplayedAcceptCarriesTheRecordedIdentifierAndAddress) {
+  Play(Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(2) + TestFiles_Long(3) + "abc" +
+       TestNet_Head(1.0, VCR_OP_CANSEND, 5) + TestFiles_Long(1) + TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) +
+       TestFiles_Long(-1) + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(0) +
+       TestNet_Head(1.0, VCR_OP_ACCEPT, 0));
   ksocket* connection = NET_AcceptConnection();
   ASSERT_NE(connection, nullptr);
   EXPECT_EQ(connection->driver_data, 5u);
@@ -214,38 +200,33 @@ TEST_F(Recording, ReplayedAcceptCarriesTheRecordedIdentifierAndAddress)
   EXPECT_SYS_ERROR(NET_AcceptConnection(), "=== END OF PLAYBACK===\n");
 }
 
-TEST_F(Recording, MismatchedTimeStops)
-{
+TEST_F(Recording, MismatchedTimeStops) {
   Play(TestNet_Head(1.0 + 1.0 / 72.0, VCR_OP_ACCEPT, 0));
   EXPECT_SYS_ERROR(NET_AcceptConnection(), "VCR missmatch");
 }
 
-TEST_F(Recording, MismatchedOperationStops)
-{
+TEST_F(Recording, MismatchedOperationStops) {
   Play(Accept5() + TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) + TestFiles_Long(1));
   ksocket* connection = NET_AcceptConnection();
   ASSERT_NE(connection, nullptr);
   EXPECT_SYS_ERROR(NET_GetMessage(connection), "VCR missmatch");
 }
 
-TEST_F(Recording, MismatchedIdentifierStops)
-{
+TEST_F(Recording, MismatchedIdentifierStops) {
   Play(Accept5() + TestNet_Head(1.0, VCR_OP_CANSEND, 6) + TestFiles_Long(1));
   ksocket* connection = NET_AcceptConnection();
   ASSERT_NE(connection, nullptr);
   EXPECT_SYS_ERROR(NET_CanSend(connection), "VCR missmatch");
 }
 
-TEST_F(Recording, BadOperationStops)
-{
+TEST_F(Recording, BadOperationStops) {
   WriteHostFile("kelvo.vcr", TestNet_Header({"-playback"}) + TestNet_Head(1.0, 5, 0));
   Prepare({"-playback"}, 1, 4);
   TestNet_OpenPlayback("kelvo.vcr");
   EXPECT_SYS_ERROR(NET_Init(), "VCR_ReadNext: bad op");
 }
 
-TEST_F(Recording, TruncatedFilesStop)
-{
+TEST_F(Recording, TruncatedFilesStop) {
   struct Case {
     std::string records;
     const char* message;
@@ -268,8 +249,7 @@ TEST_F(Recording, TruncatedFilesStop)
   }
 }
 
-TEST_F(Recording, MessageLengthsThatDoNotFitAreRefused)
-{
+TEST_F(Recording, MessageLengthsThatDoNotFitAreRefused) {
   for (int length : {8193, -1, 0x7fffffff}) {
     EXPECT_SYS_ERROR(
         {
@@ -286,8 +266,7 @@ TEST_F(Recording, MessageLengthsThatDoNotFitAreRefused)
   EXPECT_EQ(network_message.length, 8192);
 }
 
-TEST_F(Recording, BadResultAndAcceptWithoutARecordStop)
-{
+TEST_F(Recording, BadResultAndAcceptWithoutARecordStop) {
   EXPECT_SYS_ERROR(
       {
         Play(Accept5() + TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(7));
@@ -297,8 +276,7 @@ TEST_F(Recording, BadResultAndAcceptWithoutARecordStop)
   EXPECT_SYS_ERROR(
       {
         Play(Accept5() + Accept5() + Accept5() + Accept5() + Accept5() + Accept5());
-        for (int i = 0; i < 6; i++)
-          NET_AcceptConnection();
+        for (int i = 0; i < 6; i++) NET_AcceptConnection();
       },
       "VCR_AcceptConnection: no free ksocket for a recorded connection");
 }
@@ -307,8 +285,7 @@ TEST_F(Recording, BadResultAndAcceptWithoutARecordStop)
 // would have had, the sends and reads of its server's shutdown and no accept: a
 // replay meets them where its next frame starts, and they end the playback. Records
 // that go on past them, or an accept among them, are a difference like any other.
-TEST_F(Recording, WhatTheRecordedRunDidAfterItsLastFrameEndsThePlayback)
-{
+TEST_F(Recording, WhatTheRecordedRunDidAfterItsLastFrameEndsThePlayback) {
   const std::string shutdown = TestNet_Head(1.0, VCR_OP_CANSEND, 5) + TestFiles_Long(0) +
                                TestNet_Head(1.0, VCR_OP_GETMESSAGE, 5) + TestFiles_Long(1) +
                                TestFiles_Long(2) + "\x02\x01" + TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) +
@@ -352,8 +329,7 @@ TEST_F(Recording, WhatTheRecordedRunDidAfterItsLastFrameEndsThePlayback)
 
 // The kit's seed recording for the fuzz target is a session that the target's
 // calls (this file's session, without a client) replay to its end.
-TEST_F(Recording, TheKitsSeedRecordingPlaysToItsEnd)
-{
+TEST_F(Recording, TheKitsSeedRecordingPlaysToItsEnd) {
   std::string seed;
   for (const kit_fuzz_seed& s : Kit_FuzzSeeds())
     if (s.target == "recording" && s.name == "session.vcr") seed.assign(s.data.begin(), s.data.end());

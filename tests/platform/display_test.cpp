@@ -37,21 +37,23 @@ namespace {
 struct build_case {
   const char* name;
   const display_build* build;
-  int height;                 // engine frame
+  int height;  // engine frame
   int crt_mode;
   std::uint64_t display2;
   std::uint64_t scissor;
   float aspect;
-  std::vector<int> chunks;    // quadwords of the upload's IMAGE chunks, in order
+  std::vector<int> chunks;  // quadwords of the upload's IMAGE chunks, in order
 };
 
 const std::vector<build_case>& Builds() {
+  // clang-format off
   static const std::vector<build_case> builds = {
       {"PAL", &vid_build_pal, 265, 3, 0x001DF9FF01823290, 0x01DF0000027F0000, 0.5520833f, {9632, 16384, 16384}},
       {"VGA", &vid_build_vga, 480, 0x1C, 0x001DF4FF00812164, 0x01DF0000027F0000, 1.0f,
        {11264, 16384, 16384, 16384, 16384}},
       {"NTSC", &vid_build_ntsc, 224, 2, 0x000DF9FF01824290, 0x00DF0000027F0000, 0.4666667f, {3072, 16384, 16384}},
   };
+  // clang-format on
   return builds;
 }
 
@@ -132,8 +134,8 @@ TEST(DisplayTransfers, EveryOperationReturnsWithItsTransfersEnded) {
   const operation operations[] = {
       {"start-up", [] { VID_SetDisplayMode(vid_build_pal.mode); }, 1},
       {"fill", [] { VID_FillRect(0, 0, 10, 10); }, 1},
-      {"upload", [] { VID_UploadImage(0, 0, 8, 2, image); }, 3},        // registers, tag, data
-      {"present", [] { VID_PresentFrame(); }, 1 + 2 * 3},              // PAL: three chunks
+      {"upload", [] { VID_UploadImage(0, 0, 8, 2, image); }, 3},  // registers, tag, data
+      {"present", [] { VID_PresentFrame(); }, 1 + 2 * 3},         // PAL: three chunks
   };
   TestDisplay_Start(vid_build_pal);
   for (const operation& o : operations) {
@@ -287,7 +289,8 @@ TEST(DisplayPresent, WholeFrameIsPixelExactInTheSnapshot) {
   ASSERT_EQ(height, 480);
   for (int y = 0; y < 265; y++)
     for (int x = 0; x < 640; x++)
-      ASSERT_EQ(shown[y * 640 + x], TestDisplay_Colour(palette.data(), (x + 3 * y + 2) & 255)) << x << "," << y;
+      ASSERT_EQ(shown[y * 640 + x], TestDisplay_Colour(palette.data(), (x + 3 * y + 2) & 255))
+          << x << "," << y;
   EXPECT_EQ(shown[265 * 640], 0x64646464u);
 
   EXPECT_FALSE(std::filesystem::exists(folder + "/snapshot-0001.png"));
@@ -370,8 +373,9 @@ TEST(DisplayStandInDeathTest, ASnapshotThatCannotBeWrittenStopsTheRun) {
           DrawPattern(1);
           VID_PresentFrame();
         },
-        3, "Sim: could not save the snapshot of frame 1 to " + f.directory + "/snapshot-0001" + extension +
-               ": " + f.reason + "\n");
+        3,
+        "Sim: could not save the snapshot of frame 1 to " + f.directory + "/snapshot-0001" + extension +
+            ": " + f.reason + "\n");
   }
 }
 
@@ -419,6 +423,7 @@ TEST(DisplayPackets, EveryBuildSendsTheWordsWorkedOutByHand) {
     std::uint64_t scissor, corner, trxreg;
     std::vector<std::uint64_t> image_tags;
   };
+  // clang-format off
   const golden builds[] = {
       {&vid_build_pal, 0x01DF0000027F0000, 0x10A02810, 0x0000010900000280,
        {0x080000000000A5A0, 0x080000000000C000, 0x080000000000C000}},
@@ -427,7 +432,9 @@ TEST(DisplayPackets, EveryBuildSendsTheWordsWorkedOutByHand) {
       {&vid_build_ntsc, 0x00DF0000027F0000, 0x0E102810, 0x000000E000000280,
        {0x0800000000008C00, 0x080000000000C000, 0x080000000000C000}},
   };
+  // clang-format on
   for (const golden& g : builds) {
+    // clang-format off
     std::vector<std::uint64_t> expected = {
         // VID_SetDisplayMode
         0x1000000000008003, 0xE,
@@ -447,6 +454,7 @@ TEST(DisplayPackets, EveryBuildSendsTheWordsWorkedOutByHand) {
         g.trxreg, 0x52,
         0x0000000000000000, 0x53,
     };
+    // clang-format on
     for (std::uint64_t tag : g.image_tags) {
       expected.push_back(tag);
       expected.push_back(0);

@@ -32,17 +32,10 @@ TEST_F(SimFiles, DevicePrefixesMapToHostFolders) {
     bool opens;
   };
   const path_case cases[] = {
-      {"mass:in_mass", true},
-      {"mass:/in_mass", true},
-      {"host:in_mass", true},
-      {"in_mass", true},
-      {"./in_mass", true},
-      {"host:" + HostPath("in_mass"), true},
-      {HostPath("in_mass"), true},
-      {"mass:missing", false},
-      {"cdrom0:in_mass", false},
-      {"mc0:in_mass", false},
-      {"mass:", false},  // a folder is not a file
+      {"mass:in_mass", true},      {"mass:/in_mass", true}, {"host:in_mass", true},
+      {"in_mass", true},           {"./in_mass", true},     {"host:" + HostPath("in_mass"), true},
+      {HostPath("in_mass"), true}, {"mass:missing", false}, {"cdrom0:in_mass", false},
+      {"mc0:in_mass", false},      {"mass:", false},  // a folder is not a file
   };
   for (const path_case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -101,8 +94,8 @@ TEST_F(SimFiles, AMissingOrEmptyMassFolderIsNamed) {
   const mass_case cases[] = {
       {HostPath("nowhere"), "Sim: \"mass:\" is the folder " + HostPath("nowhere") +
                                 ", which does not exist (KELVO_MASS chooses it)\n"},
-      {HostPath("empty"), "Sim: \"mass:\" is the folder " + HostPath("empty") +
-                              ", which is empty (KELVO_MASS chooses it)\n"},
+      {HostPath("empty"),
+       "Sim: \"mass:\" is the folder " + HostPath("empty") + ", which is empty (KELVO_MASS chooses it)\n"},
       {folder, ""},
   };
   WriteHostFile("a", "a");
@@ -126,7 +119,8 @@ TEST_F(SimFiles, AMissingFolderUnderMassIsNamedOnce) {
   EXPECT_LT(fioOpen("mass:missing", FIO_O_RDONLY), 0);  // the folder is there: nothing to say
   std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "Sim: \"mass:ov1/pak0.pak\" cannot open: the folder " + folder +
-                      "/ov1 does not exist (\"mass:\" is the folder " + folder + "; KELVO_MASS chooses it)\n");
+                      "/ov1 does not exist (\"mass:\" is the folder " + folder +
+                      "; KELVO_MASS chooses it)\n");
 }
 
 TEST_F(SimFiles, TooManyOpenFilesFail) {

@@ -80,8 +80,10 @@ TEST(HardwareModel, ATransferTakesPollsInProportionToItsSize) {
   for (const size_case& c : cases) {
     SCOPED_TRACE(c.lines);
     TestDisplay_Start(vid_build_vga);
-    Send(PackAd({{GS_BITBLTBUF, std::uint64_t{10} << 48}, {GS_TRXPOS, 0},
-                 {GS_TRXREG, 8 | static_cast<std::uint64_t>(c.lines) << 32}, {GS_TRXDIR, 0}}));
+    Send(PackAd({{GS_BITBLTBUF, std::uint64_t{10} << 48},
+                 {GS_TRXPOS, 0},
+                 {GS_TRXREG, 8 | static_cast<std::uint64_t>(c.lines) << 32},
+                 {GS_TRXDIR, 0}}));
     const int qwords = 1 + 2 * c.lines;
     image[0] = GIF_TagLow(static_cast<std::uint64_t>(2 * c.lines), 1, 0, 0, GIF_FLG_IMAGE, 0);
     image[1] = 0;
@@ -90,7 +92,7 @@ TEST(HardwareModel, ATransferTakesPollsInProportionToItsSize) {
     const std::uint32_t corner = TestDisplay_GsPixel(7, c.lines - 1);
     Hw_Write32(D_STAT, D_STAT_CIS2);  // the set-up's flag cleared
     Start(qwords, true, image);
-    Hw_Write32(D_STAT, 0);  // allowed while the channel runs
+    Hw_Write32(D_STAT, 0);                           // allowed while the channel runs
     EXPECT_EQ(Hw_Read32(D_STAT) & D_STAT_CIS2, 0u);  // the first poll sees the channel running
     for (int poll = 2; poll <= c.busy_polls; poll++) {
       EXPECT_TRUE(Sim_DmaBusy());
@@ -122,12 +124,14 @@ TEST(HardwareModelDeathTest, ADriverThatDoesNotWaitStopsTheRun) {
        "DMA: D2_MADR was written while a GIF transfer is still running"},
       {"the controller", [] { Hw_Write32(D_CTRL, 0); },
        "DMA: D_CTRL was written while a GIF transfer is still running"},
-      {"the packet rewritten, then a flush", [] {
+      {"the packet rewritten, then a flush",
+       [] {
          PackAd({{GS_RGBAQ, 1}, {GS_RGBAQ, 2}});
          FlushCache(FLUSH_DATA_CACHE);
        },
        "DMA: the memory of the GIF transfer still running (3 quadwords at @) was changed"},
-      {"the packet rewritten, then the wait", [] {
+      {"the packet rewritten, then the wait",
+       [] {
          packet[4] = 7;
          TestDisplay_WaitForGif();
        },
@@ -207,7 +211,9 @@ TEST(HardwareModelDeathTest, PacketsMustEnd) {
   EXPECT_EXIT_PRINTING(
       {
         TestDisplay_Start(vid_build_pal);
-        Send(PackAd({{GS_BITBLTBUF, std::uint64_t{10} << 48}, {GS_TRXPOS, 0}, {GS_TRXREG, 4 | std::uint64_t{1} << 32},
+        Send(PackAd({{GS_BITBLTBUF, std::uint64_t{10} << 48},
+                     {GS_TRXPOS, 0},
+                     {GS_TRXREG, 4 | std::uint64_t{1} << 32},
                      {GS_TRXDIR, 0}}));
         packet[0] = GIF_TagLow(1, 0, 0, 0, GIF_FLG_IMAGE, 0);
         packet[1] = 0;
@@ -225,12 +231,12 @@ TEST(HardwareModelDeathTest, OnlyTheEnginesPrimitiveIsDrawn) {
     const char* shown;
   };
   const prim_case cases[] = {
-      {0x06, false, "0x6"},      // AA1 missing
-      {0x96, false, "0x96"},     // textured
-      {0x286, false, "0x286"},   // second context
-      {0x886, false, "0x886"},   // a bit past the fields
-      {0x87, false, "0x87"},     // not a sprite
-      {0x46, true, "0x46"},      // blended, through the tag
+      {0x06, false, "0x6"},     // AA1 missing
+      {0x96, false, "0x96"},    // textured
+      {0x286, false, "0x286"},  // second context
+      {0x886, false, "0x886"},  // a bit past the fields
+      {0x87, false, "0x87"},    // not a sprite
+      {0x46, true, "0x46"},     // blended, through the tag
   };
   for (const prim_case& c : cases) {
     EXPECT_SIM_FAULT(
@@ -263,12 +269,15 @@ TEST(HardwareModelDeathTest, UnknownRegistersStopTheRun) {
 
 TEST(HardwareModelDeathTest, UnmodelledModesStopTheRun) {
   EXPECT_SIM_FAULT(FlushCache(1), "FlushCache: operation 1 is not modelled");
-  EXPECT_SIM_FAULT(Hw_Write32(T0_MODE, 0x84), "timer 0: T_MODE 0x84 asks for gated counting, which is not modelled");
+  EXPECT_SIM_FAULT(Hw_Write32(T0_MODE, 0x84),
+                   "timer 0: T_MODE 0x84 asks for gated counting, which is not modelled");
   EXPECT_SIM_FAULT(
       {
         TestDisplay_Start(vid_build_pal);
-        Send(PackAd({{GS_BITBLTBUF, std::uint64_t{10} << 48}, {GS_TRXPOS, std::uint64_t{600} << 32},
-                     {GS_TRXREG, 64 | std::uint64_t{1} << 32}, {GS_TRXDIR, 0}}));
+        Send(PackAd({{GS_BITBLTBUF, std::uint64_t{10} << 48},
+                     {GS_TRXPOS, std::uint64_t{600} << 32},
+                     {GS_TRXREG, 64 | std::uint64_t{1} << 32},
+                     {GS_TRXDIR, 0}}));
       },
       "GS: a transfer of 64 pixels at x 600 runs past the buffer's width of 640");
 }
@@ -278,8 +287,11 @@ TEST(RunSettingsDeathTest, AFrameLimitIsAPositiveWholeNumber) {
   EXPECT_EQ(Sim_ParseFrameLimit("1"), 1);
   EXPECT_EQ(Sim_ParseFrameLimit("300"), 300);
   EXPECT_EQ(Sim_ParseFrameLimit("2147483647"), 2147483647);
-  for (const char* bad : {"", "abc", "0", "-5", "+5", " 5", "5 ", "3.5", "2147483648", "99999999999999999999"}) {
-    EXPECT_SIM_FAULT(Sim_ParseFrameLimit(bad), std::string("KELVO_FRAMES must be a whole number of frames from 1 to "
-                                                           "2147483647, not \"") + bad + "\"");
+  for (const char* bad :
+       {"", "abc", "0", "-5", "+5", " 5", "5 ", "3.5", "2147483648", "99999999999999999999"}) {
+    EXPECT_SIM_FAULT(Sim_ParseFrameLimit(bad),
+                     std::string("KELVO_FRAMES must be a whole number of frames from 1 to "
+                                 "2147483647, not \"") +
+                         bad + "\"");
   }
 }

@@ -15,8 +15,8 @@
 #include "client/client_input.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
-#include "host/host.h"
 #include "core/keys.h"
+#include "host/host.h"
 #include "platform/ps2/sys.h"
 #include "platform/sim/calllog.h"
 #include "platform/sim/input_script.h"
@@ -59,44 +59,66 @@ const std::string pad_release = "-k 47\n-k 13\n";
 
 const ScriptCase script_cases[] = {
     {"holding cross presses ENTER once; letting go releases it",
-     "frame 1 pad 0 press cross\nframe 4 pad 0 release cross\n", {K_ENTER},
+     "frame 1 pad 0 press cross\nframe 4 pad 0 release cross\n",
+     {K_ENTER},
      {"+k 13\n", "", "", "-k 13\n", ""}},
     {"cross, then square with it: the chord sends nothing",
      "frame 1 pad 0 press cross\nframe 2 pad 0 press square\nframe 3 pad 0 release cross\n"
      "frame 4 pad 0 release square\n",
-     {K_ENTER, '/'}, {"+k 13\n", "", "+k 47\n", pad_release, ""}},
-    {"cross and square together", "frame 1 pad 0 buttons 0xc000\nframe 3 pad 0 buttons 0\n", {K_ENTER, '/'},
+     {K_ENTER, '/'},
+     {"+k 13\n", "", "+k 47\n", pad_release, ""}},
+    {"cross and square together",
+     "frame 1 pad 0 buttons 0xc000\nframe 3 pad 0 buttons 0\n",
+     {K_ENTER, '/'},
      {"", "", pad_release, ""}},
-    {"holding start repeats PAUSE", "frame 1 pad 0 press start\nframe 3 pad 0 release start\n", {K_PAUSE},
+    {"holding start repeats PAUSE",
+     "frame 1 pad 0 press start\nframe 3 pad 0 release start\n",
+     {K_PAUSE},
      {"+k 255\n", "+k 255\n", "-k 255\n", ""}},
-    {"R1 and L1 are the mouse buttons", "frame 1 pad 0 press r1\nframe 2 pad 0 buttons 0x400\nframe 3 pad 0 buttons 0\n",
-     {K_MOUSE1, K_MOUSE3}, {"+k 200\n", "+k 202\n", "-k 200\n-k 202\n"}},
+    {"R1 and L1 are the mouse buttons",
+     "frame 1 pad 0 press r1\nframe 2 pad 0 buttons 0x400\nframe 3 pad 0 buttons 0\n",
+     {K_MOUSE1, K_MOUSE3},
+     {"+k 200\n", "+k 202\n", "-k 200\n-k 202\n"}},
     {"a held mouse button presses and releases every frame",
-     "frame 1 mouse buttons 1\nframe 3 mouse buttons 0\n", {K_MOUSE1},
+     "frame 1 mouse buttons 1\nframe 3 mouse buttons 0\n",
+     {K_MOUSE1},
      {"+k 200\n-k 200\n", "+k 200\n-k 200\n", ""}},
-    {"two mouse buttons send nothing", "frame 1 mouse buttons 3\nframe 2 mouse buttons 4\n",
-     {K_MOUSE1, K_MOUSE2, K_MOUSE3}, {"", "+k 202\n-k 202\n"}},
-    {"the wheel", "frame 1 mouse wheel 2\nframe 2 mouse wheel -1\n", {K_MWHEELUP, K_MWHEELDOWN},
+    {"two mouse buttons send nothing",
+     "frame 1 mouse buttons 3\nframe 2 mouse buttons 4\n",
+     {K_MOUSE1, K_MOUSE2, K_MOUSE3},
+     {"", "+k 202\n-k 202\n"}},
+    {"the wheel",
+     "frame 1 mouse wheel 2\nframe 2 mouse wheel -1\n",
+     {K_MWHEELUP, K_MWHEELDOWN},
      {"+k 239\n-k 239\n", "+k 240\n-k 240\n", ""}},
-    {"right stick fully up sends 'a' every frame", "frame 1 pad 0 stick ry 0\nframe 3 pad 0 stick ry 128\n",
-     {'a'}, {"+k 97\n-k 97\n", "+k 97\n-k 97\n", ""}},
+    {"right stick fully up sends 'a' every frame",
+     "frame 1 pad 0 stick ry 0\nframe 3 pad 0 stick ry 128\n",
+     {'a'},
+     {"+k 97\n-k 97\n", "+k 97\n-k 97\n", ""}},
     {"the other stick extremes",
      "frame 1 pad 0 stick ry 255\nframe 1 pad 0 stick lx 0\nframe 2 pad 0 stick ry 254\n"
      "frame 2 pad 0 stick lx 255\nframe 3 pad 0 stick lx 1\n",
-     {'z', ',', '.'}, {"+k 122\n-k 122\n+k 44\n-k 44\n", "+k 46\n-k 46\n", ""}},
+     {'z', ',', '.'},
+     {"+k 122\n-k 122\n+k 44\n-k 44\n", "+k 46\n-k 46\n", ""}},
     {"a keyboard key held, then released once",
-     "frame 1 key press 0x28\nframe 3 key release 0x28\n", {K_ENTER},
+     "frame 1 key press 0x28\nframe 3 key release 0x28\n",
+     {K_ENTER},
      {"+k 13\n", "", "-k 13\n", ""}},
     {"a keyboard key after the pad was used is pressed once",
      "frame 1 pad 0 press cross\nframe 2 pad 0 release cross\nframe 3 key press 0x28\nframe 6 key release 0x28\n",
-     {K_ENTER}, {"+k 13\n", "-k 13\n", "+k 13\n", "", "", "-k 13\n"}},
-    {"one keyboard event a frame", "frame 1 key press 0x04\nframe 1 key release 0x04\n", {'a'},
+     {K_ENTER},
+     {"+k 13\n", "-k 13\n", "+k 13\n", "", "", "-k 13\n"}},
+    {"one keyboard event a frame",
+     "frame 1 key press 0x04\nframe 1 key release 0x04\n",
+     {'a'},
      {"+k 97\n", "-k 97\n", ""}},
     {"a pad button after the keyboard's key of the same name is pressed once",
      "frame 1 key press 0x28\nframe 2 key release 0x28\nframe 3 pad 0 press cross\nframe 6 pad 0 release cross\n",
-     {K_ENTER}, {"+k 13\n", "-k 13\n", "+k 13\n", "", "", "-k 13\n", ""}},
+     {K_ENTER},
+     {"+k 13\n", "-k 13\n", "+k 13\n", "", "", "-k 13\n", ""}},
     {"a pad taken out reads as a pad at rest",
-     "frame 1 pad 0 press cross\nframe 1 pad 0 stick ry 0\nframe 2 pad 0 disconnect\n", {K_ENTER, 'a'},
+     "frame 1 pad 0 press cross\nframe 1 pad 0 stick ry 0\nframe 2 pad 0 disconnect\n",
+     {K_ENTER, 'a'},
      {"+k 97\n-k 97\n+k 13\n", "-k 13\n", ""}},
     {"the second pad is not read", "frame 1 pad 1 connect\nframe 1 pad 1 press cross\n", {K_ENTER}, {"", ""}},
 };
@@ -127,9 +149,9 @@ TEST_F(InputDriver, HeldButtonSendsItsKeyEveryPoll) {
 TEST_F(InputDriver, KeyboardAndPadTogetherTypeInTheConsole) {
   key_dest = key_console;
   Script(
-      "frame 1 pad 0 press circle\n"   // the pad's SHIFT, used once
+      "frame 1 pad 0 press circle\n"  // the pad's SHIFT, used once
       "frame 2 pad 0 release circle\n"
-      "frame 3 key press 0xe1\n"       // keyboard SHIFT held over two letters
+      "frame 3 key press 0xe1\n"  // keyboard SHIFT held over two letters
       "frame 4 key press 0x04\n"
       "frame 5 key release 0x04\n"
       "frame 6 key press 0x05\n"
@@ -139,9 +161,9 @@ TEST_F(InputDriver, KeyboardAndPadTogetherTypeInTheConsole) {
       "frame 10 key release 0x06\n"
       "frame 11 key press 0x07\n"
       "frame 12 key release 0x07\n"
-      "frame 13 key press 0x2a\n"      // BACKSPACE held for two frames deletes twice
+      "frame 13 key press 0x2a\n"  // BACKSPACE held for two frames deletes twice
       "frame 15 key release 0x2a\n"
-      "frame 16 key press 0x28\n"      // ENTER held for three frames sends once
+      "frame 16 key press 0x28\n"  // ENTER held for three frames sends once
       "frame 19 key release 0x28\n");
   std::string commands;
   for (int frame = 1; frame <= 20; frame++) {
@@ -160,13 +182,13 @@ TEST_F(InputDriver, KeyboardUsagesBecomeKeys) {
     key_number key;
   };
   const Usage usages[] = {
-      {0x04, 'a'},        {0x1d, 'z'},         {0x1e, '1'},          {0x27, '0'},       {0x28, K_ENTER},
-      {0x29, K_ESCAPE},   {0x2a, K_BACKSPACE}, {0x2b, K_TAB},        {0x2c, K_SPACE},   {0x32, '#'},
-      {0x35, '`'},        {0x38, '/'},         {0x3a, K_F1},         {0x45, K_F12},     {0x48, K_PAUSE},
-      {0x49, K_INS},      {0x4a, K_HOME},      {0x4b, K_PGUP},       {0x4c, K_DEL},     {0x4d, K_END},
-      {0x4e, K_PGDN},     {0x4f, K_RIGHTARROW}, {0x50, K_LEFTARROW}, {0x51, K_DOWNARROW}, {0x52, K_UPARROW},
-      {0x55, '*'},        {0x58, '\n'},        {0x59, '1'},          {0x62, '0'},       {0x63, '.'},
-      {0x67, '='},        {0xe0, K_CTRL},      {0xe1, K_SHIFT},      {0xe2, K_ALT},     {0x39, 0},
+      {0x04, 'a'},      {0x1d, 'z'},          {0x1e, '1'},         {0x27, '0'},         {0x28, K_ENTER},
+      {0x29, K_ESCAPE}, {0x2a, K_BACKSPACE},  {0x2b, K_TAB},       {0x2c, K_SPACE},     {0x32, '#'},
+      {0x35, '`'},      {0x38, '/'},          {0x3a, K_F1},        {0x45, K_F12},       {0x48, K_PAUSE},
+      {0x49, K_INS},    {0x4a, K_HOME},       {0x4b, K_PGUP},      {0x4c, K_DEL},       {0x4d, K_END},
+      {0x4e, K_PGDN},   {0x4f, K_RIGHTARROW}, {0x50, K_LEFTARROW}, {0x51, K_DOWNARROW}, {0x52, K_UPARROW},
+      {0x55, '*'},      {0x58, '\n'},         {0x59, '1'},         {0x62, '0'},         {0x63, '.'},
+      {0x67, '='},      {0xe0, K_CTRL},       {0xe1, K_SHIFT},     {0xe2, K_ALT},       {0x39, 0},
   };
   for (const Usage& u : usages) {
     SCOPED_TRACE(u.usage);
@@ -217,7 +239,8 @@ TEST_F(InputDriver, MissingDriversAreReportedAndPollingGoesOn) {
   SifLoadModule("mass:irx/ps2mouse.irx", 0, nullptr);
   testing::internal::CaptureStdout();
   Input_Init();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to initialise PS2Kbd\nFailed to initialise PS2Mouse\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Failed to initialise PS2Kbd\nFailed to initialise PS2Mouse\n");
 
   Key_SetBinding(K_ENTER, "+k");
   Key_SetBinding(K_MOUSE1, "+k");
@@ -330,7 +353,8 @@ TEST_F(InputDriver, BadScriptsAreRejectedWithTheirLine) {
       {"frame 1 pad 0 press home\n", "line 1: unknown button \"home\""},
       {"frame 1 pad 0 stick ry 256\n", "line 1: expected: pad <port> stick rx|ry|lx|ly <0 to 255>"},
       {"frame 1 key press 0x100\n", "line 1: expected: key press|release <usage 0 to 255>"},
-      {"frame 1 mouse buttons 9\n", "line 1: expected: mouse buttons <0 to 7> | wheel <steps> | move <dx> <dy>"},
+      {"frame 1 mouse buttons 9\n",
+       "line 1: expected: mouse buttons <0 to 7> | wheel <steps> | move <dx> <dy>"},
   };
   for (const Bad& b : bads) {
     std::string error;

@@ -40,8 +40,14 @@ class SysFiles : public SimTest {
 TEST_F(SysFiles, NineOpensSucceedAndTheTenthIsFatal) {
   for (int i = 0; i < 10; i++) WriteHostFile("f" + std::to_string(i), "x");
   const std::function<void()> tenth_opens[] = {
-      [] { int handle; Sys_OpenForRead("mass:f9", &handle); },
-      [] { int handle; Sys_OpenForRead("mass:missing", &handle); },
+      [] {
+        int handle;
+        Sys_OpenForRead("mass:f9", &handle);
+      },
+      [] {
+        int handle;
+        Sys_OpenForRead("mass:missing", &handle);
+      },
       [] { Sys_OpenForWrite("mass:new"); },
   };
   for (const auto& tenth : tenth_opens) {
@@ -184,9 +190,9 @@ TEST_F(SysClock, ReadsHalfASecondAfter500Interrupts) {
 TEST_F(SysClock, TimerProgrammingWritesTheRegistersInOrder) {
   Sim_LogRegisterWrites(true);
   Sys_StartTimer();
-  EXPECT_THAT(Sim_CallLog(), ElementsAre("write32 T0_MODE 0x0", "AddIntcHandler 9", "EnableIntc 9",
-                                         "write32 T0_COMP 0x240", "write32 T0_COUNT 0x0",
-                                         "write32 T0_MODE 0x1c2"));
+  EXPECT_THAT(Sim_CallLog(),
+              ElementsAre("write32 T0_MODE 0x0", "AddIntcHandler 9", "EnableIntc 9", "write32 T0_COMP 0x240",
+                          "write32 T0_COUNT 0x0", "write32 T0_MODE 0x1c2"));
   EXPECT_TRUE(Sim_InterruptEnabled(INTC_TIMER0));
 }
 
@@ -283,8 +289,7 @@ TEST_F(SysModules, AllModulesLoadInOrderWithImagesRoundedTo16) {
   EXPECT_THAT(Sim_CallLog(),
               ElementsAre("SifLoadModule rom0:SIO2MAN 0", "SifExecModuleBuffer iomanx 16 0",
                           "SifLoadModule rom0:PADMAN 0", "SifExecModuleBuffer usbd 16 0",
-                          "SifExecModuleBuffer usbhdfsd 32 0",
-                          "SifLoadModule mass:irx/ps2kbd.irx 0",
+                          "SifExecModuleBuffer usbhdfsd 32 0", "SifLoadModule mass:irx/ps2kbd.irx 0",
                           "SifLoadModule mass:irx/ps2mouse.irx 0"));
   for (int m = 0; m < static_cast<int>(sim_module::count); m++)
     EXPECT_TRUE(Sim_ModuleLoaded(static_cast<sim_module>(m)));
@@ -331,8 +336,7 @@ TEST_F(SysModules, FailedMassStorageDriverTakesTheMassDeviceAway) {
   WriteHostFile("a", "a");
   Sys_ResetIOProcessor();
   Sim_SetModuleResult(sim_module::usbhdfsd, -1);
-  EXPECT_EQ(Load(),
-            "Error loading usbhdfsd\nFailed to load module: PS2KBDFailed to load module: PS2MOUSE");
+  EXPECT_EQ(Load(), "Error loading usbhdfsd\nFailed to load module: PS2KBDFailed to load module: PS2MOUSE");
   int handle;
   EXPECT_EQ(Sys_OpenForRead("mass:a", &handle), -1);
   EXPECT_EQ(Sys_OpenForWrite("mass:b"), -1);

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "core/cvar.h"
+#include "platform/ps2/display.h"
 #include "render/model.h"
 #include "render/model_mesh.h"
 #include "render/rasterizer.h"
-#include "platform/ps2/display.h"
 #include "render/renderer.h"
 #include "tests/support/fatal.h"
 #include "tests/support/render_entities_support.h"
@@ -61,10 +61,10 @@ TEST(MeshBounds, AllCornersNearerThanTheNearPlaneAreRejected) {
 TEST(MeshBounds, OffScreenIsRejectedPartlyBehindIsClipped) {
   MeshBench bench(16);
   render_entity e;
-  EXPECT_EQ(bench.Bounds(e, {300, 900, 128}), 0);  // far to the left, in front of the eye
+  EXPECT_EQ(bench.Bounds(e, {300, 900, 128}), 0);   // far to the left, in front of the eye
   EXPECT_EQ(bench.Bounds(e, {300, -400, 128}), 0);  // far to the right
   e.trivial_accept = 7;
-  EXPECT_EQ(bench.Bounds(e, {70, 256, 128}), 1);   // the eye inside the box's span
+  EXPECT_EQ(bench.Bounds(e, {70, 256, 128}), 1);  // the eye inside the box's span
   EXPECT_EQ(e.trivial_accept, MESH_TRIVIAL_CLIP);
 
   // Beside the eye, its near side crossing the near plane: drawn through the
@@ -78,8 +78,8 @@ TEST(MeshBounds, OffScreenIsRejectedPartlyBehindIsClipped) {
     for (int x = 0; x < r_view.right; x++) {
       const int depth = TestRender_Depth(x, y);
       if (depth > static_cast<int>(32768.0 / 5.0) + 1) too_near++;
-      if (x > r_view.right / 4 && x < r_view.right * 3 / 4 && y > r_view.bottom / 3 && y < r_view.bottom * 2 / 3 &&
-          depth > wall)
+      if (x > r_view.right / 4 && x < r_view.right * 3 / 4 && y > r_view.bottom / 3 &&
+          y < r_view.bottom * 2 / 3 && depth > wall)
         drawn++;
     }
   EXPECT_GT(drawn, 100);
@@ -99,7 +99,8 @@ TEST(MeshBounds, TrivialAcceptThresholdSplitsNearAndFar) {
   struct {
     float nearest;
     int expected;
-  } cases[] = {{static_cast<float>(cut + 2), MESH_TRIVIAL_FAR}, {static_cast<float>(cut - 1), MESH_TRIVIAL_ACCEPT}};
+  } cases[] = {{static_cast<float>(cut + 2), MESH_TRIVIAL_FAR},
+               {static_cast<float>(cut - 1), MESH_TRIVIAL_ACCEPT}};
   for (const auto& c : cases) {
     render_entity e;
     EXPECT_EQ(bench.Bounds(e, {64 + c.nearest + 8, 256, 128}), 1);
@@ -186,8 +187,8 @@ TEST(MeshLight, AmbientAndShadeLevels) {
     int ambient, shade;
     int level;
     float scale;
-  } cases[] = {{255, 0, 5, 0}, {400, 0, 5, 0}, {5, 0, 16000, 0}, {-20, 0, 16000, 0}, {100, -10, 155 * 64, 0},
-               {100, 50, 155 * 64, 3200}};
+  } cases[] = {{255, 0, 5, 0},     {400, 0, 5, 0},          {5, 0, 16000, 0},
+               {-20, 0, 16000, 0}, {100, -10, 155 * 64, 0}, {100, 50, 155 * 64, 3200}};
   for (const auto& c : cases) {
     R_AliasPrepareLight(mesh_lighting{c.ambient, c.shade, &direction});
     EXPECT_EQ(mesh_ambient_level, c.level) << c.ambient;
@@ -297,14 +298,16 @@ TEST(MeshDraw, FarMeshesAreSubdividedNearOnesWalked) {
     TestRender_Frame();
     std::vector<int> empty(static_cast<std::size_t>(r_view.right * r_view.bottom));
     for (int y = 0; y < r_view.bottom; y++)
-      for (int x = 0; x < r_view.right; x++) empty[static_cast<std::size_t>(y * r_view.right + x)] = TestRender_Pixel(x, y);
+      for (int x = 0; x < r_view.right; x++)
+        empty[static_cast<std::size_t>(y * r_view.right + x)] = TestRender_Pixel(x, y);
     TestRender_PlaceEntity(e, bench.cube, {64 + distance, 256, 128});
     TestRender_Frame();
     EXPECT_EQ(triangle_set.subdivide, distance > 500 ? 1 : 0);
     const float side = 16 * x_scale / (distance - 8);
     int covered = 0;
     for (int y = 0; y < r_view.bottom; y++)
-      for (int x = 0; x < r_view.right; x++) covered += empty[static_cast<std::size_t>(y * r_view.right + x)] != TestRender_Pixel(x, y);
+      for (int x = 0; x < r_view.right; x++)
+        covered += empty[static_cast<std::size_t>(y * r_view.right + x)] != TestRender_Pixel(x, y);
     EXPECT_GT(covered, static_cast<int>(side * side * 0.7f)) << distance;
     EXPECT_LT(covered, static_cast<int>((side + 2) * (side + 2) * 1.2f)) << distance;
   }

@@ -118,11 +118,14 @@ TEST(DrawPic, TransparentColourIsSkipped) {
   Draw_Pic(0, 0, p);
   Draw_TransPic(0, 1, p);
   Draw_TransPicRemapped(0, 2, p, translation);
-  EXPECT_THAT((std::vector<int>{TestDraw_Pixel(0, 0), TestDraw_Pixel(1, 0), TestDraw_Pixel(2, 0), TestDraw_Pixel(3, 0)}),
+  EXPECT_THAT((std::vector<int>{TestDraw_Pixel(0, 0), TestDraw_Pixel(1, 0), TestDraw_Pixel(2, 0),
+                                TestDraw_Pixel(3, 0)}),
               ::testing::ElementsAre(1, 255, 5, 255));
-  EXPECT_THAT((std::vector<int>{TestDraw_Pixel(0, 1), TestDraw_Pixel(1, 1), TestDraw_Pixel(2, 1), TestDraw_Pixel(3, 1)}),
+  EXPECT_THAT((std::vector<int>{TestDraw_Pixel(0, 1), TestDraw_Pixel(1, 1), TestDraw_Pixel(2, 1),
+                                TestDraw_Pixel(3, 1)}),
               ::testing::ElementsAre(1, BACKGROUND, 5, BACKGROUND));
-  EXPECT_THAT((std::vector<int>{TestDraw_Pixel(0, 2), TestDraw_Pixel(1, 2), TestDraw_Pixel(2, 2), TestDraw_Pixel(3, 2)}),
+  EXPECT_THAT((std::vector<int>{TestDraw_Pixel(0, 2), TestDraw_Pixel(1, 2), TestDraw_Pixel(2, 2),
+                                TestDraw_Pixel(3, 2)}),
               ::testing::ElementsAre(101, BACKGROUND, 255, BACKGROUND));
 }
 
@@ -174,7 +177,8 @@ TEST(DrawSetupDeathTest, ArchivePicturesAreChecked) {
 
 TEST(DrawCachePicDeathTest, FailuresAreFatal) {
   std::vector<TestDrawFile> files;
-  for (int i = 0; i < MAX_CACHED_PICS + 1; i++) files.push_back({"gfx/p" + std::to_string(i) + ".lmp", SolidPicture(1, 1, 3)});
+  for (int i = 0; i < MAX_CACHED_PICS + 1; i++)
+    files.push_back({"gfx/p" + std::to_string(i) + ".lmp", SolidPicture(1, 1, 3)});
   files.push_back({"gfx/short.lmp", PictureFile(4, 4, {1, 2})});
   files.back().data.resize(8 + 2);  // a header that promises more pixels than the file holds
   TestDraw_Start(files);
@@ -185,7 +189,8 @@ TEST(DrawCachePicDeathTest, FailuresAreFatal) {
   EXPECT_SYS_ERROR(Draw_CachePic(long_name.c_str()), "Draw_CachePic: name too long: " + long_name);
   EXPECT_SYS_ERROR(
       {
-        for (int i = 0; i < MAX_CACHED_PICS; i++) Draw_CachePic(("gfx/p" + std::to_string(i) + ".lmp").c_str());
+        for (int i = 0; i < MAX_CACHED_PICS; i++)
+          Draw_CachePic(("gfx/p" + std::to_string(i) + ".lmp").c_str());
         Draw_CachePic("gfx/p128.lmp");
       },
       "menu_numcachepics == MAX_CACHED_PICS");
@@ -208,7 +213,8 @@ TEST(DrawConsoleBackground, StampsTheVersionAndDoublesColumns) {
   // 640 console columns from 320: every background column twice; rows scaled.
   for (int y : {0, 100, 264}) {
     int v = y * 200 / 265;
-    for (int x = 0; x < 640; x++) ASSERT_EQ(TestDraw_Pixel(x, y), PicPixel(conback, x / 2, v)) << x << "," << y;
+    for (int x = 0; x < 640; x++)
+      ASSERT_EQ(TestDraw_Pixel(x, y), PicPixel(conback, x / 2, v)) << x << "," << y;
   }
 }
 
@@ -227,7 +233,8 @@ TEST(DrawConsoleBackground, ASmallerPictureIsStampedOnlyInsideItsBounds) {
   // A pack may bring a background of any size: 290 x 190 cuts the stamp at its
   // right and bottom edges; 100 x 60 takes none of it.
   kit_picture small = Kit_NewPicture(290, 190, 0);
-  for (int i = 0; i < 290 * 190; i++) small.pixels[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i % 7);
+  for (int i = 0; i < 290 * 190; i++)
+    small.pixels[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i % 7);
   TestDraw_Start({{"gfx/conback.lmp", Kit_PictureBytes(small)}});
   pic* conback = Draw_CachePic("gfx/conback.lmp");
   Draw_ConsoleBackground(vid.console_height);

@@ -59,7 +59,8 @@ int DoorPixelOwner(bool door_in_submodel, int key_offset, bool door_first) {
   TestRender_BeginEdgePass();
   surface* wall = nullptr;
   for (int i = 0; i < world->surface_count; i++)
-    if (world->surfaces[i].plane->type == 0 && world->surfaces[i].plane->distance == 256) wall = &world->surfaces[i];
+    if (world->surfaces[i].plane->type == 0 && world->surfaces[i].plane->distance == 256)
+      wall = &world->surfaces[i];
   surface* front = nullptr;
   for (int i = 0; i < door_model->model_surface_count; i++) {
     surface* s = &door_model->surfaces[door_model->first_model_surface + i];
@@ -110,10 +111,9 @@ struct DepthCase {
 
 TEST(SpanGeneration, EqualKeysUseTheHundredthRuleThenTheSlope) {
   const DepthCase cases[] = {
-      {1.0f, 0.99f, 0, 0, true, true},     // 1/z at least 0.99 times larger
-      {1.0f, 1.0f, 0.1f, 0, true, true},   // within 1 %: the steeper wins
-      {1.0f, 1.0f, 0, 0.1f, true, false},
-      {1.0f, 1.005f, 0.1f, 0.1f, true, true},
+      {1.0f, 0.99f, 0, 0, true, true},    // 1/z at least 0.99 times larger
+      {1.0f, 1.0f, 0.1f, 0, true, true},  // within 1 %: the steeper wins
+      {1.0f, 1.0f, 0, 0.1f, true, false},  {1.0f, 1.005f, 0.1f, 0.1f, true, true},
       {1.0f, 1.02f, 0.5f, 0, true, false},  // clearly farther
       {2.0f, 1.0f, 0, 0, false, false},     // world surfaces: the first opened stays
   };
@@ -143,7 +143,8 @@ TEST(SpanGeneration, EqualKeysUseTheHundredthRuleThenTheSlope) {
     edge.u = (100 << 20) + 0xFFFFF;
     edge.surface_numbers[1] = 3;
     R_LeadingEdgeHandler(&edge);
-    EXPECT_EQ(background->next == s, c.s_in_front) << c.zs << " " << c.zt << " " << c.slope_s << " " << c.slope_t;
+    EXPECT_EQ(background->next == s, c.s_in_front)
+        << c.zs << " " << c.zt << " " << c.slope_s << " " << c.slope_t;
     if (c.s_in_front) {
       ASSERT_EQ(next_span, buffer + 1);
       EXPECT_EQ(buffer[0].u, 0);

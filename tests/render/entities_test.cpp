@@ -163,7 +163,8 @@ TEST(EntityFrames, RandomPlacementsNeverDrawOutsideTheView) {
     int outside = 0;
     for (int y = 0; y < vid.height; y++)
       for (int x = 0; x < vid.width; x++) {
-        const bool in_view = x >= view.x && x < view.x + view.width && y >= view.y && y < view.y + view.height;
+        const bool in_view =
+            x >= view.x && x < view.x + view.width && y >= view.y && y < view.y + view.height;
         if (!in_view && TestRender_Pixel(x, y) != 77) outside++;
         if (in_view && TestRender_Pixel(x, y) == 250) sprite_pixels++;
       }

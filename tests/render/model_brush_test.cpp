@@ -21,7 +21,8 @@ model* LoadWorld(const std::string& game, const std::string& bytes, const char* 
 
 void PatchLong(std::string& bytes, std::size_t at, int value) {
   for (int i = 0; i < 4; i++)
-    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((static_cast<unsigned>(value) >> (8 * i)) & 0xff);
+    bytes[at + static_cast<std::size_t>(i)] =
+        static_cast<char>((static_cast<unsigned>(value) >> (8 * i)) & 0xff);
 }
 
 struct fault_case {
@@ -34,6 +35,7 @@ struct fault_case {
 const std::string kBad = "Bad model file maps/bad.bsp: ";
 
 TEST(BrushLoader, EveryFatalCheckNamesItsFault) {
+  // clang-format off
   const fault_case cases[] = {
       // The checks every loader of this format makes.
       {"version", [](TestWorld& w) { w.version = 30; }, {},
@@ -151,17 +153,16 @@ TEST(BrushLoader, EveryFatalCheckNamesItsFault) {
        },
        {}, kBad + "submodel 1 starts inside a loop of nodes"},
   };
+  // clang-format on
   for (const fault_case& c : cases) {
     SCOPED_TRACE(c.title);
     EXPECT_SYS_ERROR(
         {
           const std::string game = TestModels_Start();
           TestWorld world = TestModels_Room();
-          if (c.change)
-            c.change(world);
+          if (c.change) c.change(world);
           std::string bytes = TestModels_WorldBytes(world);
-          if (c.patch)
-            c.patch(bytes);
+          if (c.patch) c.patch(bytes);
           LoadWorld(game, bytes);
         },
         c.message);
@@ -267,10 +268,13 @@ TEST(BrushLoader, SubmodelSlotsShareTheWorldsArrays) {
     EXPECT_EQ(sub->load_state, MODEL_LOADED);
     EXPECT_EQ(sub->kind, MODEL_BRUSH);
     for (const auto& [own, world] : {std::pair<const void*, const void*>{sub->planes, map->planes},
-                                     {sub->nodes, map->nodes}, {sub->leaves, map->leaves},
-                                     {sub->surfaces, map->surfaces}, {sub->clip_nodes, map->clip_nodes},
+                                     {sub->nodes, map->nodes},
+                                     {sub->leaves, map->leaves},
+                                     {sub->surfaces, map->surfaces},
+                                     {sub->clip_nodes, map->clip_nodes},
                                      {sub->hulls[0].clip_nodes, map->hulls[0].clip_nodes},
-                                     {sub->entity_text, map->entity_text}, {sub->textures, map->textures}})
+                                     {sub->entity_text, map->entity_text},
+                                     {sub->textures, map->textures}})
       EXPECT_EQ(own, world);
     EXPECT_EQ(sub->hulls[0].first_clip_node, 5);
     EXPECT_EQ(sub->hulls[1].first_clip_node, 5);
@@ -292,8 +296,7 @@ TEST(BrushLoader, TexturesMissingOrAbsentUseTheDefault) {
   empty.no_texture_lump = true;
   model* map = LoadWorld(game, TestModels_WorldBytes(empty), "maps/a.bsp");
   EXPECT_EQ(map->textures, nullptr);
-  for (int i = 0; i < map->mapping_count; i++)
-    EXPECT_EQ(map->mappings[i].texture, r_default_texture);
+  for (int i = 0; i < map->mapping_count; i++) EXPECT_EQ(map->mappings[i].texture, r_default_texture);
 
   TestWorld missing = TestModels_Room();
   missing.textures = {{"wall"}, {"gone"}};
@@ -337,8 +340,8 @@ TEST(BrushLoader, SpecialFacesSkyAndTurbulence) {
   sky.sky_pattern = true;
   w.textures = {{"wall"}, sky, {"*lava", 64, 64}};
   w.mappings.push_back({{0, 3, 0, 0}, {0, 0, -3, 0}, 0, TEX_SPECIAL});  // 384 texels, allowed
-  w.mappings.push_back({{1, 0, 0, 0}, {0, 1, 0, 0}, 1, 0});              // sky
-  w.mappings.push_back({{1, 0, 0, 0}, {0, 1, 0, 0}, 2, 0});              // turbulent
+  w.mappings.push_back({{1, 0, 0, 0}, {0, 1, 0, 0}, 1, 0});             // sky
+  w.mappings.push_back({{1, 0, 0, 0}, {0, 1, 0, 0}, 2, 0});             // turbulent
   w.faces[0].mapping = 3;
   w.faces[0].light_offset = -1;
   w.faces[4].mapping = 4;
@@ -361,11 +364,9 @@ TEST(BrushLoader, MipBiasFollowsTheMeanAxisLength) {
   TestWorld w = TestModels_Room();
   const float lengths[] = {0.5f, 0.3f, 0.99f, 0.4f};
   const float bias[] = {2, 4, 1, 3};
-  for (float l : lengths)
-    w.mappings.push_back({{l, 0, 0, 0}, {0, l, 0, 0}, 0, TEX_SPECIAL});
+  for (float l : lengths) w.mappings.push_back({{l, 0, 0, 0}, {0, l, 0, 0}, 0, TEX_SPECIAL});
   model* map = LoadWorld(game, TestModels_WorldBytes(w), "maps/a.bsp");
-  for (int i = 0; i < 4; i++)
-    EXPECT_EQ(map->mappings[3 + i].mip_bias, bias[i]) << lengths[i];
+  for (int i = 0; i < 4; i++) EXPECT_EQ(map->mappings[3 + i].mip_bias, bias[i]) << lengths[i];
 }
 
 // The text is copied out of its lump and ended there: here the lump holds 16

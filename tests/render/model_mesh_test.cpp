@@ -29,18 +29,26 @@ TEST(MeshLoader, LimitsAndEveryFatalCheck) {
   const std::string bad = "Bad model file progs/m.mdl: ";
   const limit_case cases[] = {
       {"2000 vertices", [](TestMesh& m) { m.vertex_count = 2000; }, ""},
-      {"2001 vertices", [](TestMesh& m) { m.vertex_count = 2001; }, "model progs/m.mdl has too many vertices"},
+      {"2001 vertices", [](TestMesh& m) { m.vertex_count = 2001; },
+       "model progs/m.mdl has too many vertices"},
       {"no vertices", [](TestMesh& m) { m.vertex_count = 0; }, "model progs/m.mdl has no vertices"},
       {"480 skin rows", [](TestMesh& m) { m.skin_height = 480; }, ""},
-      {"481 skin rows", [](TestMesh& m) { m.skin_height = 481; }, "model progs/m.mdl has a skin taller than 480"},
-      {"skin width 6", [](TestMesh& m) { m.skinwidth = 6; }, "Mod_LoadAliasModel: skinwidth not multiple of 4"},
+      {"481 skin rows", [](TestMesh& m) { m.skin_height = 481; },
+       "model progs/m.mdl has a skin taller than 480"},
+      {"skin width 6", [](TestMesh& m) { m.skinwidth = 6; },
+       "Mod_LoadAliasModel: skinwidth not multiple of 4"},
       {"no skins", [](TestMesh& m) { m.skins.clear(); }, "Mod_LoadAliasModel: Invalid # of skins: 0\n"},
       {"no frames", [](TestMesh& m) { m.frames.clear(); }, "Mod_LoadAliasModel: Invalid # of frames: 0\n"},
       {"no triangles", [](TestMesh& m) { m.triangle_count = 0; }, "model progs/m.mdl has no triangles"},
-      {"skin interval of 0", [](TestMesh& m) { m.skins[0].intervals = {0.1f, 0.0f}; },
+      {"skin interval of 0",
+       [](TestMesh& m) {
+         m.skins[0].intervals = {0.1f, 0.0f};
+       },
        "Mod_LoadAliasSkinGroup: interval<=0"},
-      {"frame interval of 0", [](TestMesh& m) { m.frames[0].intervals = {0.0f}; }, "Mod_LoadAliasGroup: interval<=0"},
-      {"version 5", [](TestMesh& m) { m.version = 5; }, "progs/m.mdl has wrong version number (5 should be 6)"},
+      {"frame interval of 0", [](TestMesh& m) { m.frames[0].intervals = {0.0f}; },
+       "Mod_LoadAliasGroup: interval<=0"},
+      {"version 5", [](TestMesh& m) { m.version = 5; },
+       "progs/m.mdl has wrong version number (5 should be 6)"},
       // Numbers checked against the file and the arrays they index.
       {"light normal 161", [](TestMesh& m) { m.frames[0].light_normal = 161; }, ""},
       {"light normal 162", [](TestMesh& m) { m.frames[0].light_normal = 162; },
@@ -48,10 +56,21 @@ TEST(MeshLoader, LimitsAndEveryFatalCheck) {
       {"triangle vertex past the vertices", [](TestMesh& m) { m.triangle_vertex = 3; },
        bad + "triangle 0 names vertex 3 of 3"},
       {"s at the skin's edge", [](TestMesh& m) { m.s = 8; }, ""},
-      {"s past the skin", [](TestMesh& m) { m.s = 9; }, bad + "vertex 0 has texture coordinates (9, 2) outside its 8x8 skin"},
-      {"negative t", [](TestMesh& m) { m.t = -1; }, bad + "vertex 0 has texture coordinates (1, -1) outside its 8x8 skin"},
-      {"seam vertex in the front half", [](TestMesh& m) { m.on_seam = MESH_ON_SEAM; m.s = 4; }, ""},
-      {"seam vertex past the front half", [](TestMesh& m) { m.on_seam = MESH_ON_SEAM; m.s = 5; },
+      {"s past the skin", [](TestMesh& m) { m.s = 9; },
+       bad + "vertex 0 has texture coordinates (9, 2) outside its 8x8 skin"},
+      {"negative t", [](TestMesh& m) { m.t = -1; },
+       bad + "vertex 0 has texture coordinates (1, -1) outside its 8x8 skin"},
+      {"seam vertex in the front half",
+       [](TestMesh& m) {
+         m.on_seam = MESH_ON_SEAM;
+         m.s = 4;
+       },
+       ""},
+      {"seam vertex past the front half",
+       [](TestMesh& m) {
+         m.on_seam = MESH_ON_SEAM;
+         m.s = 5;
+       },
        bad + "vertex 0 has texture coordinates (5, 2) outside its 8x8 skin"},
       {"seam flag not 0x20", [](TestMesh& m) { m.on_seam = 1; }, bad + "vertex 0 has seam flag 1"},
       {"negative skin width", [](TestMesh& m) { m.skinwidth = -8; }, bad + "a skin of -8x8"},

@@ -40,8 +40,9 @@ TEST(SpriteLoader, BoundsComeFromTheLargestFrame) {
 TEST(SpriteLoader, FrameEdgesComeFromItsOrigin) {
   const std::string game = TestModels_Start();
   TestSprite sprite;
-  sprite.frames = {TestSpriteEntry{{}, {TestSpriteFrame{-8, 8, 16, 16, 9}}},
-                   TestSpriteEntry{{0.1f, 0.2f}, {TestSpriteFrame{0, 0, 2, 3, 4}, TestSpriteFrame{1, 1, 3, 2, 6}}}};
+  sprite.frames = {
+      TestSpriteEntry{{}, {TestSpriteFrame{-8, 8, 16, 16, 9}}},
+      TestSpriteEntry{{0.1f, 0.2f}, {TestSpriteFrame{0, 0, 2, 3, 4}, TestSpriteFrame{1, 1, 3, 2, 6}}}};
   model* m = LoadSprite(game, sprite);
   EXPECT_EQ(m->frame_count, 2);
   sprite_header* h = static_cast<sprite_header*>(m->cache.data);
@@ -74,12 +75,17 @@ TEST(SpriteLoader, EveryFatalCheck) {
     std::string message;
   };
   const fault_case cases[] = {
-      {"interval of 0", [](TestSprite& s) { s.frames = {TestSpriteEntry{{0.1f, 0.0f}, {{}, {}}}}; },
+      {"interval of 0",
+       [](TestSprite& s) {
+         s.frames = {TestSpriteEntry{{0.1f, 0.0f}, {{}, {}}}};
+       },
        "Mod_LoadSpriteGroup: interval<=0"},
-      {"version 2", [](TestSprite& s) { s.version = 2; }, "sprites/s.spr has wrong version number (2 should be 1)"},
+      {"version 2", [](TestSprite& s) { s.version = 2; },
+       "sprites/s.spr has wrong version number (2 should be 1)"},
       {"no frames", [](TestSprite& s) { s.frames.clear(); }, "Mod_LoadSpriteModel: Invalid # of frames: 0\n"},
       {"frame of no width", [](TestSprite& s) { s.frames[0].members[0].width = 0; }, bad + "a frame of 0x6"},
-      {"frame of negative height", [](TestSprite& s) { s.frames[0].members[0].height = -6; }, bad + "a frame of 4x-6"},
+      {"frame of negative height", [](TestSprite& s) { s.frames[0].members[0].height = -6; },
+       bad + "a frame of 4x-6"},
       {"orientation type 5", [](TestSprite& s) { s.type = 5; }, bad + "orientation type 5"},
       {"negative orientation type", [](TestSprite& s) { s.type = -1; }, bad + "orientation type -1"},
       {"negative largest width", [](TestSprite& s) { s.max_width = -4; }, bad + "a largest frame of -4x6"},
@@ -111,7 +117,8 @@ TEST(SpriteLoader, EveryFatalCheck) {
         TestModels_WriteFile(game, "sprites/s.spr", bytes);
         Mod_FindAndLoad("sprites/s.spr", 1);
       },
-      bad + "1073741824 frames do not fit its " + std::to_string(TestModels_SpriteBytes(TestSprite{}).size()) + " bytes");
+      bad + "1073741824 frames do not fit its " +
+          std::to_string(TestModels_SpriteBytes(TestSprite{}).size()) + " bytes");
 }
 
 TEST(SpriteLoader, ALevelChangeDropsTheSpriteAndTheNextRequestReadsIt) {

@@ -25,7 +25,8 @@ TEST(ModelTable, NamesFindTheirSlotExactly) {
   EXPECT_EQ(mod_numknown, 2);
   const std::string longest(63, 'x');
   EXPECT_STREQ(Mod_ForName(longest.c_str())->name, longest.c_str());
-  EXPECT_SYS_ERROR(Mod_ForName(std::string(64, 'x').c_str()), "Mod_ForName: name too long: " + std::string(64, 'x'));
+  EXPECT_SYS_ERROR(Mod_ForName(std::string(64, 'x').c_str()),
+                   "Mod_ForName: name too long: " + std::string(64, 'x'));
   EXPECT_SYS_ERROR(Mod_ForName(""), "Mod_ForName: NULL name");
 }
 
@@ -55,8 +56,7 @@ TEST(ModelTable, FullTableReusesTheLastUnreferencedNonMeshElseTheFirst) {
             m->load_state = MODEL_LOADED;
             m->kind = MODEL_SPRITE;
           }
-          for (int i : c.unreferenced)
-            model_table[i].load_state = MODEL_UNREFERENCED;
+          for (int i : c.unreferenced) model_table[i].load_state = MODEL_UNREFERENCED;
           for (int i : c.meshes) {
             model_table[i].kind = MODEL_MESH;
             Cache_Alloc(&model_table[i].cache, 64, "mesh");
@@ -66,10 +66,10 @@ TEST(ModelTable, FullTableReusesTheLastUnreferencedNonMeshElseTheFirst) {
           model* m = Mod_ForName("new");
           const int slot = static_cast<int>(m - model_table);
           std::printf("slot %i state %i\n", slot, m->load_state);
-          if (m->kind == MODEL_MESH && m->cache.data)
-            std::printf("cache kept\n");
+          if (m->kind == MODEL_MESH && m->cache.data) std::printf("cache kept\n");
           std::fflush(stdout);
-          std::exit(slot == c.expected && mod_numknown == MAX_MOD_KNOWN && std::string(m->name) == "new" ? 0 : 3);
+          std::exit(slot == c.expected && mod_numknown == MAX_MOD_KNOWN && std::string(m->name) == "new" ? 0
+                                                                                                         : 3);
         },
         ::testing::ExitedWithCode(c.expected < 0 ? 1 : 0),
         ::testing::Not(::testing::HasSubstr("cache kept")));
@@ -111,8 +111,7 @@ TEST(ModelTable, ReleaseKeepsSurvivingMeshesAndReadsWorldsAndSpritesAgain) {
 
   Mod_ReleaseAll();
   Hunk_FreeToLowMark(mark);
-  for (model* m : {map, mesh, sprite})
-    EXPECT_EQ(m->load_state, MODEL_UNREFERENCED);
+  for (model* m : {map, mesh, sprite}) EXPECT_EQ(m->load_state, MODEL_UNREFERENCED);
   EXPECT_EQ(sprite->cache.data, nullptr);
 
   // The mesh file is gone: the mesh can only come back from the cache. The world
@@ -195,8 +194,7 @@ TEST(ModelVisibility, RowsExpandRunsOfZerosAndLeavesWithoutRowsSeeEverything) {
   // A run that would pass the 1024-byte row is cut at its end.
   m.leaf_count = 8 * MODEL_VISIBILITY_ROW;
   std::vector<byte> long_runs;
-  for (int i = 0; i < 5; i++)
-    long_runs.insert(long_runs.end(), {0x00, 0xff});
+  for (int i = 0; i < 5; i++) long_runs.insert(long_runs.end(), {0x00, 0xff});
   out = Mod_ExpandVisibility(long_runs.data(), &m);
   EXPECT_EQ(std::count(out, out + MODEL_VISIBILITY_ROW, 0), MODEL_VISIBILITY_ROW);
 }
@@ -210,10 +208,10 @@ TEST(ModelVisibility, PointsFindTheirLeaf) {
     int leaf;
   };
   const point_case cases[] = {
-      {{0, 0, 64}, 1},    {{100, 0, 64}, 0},  {{0, 0, -1}, 0},  {{0, 0, 127}, 1},
-      {{64, 0, 64}, 1},   // on the plane x = 64: child 1, the room side
-      {{-64, 0, 64}, 0},  // on the plane x = -64: child 1, the wall side
-      {{0, 0, 0}, 0},     // on the floor's plane: child 1, below
+      {{0, 0, 64}, 1},   {{100, 0, 64}, 0}, {{0, 0, -1}, 0},
+      {{0, 0, 127}, 1},  {{64, 0, 64}, 1},  // on the plane x = 64: child 1, the room side
+      {{-64, 0, 64}, 0},                    // on the plane x = -64: child 1, the wall side
+      {{0, 0, 0}, 0},                       // on the floor's plane: child 1, below
   };
   for (const point_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.point.x << " " << c.point.y << " " << c.point.z);

@@ -133,11 +133,26 @@ TEST(ParticleEffects, EffectCounts) {
   struct {
     void (*make)();
     int count;
-  } cases[] = {{[] { R_ExplosionParticles({0, 0, 0}); }, 1024},
-               {[] { R_ColourExplosionParticles({0, 0, 0}, 10, 4); }, 512},
-               {[] { R_BlobExplosionParticles({0, 0, 0}); }, 1024},
-               {[] { R_LavaSplashParticles({0, 0, 0}); }, 1024},
-               {[] { R_TeleportParticles({0, 0, 0}); }, 896},
+  } cases[] = {{[] {
+                  R_ExplosionParticles({0, 0, 0});
+                },
+                1024},
+               {[] {
+                  R_ColourExplosionParticles({0, 0, 0}, 10, 4);
+                },
+                512},
+               {[] {
+                  R_BlobExplosionParticles({0, 0, 0});
+                },
+                1024},
+               {[] {
+                  R_LavaSplashParticles({0, 0, 0});
+                },
+                1024},
+               {[] {
+                  R_TeleportParticles({0, 0, 0});
+                },
+                896},
                {[] {
                   render_entity e{};
                   R_ParticleHalo(&e);
@@ -335,7 +350,8 @@ TEST(ParticleFrames, ASquareIsDrawnWhereNothingNearerIsAndKeepsItsDepth) {
     for (int x = 0; x < r_view.right; x++)
       if (TestRender_Pixel(x, y) == 251) {
         coloured++;
-        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+        bottom = std::max(bottom, y);
       }
   const int width = right - left + 1, height = bottom - top + 1;
   ASSERT_EQ(width, particle_max_size);

@@ -24,8 +24,10 @@ TEST(PixelSize, LoadersRefuseSizesOtherThanOneAndTwo) {
   TestModels_WriteFile(game, "progs/m.mdl", TestModels_MeshBytes(TestMesh{}));
   TestModels_WriteFile(game, "sprites/s.spr", TestModels_SpriteBytes(TestSprite{}));
   r_pixbytes = 3;
-  EXPECT_SYS_ERROR(Mod_FindAndLoad("progs/m.mdl", 1), "Mod_LoadAliasSkin: driver set invalid r_pixbytes: 3\n");
-  EXPECT_SYS_ERROR(Mod_FindAndLoad("sprites/s.spr", 1), "Mod_LoadSpriteFrame: driver set invalid r_pixbytes: 3\n");
+  EXPECT_SYS_ERROR(Mod_FindAndLoad("progs/m.mdl", 1),
+                   "Mod_LoadAliasSkin: driver set invalid r_pixbytes: 3\n");
+  EXPECT_SYS_ERROR(Mod_FindAndLoad("sprites/s.spr", 1),
+                   "Mod_LoadSpriteFrame: driver set invalid r_pixbytes: 3\n");
 }
 
 TEST(PixelSize, SpriteFramesAreWidenedThroughTheTableAtTwoBytes) {
@@ -55,9 +57,12 @@ TEST(Tiles, TurbulentAndSkyTilesAndOtherSurfacesAreFatal) {
   surface *water = nullptr, *sky_face = nullptr, *wall = nullptr;
   for (int i = 0; i < world->surface_count; i++) {
     surface* s = &world->surfaces[i];
-    if (s->flags & SURF_DRAWTURB) water = s;
-    else if (s->flags & SURF_DRAWSKY) sky_face = s;
-    else wall = s;
+    if (s->flags & SURF_DRAWTURB)
+      water = s;
+    else if (s->flags & SURF_DRAWSKY)
+      sky_face = s;
+    else
+      wall = s;
   }
   ASSERT_TRUE(water && sky_face && wall);
 
@@ -68,7 +73,8 @@ TEST(Tiles, TurbulentAndSkyTilesAndOtherSurfacesAreFatal) {
   const int32_t* w = turbulence_sine + 6;
   for (int i = 0; i < 128; i += 5)
     for (int j = 0; j < 128; j += 3)
-      ASSERT_EQ(tile[i * 128 + j], pixels[((i + (w[j & 127] >> 16)) & 63) * 64 + ((j + (w[i & 127] >> 16)) & 63)]);
+      ASSERT_EQ(tile[i * 128 + j],
+                pixels[((i + (w[j & 127] >> 16)) & 63) * 64 + ((j + (w[i & 127] >> 16)) & 63)]);
 
   static byte sky8[128 * 128];
   static uint16_t sky16[128 * 128];

@@ -30,8 +30,8 @@ TEST(Rasterizer, MipLevelsFollowTheThresholdsCapAndScale) {
     float scale;
     int level;
   } cases[] = {
-      {"0", "1", 1.0f, 0}, {"0", "1", 0.5f, 1}, {"0", "1", 0.4f, 1}, {"0", "1", 0.3f, 2},
-      {"0", "1", 0.1f, 3}, {"2", "1", 0.5f, 2}, {"2", "1", 1.0f, 2}, {"7", "1", 1.0f, 3},
+      {"0", "1", 1.0f, 0},  {"0", "1", 0.5f, 1}, {"0", "1", 0.4f, 1}, {"0", "1", 0.3f, 2},
+      {"0", "1", 0.1f, 3},  {"2", "1", 0.5f, 2}, {"2", "1", 1.0f, 2}, {"7", "1", 1.0f, 3},
       {"-3", "1", 1.0f, 0}, {"0", "2", 1.0f, 1}, {"0", "2", 2.0f, 0},
   };
   for (const auto& c : cases) {
@@ -145,7 +145,8 @@ void UseSpanSurface(byte* frame, int row_bytes, byte* block, int width, int heig
 
 // Draws spans of every length from 1 to 41 (at a few places in the frame) with the
 // drawer and with the rule, and returns the first length whose pixels differ, or 0.
-int FirstDifferentLength(byte* frame, byte* expected, int frame_bytes, int row_bytes, const byte* block, int width) {
+int FirstDifferentLength(byte* frame, byte* expected, int frame_bytes, int row_bytes, const byte* block,
+                         int width) {
   for (int count = 1; count <= 41; count++) {
     span sp{3 + count % 5, 1 + count % 3, count, nullptr};
     std::fill(frame, frame + frame_bytes, 0xEE);
@@ -167,12 +168,12 @@ TEST(Rasterizer, TexturedSpansGiveTheRulesTexelsAtEveryLengthAndSlope) {
   static byte block[W * H];
   for (int i = 0; i < W * H; i++) block[i] = static_cast<byte>(i * 7 + i / W);
   const span_gradients slopes[] = {
-      {0.05f, 0.01f, 0.5f, 0.02f, 0.03f, 0.25f, 0, 1},               // magnified, both moving
-      {0.9f, 0.2f, 0.1f, 0.4f, 0.3f, 0.3f, 0, 1},                     // minified
-      {-0.3f, 0.1f, 22.0f, -0.15f, 0.2f, 18.0f, 0, 1},                // backwards
-      {0.01f, 0.002f, 0.2f, 0.011f, 0.0f, 0.1f, 0.0005f, 0.02f},      // perspective
-      {-0.01f, 0.0f, 0.4f, 0.02f, -0.004f, 0.3f, -0.0004f, 0.05f},    // perspective, backwards
-      {1.5f, 0.0f, -8.0f, -1.2f, 0.5f, 30.0f, 0, 1},                  // clamped at both ends
+      {0.05f, 0.01f, 0.5f, 0.02f, 0.03f, 0.25f, 0, 1},              // magnified, both moving
+      {0.9f, 0.2f, 0.1f, 0.4f, 0.3f, 0.3f, 0, 1},                   // minified
+      {-0.3f, 0.1f, 22.0f, -0.15f, 0.2f, 18.0f, 0, 1},              // backwards
+      {0.01f, 0.002f, 0.2f, 0.011f, 0.0f, 0.1f, 0.0005f, 0.02f},    // perspective
+      {-0.01f, 0.0f, 0.4f, 0.02f, -0.004f, 0.3f, -0.0004f, 0.05f},  // perspective, backwards
+      {1.5f, 0.0f, -8.0f, -1.2f, 0.5f, 30.0f, 0, 1},                // clamped at both ends
   };
   static byte frame[ROW * 4], expected[ROW * 4];
   for (const bool portable : {false, true}) {
@@ -205,15 +206,31 @@ TEST(Rasterizer, TexturedSpansAtTheEdgesOfTheArithmeticFollowTheRule) {
     int32_t s_adjust, t_adjust;
     span_gradients gradients;
   } cases[] = {
-      {"1/z through zero", 20, 20, 4000, -4000,
+      {"1/z through zero",
+       20,
+       20,
+       4000,
+       -4000,
        {0.002f, 0.01f, 0.01f, -0.001f, -0.02f, 0.02f, -0.0009f, 0.018f}},
       {"1/z from zero", 20, 20, 0, 0, {0.2f, 0.01f, 0.0f, 0.1f, -0.02f, 0.0f, 0.001f, 0.0f}},
-      {"products past the int range", 20, 20, 5, 7,
+      {"products past the int range",
+       20,
+       20,
+       5,
+       7,
        {3000.0f, 0.01f, -2.0e5f, 4000.0f, -0.02f, 1.0e5f, 0, 0.001f}},
-      {"adjustments at the int range's ends", 20, 20, INT32_MAX, INT32_MIN,
+      {"adjustments at the int range's ends",
+       20,
+       20,
+       INT32_MAX,
+       INT32_MIN,
        {0.5f, 0.01f, 0.1f, 0.3f, -0.02f, -0.2f, 0, 1}},
       {"not a number, at the host form's bound", 20, 20, BOUND, BOUND, {0, 0, 0, 0.3f, 0.01f, 0.2f, 0, 0}},
-      {"not a number, past the host form's bound", 20, 20, BOUND - 1, BOUND - 1,
+      {"not a number, past the host form's bound",
+       20,
+       20,
+       BOUND - 1,
+       BOUND - 1,
        {0, 0, 0, 0.3f, 0.01f, 0.2f, 0, 0}},
       {"one texel row", 20, 1, 300, 300, {0.4f, 0.01f, 0.2f, 0.01f, -0.02f, 0.0f, 0, 1}},
       {"a 256 x 256 block", 256, 256, 100, -100, {6.0f, 0.01f, 3.0f, -5.0f, -0.02f, 250.0f, 0.0001f, 1}},
@@ -247,24 +264,28 @@ TEST(Rasterizer, TexturedSpansOfRandomSurfacesFollowTheRule) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
-  auto uniform = [&next](float low, float high) { return low + (high - low) * static_cast<float>(next()) / 16777216.0f; };
+  auto uniform = [&next](float low, float high) {
+    return low + (high - low) * static_cast<float>(next()) / 16777216.0f;
+  };
   int different = 0;
   for (int surface = 0; surface < 400; surface++) {
     const int width = 1 + static_cast<int>(next() % 256), height = 1 + static_cast<int>(next() % 256);
-    const float scale = uniform(0.01f, 4.0f), depth = uniform(0.002f, 1.0f), bend = uniform(-0.002f, 0.002f) * depth;
+    const float scale = uniform(0.01f, 4.0f), depth = uniform(0.002f, 1.0f),
+                bend = uniform(-0.002f, 0.002f) * depth;
     const int32_t s_adj = static_cast<int32_t>(next() << 8), t_adj = static_cast<int32_t>(next() << 8);
     for (const bool portable : {false, true}) {
       d_portable_spans = portable;
       // s/z x 65536/(1/z) lands near the block: the adjustment taken back out.
-      const span_gradients g{scale * depth * 0.01f,
-                             -scale * depth * 0.003f,
-                             (static_cast<float>(width) * 0.5f - static_cast<float>(s_adj) / 65536.0f) * depth,
-                             scale * depth * 0.004f,
-                             scale * depth * 0.01f,
-                             (static_cast<float>(height) * 0.5f - static_cast<float>(t_adj) / 65536.0f) * depth,
-                             bend,
-                             depth,
-                             bend * 0.5f};
+      const span_gradients g{
+          scale * depth * 0.01f,
+          -scale * depth * 0.003f,
+          (static_cast<float>(width) * 0.5f - static_cast<float>(s_adj) / 65536.0f) * depth,
+          scale * depth * 0.004f,
+          scale * depth * 0.01f,
+          (static_cast<float>(height) * 0.5f - static_cast<float>(t_adj) / 65536.0f) * depth,
+          bend,
+          depth,
+          bend * 0.5f};
       UseSpanSurface(frame, ROW, block, width, height, s_adj, t_adj, g);
       for (int k = 0; k < 3; k++) {
         const int count = 1 + static_cast<int>(next() % 200);
@@ -373,7 +394,8 @@ TEST(Rasterizer, TheWarpReadsEachPixelFromItsWobbledPlace) {
   EXPECT_EQ(r_view.view_rect.height, 132);
   static byte warp[WARP_BUFFER_WIDTH * WARP_BUFFER_HEIGHT];
   for (int y = 0; y < WARP_BUFFER_HEIGHT; y++)
-    for (int x = 0; x < WARP_BUFFER_WIDTH; x++) warp[y * WARP_BUFFER_WIDTH + x] = static_cast<byte>(x * 7 + y * 13);
+    for (int x = 0; x < WARP_BUFFER_WIDTH; x++)
+      warp[y * WARP_BUFFER_WIDTH + x] = static_cast<byte>(x * 7 + y * 13);
   frame_buffer = warp;
   cl.time = 0.35;  // the wobble table starts at entry 7
   D_UnderwaterWarp();
@@ -382,7 +404,8 @@ TEST(Rasterizer, TheWarpReadsEachPixelFromItsWobbledPlace) {
   const int32_t* k = warp_offsets + 7;
   for (int i = 0; i < H; i += 3)
     for (int j = 0; j < W; j += 5) {
-      const int row = static_cast<int>(static_cast<float>(i + k[j]) * (static_cast<float>(h) / H) * h / (h + 6.0f));
+      const int row =
+          static_cast<int>(static_cast<float>(i + k[j]) * (static_cast<float>(h) / H) * h / (h + 6.0f));
       const int column =
           static_cast<int>(static_cast<float>(j + k[i]) * (static_cast<float>(w) / W) * w / (w + 6.0f));
       ASSERT_EQ(TestRender_Pixel(j, i), warp[row * WARP_BUFFER_WIDTH + column]) << j << "," << i;

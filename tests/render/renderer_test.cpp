@@ -50,13 +50,13 @@ TEST(ViewRectangle, SizeRoundingMinimumAndLcd) {
     view_rectangle expected;
   } cases[] = {
       {"100", 0, "0", {0, 0, 640, 480, nullptr}},
-      {"120", 0, "0", {0, 0, 640, 480, nullptr}},        // capped at 100
-      {"30", 0, "0", {224, 168, 192, 144, nullptr}},     // 192 = 640 x 0.3, a multiple of 8
-      {"33", 0, "0", {216, 161, 208, 158, nullptr}},     // 211 rounds down to 208; 158.4 to even 158
-      {"10", 0, "0", {272, 204, 96, 72, nullptr}},       // below 96: 96, and the height follows
-      {"100", 48, "0", {0, 0, 640, 432, nullptr}},       // status lines taken from the height
-      {"100", 0, "1", {0, 0, 640, 240, nullptr}},        // lcd_x halves the height
-      {"50", 0, "1", {160, 60, 320, 120, nullptr}},      // y = (480 - 240) / 4
+      {"120", 0, "0", {0, 0, 640, 480, nullptr}},     // capped at 100
+      {"30", 0, "0", {224, 168, 192, 144, nullptr}},  // 192 = 640 x 0.3, a multiple of 8
+      {"33", 0, "0", {216, 161, 208, 158, nullptr}},  // 211 rounds down to 208; 158.4 to even 158
+      {"10", 0, "0", {272, 204, 96, 72, nullptr}},    // below 96: 96, and the height follows
+      {"100", 48, "0", {0, 0, 640, 432, nullptr}},    // status lines taken from the height
+      {"100", 0, "1", {0, 0, 640, 240, nullptr}},     // lcd_x halves the height
+      {"50", 0, "1", {160, 60, 320, 120, nullptr}},   // y = (480 - 240) / 4
   };
   for (const auto& c : cases) {
     Cvar_Set("viewsize", c.viewsize);
@@ -148,7 +148,10 @@ TEST(NewMap, SurfaceArraysMoveToTheHunkAbove800) {
     int on_stack;
     int capacity;
   } cases[] = {
-      {"0", 1, 800}, {"800", 1, 800}, {"801", 0, 801}, {"100000", 0, MAX_SURFACE_CAPACITY},
+      {"0", 1, 800},
+      {"800", 1, 800},
+      {"801", 0, 801},
+      {"100000", 0, MAX_SURFACE_CAPACITY},
   };
   for (const auto& c : cases) {
     Cvar_Set("r_maxsurfs", c.maxsurfs);
@@ -225,7 +228,8 @@ TEST(VisibleLeaves, ALeafOutsideTheEyesRowIsNeverDrawn) {
   const vector3 eye{128, 128, 48};
   bsp_leaf* eye_leaf = Mod_PointInLeaf(eye, world);
   byte row[MODEL_VISIBILITY_ROW];
-  std::copy(Mod_LeafVisibility(eye_leaf, world), Mod_LeafVisibility(eye_leaf, world) + MODEL_VISIBILITY_ROW, row);
+  std::copy(Mod_LeafVisibility(eye_leaf, world), Mod_LeafVisibility(eye_leaf, world) + MODEL_VISIBILITY_ROW,
+            row);
   int hidden = 0;
   // Looking at the corridor that leads to the hidden room.
   TestRender_SetView(eye, {0, 0, 0}, 120);

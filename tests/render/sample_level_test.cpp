@@ -31,8 +31,9 @@ struct SampleView {
 // Reviewed by eye (artefacts/sample-*.png): the corridor ahead closed by the
 // sliding door, the lit walls to each side, the floor and the ceiling.
 constexpr SampleView kStartView = {0, 0, 0x1a79613eu, 0x140305abu};
-constexpr SampleView kHostViews[] = {
-    {0, 90, 0xb028baa1u, 0x55ab4f10u}, {20, 180, 0xdb120dedu, 0xfe79b9c5u}, {-15, 270, 0xcbb622a5u, 0xd205f5dau}};
+constexpr SampleView kHostViews[] = {{0, 90, 0xb028baa1u, 0x55ab4f10u},
+                                     {20, 180, 0xdb120dedu, 0xfe79b9c5u},
+                                     {-15, 270, 0xcbb622a5u, 0xd205f5dau}};
 
 class SampleLevel : public testing::Test {
  protected:
@@ -117,8 +118,8 @@ TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
     TestRender_ExpectHostForm(D_HOST_SPAN_DEPTHS, uses[D_HOST_SPAN_DEPTHS], false);
     TestRender_WriteFramePng(artefacts_ + "/sample-" + std::to_string(static_cast<int>(v.yaw)) + ".png");
     EXPECT_EQ(hash, v.hash) << v.pitch << " " << v.yaw << " " << std::hex << hash;
-    EXPECT_EQ(TestRender_DepthHash(), v.depth_hash) << v.pitch << " " << v.yaw << " " << std::hex
-                                                    << TestRender_DepthHash();
+    EXPECT_EQ(TestRender_DepthHash(), v.depth_hash)
+        << v.pitch << " " << v.yaw << " " << std::hex << TestRender_DepthHash();
   }
 }
 

@@ -62,8 +62,7 @@ TEST(Sky, ClockAndShiftAtTimeZeroAndSixHundred) {
   EXPECT_EQ(sky_last_shift, 704);
   EXPECT_EQ(sky_last_shift_2, 704);
   for (int y = 0; y < 128; y += 7)
-    for (int x = 0; x < 128; x += 5)
-      ASSERT_EQ(sky_buffer[y][x], Expected(7, 20, x, y, 704)) << x << " " << y;
+    for (int x = 0; x < 128; x += 5) ASSERT_EQ(sky_buffer[y][x], Expected(7, 20, x, y, 704)) << x << " " << y;
 }
 
 TEST(Sky, TwoFramesWithTheSameShiftComposeOnce) {
@@ -100,8 +99,7 @@ TEST(Sky, ANewSkyComposesEvenWithTheSameShift) {
   R_ComposeSky();
   EXPECT_EQ(sky_composed, 1);
   for (int y = 0; y < 128; y += 9)
-    for (int x = 0; x < 128; x += 3)
-      ASSERT_EQ(sky_buffer[y][x], Expected(3, 40, x, y, 0)) << x << " " << y;
+    for (int x = 0; x < 128; x += 3) ASSERT_EQ(sky_buffer[y][x], Expected(3, 40, x, y, 0)) << x << " " << y;
 }
 
 TEST(Sky, TileComposesIntoItsOwnBufferAndLeavesTheFrameAlone) {

@@ -140,7 +140,8 @@ TEST(SpriteFrames, GroupMembersByTimeAndAFrameOutOfRange) {
   e.frame = 2;  // the frame count
   testing::internal::CaptureStdout();
   EXPECT_EQ(Sprite_FramePixels(R_SelectSpriteFrame(header))[0], 10);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("R_DrawSprite: no such frame 2\n"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("R_DrawSprite: no such frame 2\n"),
+            std::string::npos);
 }
 
 TEST(SpriteFrames, AnOrientationTypeOutsideTheFiveIsFatal) {

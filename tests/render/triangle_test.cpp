@@ -121,7 +121,7 @@ TEST(TriangleFacing, ClockwiseAndDegenerateTrianglesAreNotDrawnByEitherMethod) {
   for (int subdivide = 0; subdivide < 2; subdivide++) {
     ASSERT_LT(Facing(a, b, c), 0);
     EXPECT_FALSE(Draw(a, b, c, subdivide).empty()) << subdivide;
-    EXPECT_TRUE(Draw(a, c, b, subdivide).empty()) << subdivide;             // clockwise
+    EXPECT_TRUE(Draw(a, c, b, subdivide).empty()) << subdivide;              // clockwise
     EXPECT_TRUE(Draw(line1, line2, line3, subdivide).empty()) << subdivide;  // one row
     EXPECT_TRUE(Draw(a, a, b, subdivide).empty()) << subdivide;              // two vertices the same
   }
@@ -137,7 +137,8 @@ TEST(TriangleEdges, ShortAndLongEdgesGiveTheSameSpansAsTheEdgeFormula) {
     for (int dx : {-20, -17, -16, -15, -7, -1, 0, 1, 7, 15, 16, 17, 20}) {
       // Left edge (40, 2) to (40 + dx, 2 + dy), right side the vertical x = 70.
       // The quadrilateral top, bottom, (70, 2 + dy), (70, 2) as two triangles.
-      const mesh_screen_vertex top = Vertex(40, 2), bottom = Vertex(40 + dx, 2 + dy), right = Vertex(70, 2 + dy);
+      const mesh_screen_vertex top = Vertex(40, 2), bottom = Vertex(40 + dx, 2 + dy),
+                               right = Vertex(70, 2 + dy);
       const mesh_screen_vertex corner = Vertex(70, 2);
       std::vector<int> rows(static_cast<std::size_t>(dy), INT_MAX);
       for (int pass = 0; pass < 2; pass++) {
@@ -238,8 +239,9 @@ TEST(TriangleLight, LightOutsideTheMapIsClampedToItsFirstAndLastRows) {
   } cases[] = {{{-1, -1, -1}, 0}, {{-300, 0, 0}, 0}, {{16383, 16400, 17000}, 63}};
   for (const auto& c : cases) {
     for (int subdivide = 0; subdivide < 2; subdivide++) {
-      const std::vector<int> drawn = Draw(Vertex(10, 10, 1 << 24, c.lights[0]), Vertex(40, 10, 1 << 24, c.lights[1]),
-                                          Vertex(10, 40, 1 << 24, c.lights[2]), subdivide);
+      const std::vector<int> drawn =
+          Draw(Vertex(10, 10, 1 << 24, c.lights[0]), Vertex(40, 10, 1 << 24, c.lights[1]),
+               Vertex(10, 40, 1 << 24, c.lights[2]), subdivide);
       ASSERT_FALSE(drawn.empty());
       for (int pixel : drawn) ASSERT_EQ(frame[pixel], c.row + 1) << c.lights[0] << " " << subdivide;
     }
@@ -311,8 +313,8 @@ TEST(TriangleSubdivision, TinyTrianglesDrawOnlyTheirPlottedVerticesAndLightIsFla
   SetUpFrame();
   EXPECT_TRUE(Draw(Vertex(10, 10), Vertex(10, 11), Vertex(11, 10), 1).empty());
   // A larger triangle lit by its first vertex only.
-  const std::vector<int> drawn =
-      Draw(Vertex(10, 10, 1 << 24, 2 << 8), Vertex(30, 10, 1 << 24, 40 << 8), Vertex(10, 30, 1 << 24, 40 << 8), 1);
+  const std::vector<int> drawn = Draw(Vertex(10, 10, 1 << 24, 2 << 8), Vertex(30, 10, 1 << 24, 40 << 8),
+                                      Vertex(10, 30, 1 << 24, 40 << 8), 1);
   ASSERT_FALSE(drawn.empty());
   for (int pixel : drawn) EXPECT_EQ(frame[pixel], SKIN_TEXEL + 2);
 }
@@ -391,12 +393,14 @@ TEST(TriangleClip, CrossingTheNearPlaneMakesAQuadrilateralOrATriangle) {
       mesh_clip_buffers[0][i] = Projected(c.view[i]);
       mesh_clip_view_copies[i] = c.view[i];
     }
-    const int n = R_AliasClipAgainst(mesh_clip_buffers[0], mesh_clip_buffers[1], MESH_CLIP_NEAR, 3, R_AliasClipNear);
+    const int n =
+        R_AliasClipAgainst(mesh_clip_buffers[0], mesh_clip_buffers[1], MESH_CLIP_NEAR, 3, R_AliasClipNear);
     EXPECT_EQ(n, c.expected);
     for (int i = 0; i < n; i++) {
       // Points made on the near plane project at depth 5.
       if (!(mesh_clip_buffers[1][i].flags & MESH_CLIP_NEAR)) {
-        EXPECT_LE(mesh_clip_buffers[1][i].zi, static_cast<int>(static_cast<float>(1.0 / 5.0) * 2147483648.0f));
+        EXPECT_LE(mesh_clip_buffers[1][i].zi,
+                  static_cast<int>(static_cast<float>(1.0 / 5.0) * 2147483648.0f));
       }
     }
   }

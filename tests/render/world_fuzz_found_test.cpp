@@ -11,7 +11,8 @@
 namespace {
 
 void PatchLong(std::string& bytes, std::size_t at, unsigned value) {
-  for (int i = 0; i < 4; i++) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xff);
+  for (int i = 0; i < 4; i++)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xff);
 }
 
 }  // namespace
@@ -23,7 +24,8 @@ TEST(WorldFuzzFoundDeathTest, HugeTextureSidesAreRefusedBeforeTheirProduct) {
         {
           const std::string game = TestModels_Start();
           std::string bytes = TestModels_WorldBytes(TestModels_Room());
-          const std::size_t texture = static_cast<std::size_t>(TestModels_LumpOffset(bytes, LUMP_TEXTURES)) + 8;
+          const std::size_t texture =
+              static_cast<std::size_t>(TestModels_LumpOffset(bytes, LUMP_TEXTURES)) + 8;
           PatchLong(bytes, texture + 16, side);
           PatchLong(bytes, texture + 20, side);
           TestModels_WriteFile(game, "maps/bad.bsp", bytes);

@@ -99,8 +99,10 @@ TEST(Builtins, AnglesAndNumbers) {
     float in, out;
   };
   const NumberCase numbers[] = {
-      {PF_round, 2.5f, 3},    {PF_round, -2.5f, -3},  {PF_round, 0, 0},        {PF_round, 1e20f, 2147483647.0f},
-      {PF_floor, -1.5f, -2},  {PF_ceil, -1.5f, -1},   {PF_absolute_value, -4, 4},
+      {PF_round, 2.5f, 3},        {PF_round, -2.5f, -3},
+      {PF_round, 0, 0},           {PF_round, 1e20f, 2147483647.0f},
+      {PF_floor, -1.5f, -2},      {PF_ceil, -1.5f, -1},
+      {PF_absolute_value, -4, 4},
   };
   for (const NumberCase& c : numbers) {
     G_PARM_FLOAT(0) = c.in;
@@ -205,8 +207,9 @@ TEST(Builtins, ChangeLevelIsQueuedOnce) {
   G_PARM_INT(0) = PR_SetString("e1m2");
   PF_change_level();
   PF_change_level();
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(command_buffer.data), static_cast<size_t>(command_buffer.length)),
-            "changelevel e1m2\n");
+  EXPECT_EQ(
+      std::string(reinterpret_cast<char*>(command_buffer.data), static_cast<size_t>(command_buffer.length)),
+      "changelevel e1m2\n");
 }
 
 TEST(Builtins, ErrorsEndTheGame) {
@@ -313,6 +316,7 @@ TEST(Builtins, VariablesAndLocalCommand) {
   PF_local_command();
   G_PARM_INT(0) = PR_SetString("echo two");
   PF_local_command();
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(command_buffer.data), static_cast<size_t>(command_buffer.length)),
-            "echo one\necho two");
+  EXPECT_EQ(
+      std::string(reinterpret_cast<char*>(command_buffer.data), static_cast<size_t>(command_buffer.length)),
+      "echo one\necho two");
 }

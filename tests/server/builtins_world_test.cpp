@@ -49,8 +49,9 @@ edict* Spawned(const vector3& origin, const vector3& mins, const vector3& maxs) 
 
 prog_string Text(const std::string& text) { return PR_SetString(ED_CopyStringToHunk(text.c_str())); }
 
-#define EXPECT_RUNTIME_ERROR(statement, message) \
-  EXPECT_EXIT_PRINTING(statement, TEST_HOST_ERROR_STATUS, std::string(message) + "\nHost_Error: Program error\n")
+#define EXPECT_RUNTIME_ERROR(statement, message)          \
+  EXPECT_EXIT_PRINTING(statement, TEST_HOST_ERROR_STATUS, \
+                       std::string(message) + "\nHost_Error: Program error\n")
 
 }  // namespace
 
@@ -198,7 +199,8 @@ TEST(BuiltinsWorld, LightStyles) {
   EXPECT_EQ(style->texts[0], "abc");
   for (float bad : {64.0f, -1.0f}) {
     G_PARM_FLOAT(0) = bad;
-    EXPECT_RUNTIME_ERROR(PF_light_style(), "light style " + std::to_string(static_cast<int>(bad)) + " outside 0-63");
+    EXPECT_RUNTIME_ERROR(PF_light_style(),
+                         "light style " + std::to_string(static_cast<int>(bad)) + " outside 0-63");
   }
 }
 
@@ -233,7 +235,8 @@ TEST(BuiltinsWorld, PrintsAndCommandsToClients) {
   testing::internal::CaptureStdout();
   PF_client_print();
   // Before sign-on a print also redraws the screen, which may load its pictures.
-  EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::StartsWith("tried to sprint to a non-client\n"));
+  EXPECT_THAT(testing::internal::GetCapturedStdout(),
+              testing::StartsWith("tried to sprint to a non-client\n"));
   EXPECT_RUNTIME_ERROR(PF_stuff_command(), "Parm 0 not a client");
   EXPECT_RUNTIME_ERROR(PF_set_spawn_parms(), "Entity is not a client");
   G_PARM_INT(0) = EDICT_TO_PROG(EDICT_NUM(1));

@@ -82,8 +82,8 @@ TEST(EntityText, ValuesConvertByType) {
     vector3 expected;
   };
   const Case vectors[] = {
-      {"1  2 3", {1, 0, 2}}, {" 5 6", {0, 5, 6}}, {"7", {7, 0, 0}}, {"1.5 -2 1e1", {1.5f, -2, 10}},
-      {"x y z", {0, 0, 0}},
+      {"1  2 3", {1, 0, 2}},          {" 5 6", {0, 5, 6}},  {"7", {7, 0, 0}},
+      {"1.5 -2 1e1", {1.5f, -2, 10}}, {"x y z", {0, 0, 0}},
   };
   for (const Case& c : vectors) {
     edict* e = Parse(std::string("\"origin\" \"") + c.text + "\" }");
@@ -165,18 +165,18 @@ TEST(MapSpawning, SpawnFlagsFilterBySkillAndDeathmatch) {
     bool kept;
   };
   const Case cases[] = {
-      {0, 0, 0x100, false}, {0, 0, 0x200, true},  {0, 0, 0x800, true},
-      {0, 1, 0x200, false}, {0, 1, 0x100, true},  {0, 2, 0x400, false},
-      {0, 3, 0x400, false}, {0, 3, 0x200, true},  {1, 0, 0x100, true},
-      {1, 3, 0x800, false}, {1, 0, 0x400, true},  {0, 0, 0, true},
+      {0, 0, 0x100, false}, {0, 0, 0x200, true},  {0, 0, 0x800, true},  {0, 1, 0x200, false},
+      {0, 1, 0x100, true},  {0, 2, 0x400, false}, {0, 3, 0x400, false}, {0, 3, 0x200, true},
+      {1, 0, 0x100, true},  {1, 3, 0x800, false}, {1, 0, 0x400, true},  {0, 0, 0, true},
   };
   for (const Case& c : cases) {
     Start();
     Cvar_SetFloat("deathmatch", c.deathmatch);
     current_skill = c.skill;
-    const std::string text = "{ \"classname\" \"world_spawn\" \"spawn_flags\" \"2048\" }"
-                             "{ \"classname\" \"thing\" \"spawn_flags\" \"" +
-                             std::to_string(c.flags) + "\" }";
+    const std::string text =
+        "{ \"classname\" \"world_spawn\" \"spawn_flags\" \"2048\" }"
+        "{ \"classname\" \"thing\" \"spawn_flags\" \"" +
+        std::to_string(c.flags) + "\" }";
     ED_LoadFromFile(text.c_str());
     EXPECT_EQ(EDICT_NUM(2)->free, c.kept ? 0 : 1) << c.deathmatch << " " << c.skill << " " << c.flags;
     EXPECT_EQ(EDICT_NUM(2)->v.health, c.kept ? 7.0f : 0.0f);
@@ -191,8 +191,9 @@ TEST(MapSpawning, WorldIsNeverFilteredBySpawnFlags) {
   Start();
   current_skill = 1;
   testing::internal::CaptureStdout();
-  ED_LoadFromFile("{ \"classname\" \"world_spawn\" \"spawn_flags\" \"512\" }"
-                  "{ \"classname\" \"thing\" \"spawn_flags\" \"512\" }");
+  ED_LoadFromFile(
+      "{ \"classname\" \"world_spawn\" \"spawn_flags\" \"512\" }"
+      "{ \"classname\" \"thing\" \"spawn_flags\" \"512\" }");
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(EDICT_NUM(0)->free, 0);
   EXPECT_EQ(EDICT_NUM(0)->v.health, 3.0f) << "the world's spawn function ran";
@@ -210,7 +211,8 @@ TEST(MapSpawning, EmptyTextAndEmptyBlocks) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("No classname for:\nFREE\n"), std::string::npos) << out;
   // The empty block's slot, freed at the level's start, is taken again at once.
-  EXPECT_NE(out.find("No spawn function for:\n\nEDICT 2:\nclassname      nobody\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("No spawn function for:\n\nEDICT 2:\nclassname      nobody\n"), std::string::npos)
+      << out;
   EXPECT_EQ(sv.num_edicts, 3);
   EXPECT_EQ(EDICT_NUM(2)->free, 1);
 }

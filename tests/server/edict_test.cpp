@@ -26,9 +26,9 @@ Program Start() {
   g.score = p.AddGlobal("score", KIT_TYPE_FLOAT, true);
   g.title = p.AddGlobal("title", KIT_TYPE_STRING, true);
   g.best = p.AddGlobal("best", KIT_TYPE_ENTITY, true);
-  g.spot = p.AddGlobal("spot", KIT_TYPE_VECTOR, true);      // flagged, but never written
+  g.spot = p.AddGlobal("spot", KIT_TYPE_VECTOR, true);  // flagged, but never written
   g.handler = p.AddGlobal("handler", KIT_TYPE_FUNCTION, true);
-  g.hidden = p.AddGlobal("hidden", KIT_TYPE_FLOAT);         // not flagged
+  g.hidden = p.AddGlobal("hidden", KIT_TYPE_FLOAT);  // not flagged
   p.SetString(g.title, "Start");
   p.AddField("light_lev", KIT_TYPE_FLOAT);
   p.BeginFunction("think_once");
@@ -219,12 +219,12 @@ TEST(EdictLookups, FieldValuesByNameAreCachedAlternately) {
   program_definition* def = ED_FindFieldDef("light_lev");
   ASSERT_NE(def, nullptr);
   def->name = PR_SetString(ED_CopyStringToHunk("gravity"));
-  EXPECT_EQ(ED_FieldValueByName(e, "light_lev"), light);    // remembered
-  EXPECT_EQ(ED_FieldValueByName(e, "gravity"), nullptr);    // the miss is remembered too
+  EXPECT_EQ(ED_FieldValueByName(e, "light_lev"), light);  // remembered
+  EXPECT_EQ(ED_FieldValueByName(e, "gravity"), nullptr);  // the miss is remembered too
 
   EXPECT_EQ(&ED_FieldValueByName(e, "health")->number, &e->v.health);  // replaces light_lev
-  EXPECT_EQ(ED_FieldValueByName(e, "light_lev"), nullptr);  // looked up again: replaces gravity
-  EXPECT_EQ(ED_FieldValueByName(e, "gravity"), light);      // looked up again: found
+  EXPECT_EQ(ED_FieldValueByName(e, "light_lev"), nullptr);             // looked up again: replaces gravity
+  EXPECT_EQ(ED_FieldValueByName(e, "gravity"), light);                 // looked up again: found
   EXPECT_EQ(ED_FieldValueByName(e, std::string(100, 'x').c_str()), nullptr);
 
   // A program load forgets them all.

@@ -37,7 +37,7 @@ Texts AddTexts(kit_program& p) {
   t.abd = static_cast<uint32_t>(p.String("abd"));
   t.ab = static_cast<uint32_t>(p.String("ab"));
   t.abc_again = static_cast<uint32_t>(p.String("xabc")) + 1;  // equal text, other offset
-  t.empty_not_zero = t.abc + 3;                                // the terminator of "abc"
+  t.empty_not_zero = t.abc + 3;                               // the terminator of "abc"
   return t;
 }
 
@@ -332,7 +332,8 @@ TEST(Interpreter, BuiltinCalledByNumberGetsParametersAndLeavesItsResult) {
   RunFunction("probe");
   EXPECT_EQ(G_FLOAT(OFS_RETURN), 42.0f);
 
-  EXPECT_EXIT_PRINTING(RunFunction("bad"), TEST_HOST_ERROR_STATUS, "Bad builtin call number\nHost_Error: Program error\n");
+  EXPECT_EXIT_PRINTING(RunFunction("bad"), TEST_HOST_ERROR_STATUS,
+                       "Bad builtin call number\nHost_Error: Program error\n");
 }
 
 TEST(Interpreter, EngineCallOfNoFunctionPrintsSelf) {
@@ -450,7 +451,8 @@ TEST(Interpreter, BadValuesFromTheProgramAreRuntimeErrors) {
   TestVM_SpawnEdicts();
   ASSERT_EQ(pr.header.entity_field_count, 101);
   for (const Case& c : cases)
-    EXPECT_EXIT_PRINTING(RunFunction(c.name), TEST_HOST_ERROR_STATUS, c.message + "\nHost_Error: Program error\n")
+    EXPECT_EXIT_PRINTING(RunFunction(c.name), TEST_HOST_ERROR_STATUS,
+                         c.message + "\nHost_Error: Program error\n")
         << c.name;
 }
 

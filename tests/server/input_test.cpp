@@ -81,17 +81,17 @@ TEST(ClientInput, OnlyTheWholeFirstWordOfAListedCommandRuns) {
   for (const char* name : {"status", "pause", "say", "spawn"}) Cmd_AddCommand(name, CountRun);
   Cmd_ExecuteLine("alias god echo", COMMAND_FROM_LOCAL);  // an alias named like a listed command
   static console_variable notarget{"notarget", "0"};
-  Cvar_RegisterVariable(&notarget);                       // and a variable
-  Cmd_AddCommand("quit", CountRun);                       // registered, not listed
+  Cvar_RegisterVariable(&notarget);  // and a variable
+  Cmd_AddCommand("quit", CountRun);  // registered, not listed
 
   const struct {
     const char* text;
     int allowed;
   } cases[] = {
-      {"status", 1},       {"STATUS", 1},      {"Status 1 2", 1},   {"  say hello there", 1},
-      {"spawn 1 2 3", 1},  {"pause", 1},       {"statusx", 0},      {"pausable 0", 0},
-      {"sta", 0},          {"", 0},            {"\n", 0},           {"quit", 0},
-      {"god", 0},          {"notarget 1", 0},  {"say_team hi", 0},  {"stat us", 0},
+      {"status", 1},      {"STATUS", 1},     {"Status 1 2", 1},  {"  say hello there", 1},
+      {"spawn 1 2 3", 1}, {"pause", 1},      {"statusx", 0},     {"pausable 0", 0},
+      {"sta", 0},         {"", 0},           {"\n", 0},          {"quit", 0},
+      {"god", 0},         {"notarget 1", 0}, {"say_team hi", 0}, {"stat us", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(SV_ClientMayRun(c.text), c.allowed) << '"' << c.text << '"';
 }

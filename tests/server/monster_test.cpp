@@ -166,7 +166,8 @@ TEST(Monster, ChaseDirections) {
     SV_LinkEdict(enemy, 0);
     SV_NewChaseDir(e, enemy, 8);
     EXPECT_EQ(e->v.ideal_yaw, c.chosen) << c.what;
-    EXPECT_NEAR(std::hypot(e->v.origin.x - 256.0f, e->v.origin.y - 256.0f), 8.0f, 0.01f) << c.what;  // one step
+    EXPECT_NEAR(std::hypot(e->v.origin.x - 256.0f, e->v.origin.y - 256.0f), 8.0f, 0.01f)
+        << c.what;  // one step
     ED_Free(e);
   }
 }

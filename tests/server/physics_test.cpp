@@ -35,7 +35,8 @@ int Flags(const edict* e) { return SaturateToInt(e->v.flags); }
 // The number of svc_sound messages in the server datagram naming this sample.
 int SoundsInDatagram(const char* sample) {
   int index = 1;
-  while (index < MAX_SOUNDS && sv.sound_precache[index] && std::string(sv.sound_precache[index]) != sample) ++index;
+  while (index < MAX_SOUNDS && sv.sound_precache[index] && std::string(sv.sound_precache[index]) != sample)
+    ++index;
   int count = 0;
   // A sound with neither optional byte: code, mask 0, entity/channel short, sound byte, 3 coordinates.
   for (int i = 0; i + 5 < sv.datagram.length; ++i)
@@ -61,10 +62,10 @@ TEST(Physics, ThinkTiming) {
     float thinks;
     float time;
   } cases[] = {
-      {1.5f, 1, 2.0f},                                           // in the past: now, at the level time
-      {2.125f, 1, 2.125f},                                       // exactly the frame's end
-      {std::nextafter(2.125f, 3.0f), 0, 0},                      // just beyond
-      {0, 0, 0},                                                 // never
+      {1.5f, 1, 2.0f},                       // in the past: now, at the level time
+      {2.125f, 1, 2.125f},                   // exactly the frame's end
+      {std::nextafter(2.125f, 3.0f), 0, 0},  // just beyond
+      {0, 0, 0},                             // never
   };
   for (const auto& c : cases) {
     count = 0;
@@ -190,11 +191,13 @@ TEST(Physics, BlockedPusherRollsBackAndCallsItsBlocker) {
   const float start_time = plat->v.local_time;
 
   // A rider on the slab, and a box against the far wall in the slab's way.
-  edict* rider = TestPhysics_Entity({256, 256, 8 + FLOOR_Z}, player_mins, player_maxs, SOLID_SLIDEBOX, MOVETYPE_STEP);
+  edict* rider =
+      TestPhysics_Entity({256, 256, 8 + FLOOR_Z}, player_mins, player_maxs, SOLID_SLIDEBOX, MOVETYPE_STEP);
   rider->v.flags = FL_ONGROUND;
   rider->v.ground_entity = EDICT_TO_PROG(plat);
   const float wall_x = KIT_PHYSICS_ROOM_SIZE - 16;
-  edict* blocker = TestPhysics_Entity({wall_x, 256, FLOOR_Z}, player_mins, player_maxs, SOLID_SLIDEBOX, MOVETYPE_STEP);
+  edict* blocker =
+      TestPhysics_Entity({wall_x, 256, FLOOR_Z}, player_mins, player_maxs, SOLID_SLIDEBOX, MOVETYPE_STEP);
 
   plat->v.velocity = {2000, 0, 0};
   plat->v.next_think = start_time + 10;  // not due: the whole frame is moved
@@ -210,7 +213,8 @@ TEST(Physics, BlockedPusherRollsBackAndCallsItsBlocker) {
   // A corpse in the way is flattened instead, and the push goes through.
   ED_Free(blocker);
   rider->v.flags = FL_ONGROUND;  // the blocked push took it off the slab
-  edict* corpse = TestPhysics_Entity({wall_x, 256, FLOOR_Z}, player_mins, player_maxs, SOLID_NOT, MOVETYPE_TOSS);
+  edict* corpse =
+      TestPhysics_Entity({wall_x, 256, FLOOR_Z}, player_mins, player_maxs, SOLID_NOT, MOVETYPE_TOSS);
   SV_PhysicsPusher(plat);
   EXPECT_EQ(TestPhysics_Global(TEST_BLOCKED_COUNT), 1.0f);
   EXPECT_EQ(plat->v.origin.x, 200.0f);
@@ -280,9 +284,9 @@ TEST(Physics, WaterLevels) {
     float level;
     int deep;
   } cases[] = {
-      {FLOOR_Z, 3, 1},                           // eyes under
-      {KIT_PHYSICS_WATER_TOP - 22 + 1.0f, 2, 1}, // eyes just out
-      {KIT_PHYSICS_WATER_TOP + 20.0f, 1, 0},     // feet in
+      {FLOOR_Z, 3, 1},                            // eyes under
+      {KIT_PHYSICS_WATER_TOP - 22 + 1.0f, 2, 1},  // eyes just out
+      {KIT_PHYSICS_WATER_TOP + 20.0f, 1, 0},      // feet in
   };
   for (const auto& c : cases) {
     e->v.origin.z = c.z;
@@ -388,7 +392,8 @@ TEST(Physics, StuckPlayerIsFreed) {
 
 TEST(Physics, ForceRetouchAndBadMoveType) {
   TestPhysics_Start(Kit_PhysicsRoom());
-  edict* trigger = TestPhysics_Entity({256, 256, 32}, {-32, -32, -32}, {32, 32, 32}, SOLID_TRIGGER, MOVETYPE_NONE);
+  edict* trigger =
+      TestPhysics_Entity({256, 256, 32}, {-32, -32, -32}, {32, 32, 32}, SOLID_TRIGGER, MOVETYPE_NONE);
   trigger->v.touch = TestPhysics_Function("count_touch");
   TestPhysics_Entity({256, 256, FLOOR_Z}, player_mins, player_maxs, SOLID_SLIDEBOX, MOVETYPE_STEP);
   float& touches = TestPhysics_Global(TEST_TOUCH_COUNT);

@@ -168,8 +168,7 @@ TEST(ProgsLoader, TablesOutsideTheFileAreFatal) {
        "PR_LoadProgs: globals (offset 2147483632, count " + std::to_string(global_count) + ")" + file},
       {KIT_PROGS_STRINGS + 4, strings_size - 1,
        "PR_LoadProgs: the string table of progs.dat does not end with a terminator"},
-      {KIT_PROGS_GLOBALS + 4, 91,
-       "PR_LoadProgs: progs.dat has 91 globals, fewer than the 92 system globals"},
+      {KIT_PROGS_GLOBALS + 4, 91, "PR_LoadProgs: progs.dat has 91 globals, fewer than the 92 system globals"},
       {56, 100, "PR_LoadProgs: progs.dat has a bad entity field count 100"},
       // Inside the header.
       {KIT_PROGS_STRINGS, 10,
@@ -224,7 +223,8 @@ TEST(ProgsLoader, FunctionAndDefinitionRecordsAreChecked) {
 
 TEST(ProgsLoader, InitRegistersCommandsAndVariables) {
   TestVM_Start(SmallProgram());
-  for (const char* name : {"edict", "edicts", "edictcount", "profile"}) EXPECT_TRUE(Cmd_IsCommand(name)) << name;
+  for (const char* name : {"edict", "edicts", "edictcount", "profile"})
+    EXPECT_TRUE(Cmd_IsCommand(name)) << name;
   for (const char* name : {"nomonsters", "gamecfg", "scratch1", "scratch4"}) {
     ASSERT_NE(Cvar_Find(name), nullptr) << name;
     EXPECT_EQ(Cvar_Find(name)->archive, 0) << name;
@@ -277,9 +277,9 @@ TEST(ProgramStrings, ProgramAndEngineTextsConvertBothWays) {
 TEST(ProgramStrings, OffsetsNamingNoTextAreRuntimeErrors) {
   TestVM_Start(SmallProgram());
   const prog_string outside_the_block = memory_state.size + 100;
-  EXPECT_EXIT_PRINTING(PR_GetString(outside_the_block), TEST_HOST_ERROR_STATUS,
-                       "bad string offset " + std::to_string(outside_the_block) +
-                           "\nHost_Error: Program error\n");
+  EXPECT_EXIT_PRINTING(
+      PR_GetString(outside_the_block), TEST_HOST_ERROR_STATUS,
+      "bad string offset " + std::to_string(outside_the_block) + "\nHost_Error: Program error\n");
   EXPECT_EXIT_PRINTING(PR_GetString(PROGRAM_ENGINE_STRING_BASE + 3), TEST_HOST_ERROR_STATUS,
                        "Host_Error: Program error\n");
   // The block's last byte, when it is not a terminator, starts no text.

@@ -68,9 +68,12 @@ TEST(Server, SampleLevelSpawns) {
 TEST(Server, EntitiesAreFilteredBySkill) {
   kit_world_desc world = Kit_SampleLevelDescription();
   // Not in easy (256), not in medium (512), not in hard (1024).
-  world.entities.push_back({{"classname", KIT_SAMPLE_SHELLS_CLASS}, {"origin", "300 300 8"}, {"spawn_flags", "256"}});
-  world.entities.push_back({{"classname", KIT_SAMPLE_SHELLS_CLASS}, {"origin", "300 340 8"}, {"spawn_flags", "512"}});
-  world.entities.push_back({{"classname", KIT_SAMPLE_SHELLS_CLASS}, {"origin", "300 380 8"}, {"spawn_flags", "1024"}});
+  world.entities.push_back(
+      {{"classname", KIT_SAMPLE_SHELLS_CLASS}, {"origin", "300 300 8"}, {"spawn_flags", "256"}});
+  world.entities.push_back(
+      {{"classname", KIT_SAMPLE_SHELLS_CLASS}, {"origin", "300 340 8"}, {"spawn_flags", "512"}});
+  world.entities.push_back(
+      {{"classname", KIT_SAMPLE_SHELLS_CLASS}, {"origin", "300 380 8"}, {"spawn_flags", "1024"}});
   TestServer_StartEngine(TestServer_UseWorld(world));
   const struct {
     const char* skill;
@@ -83,7 +86,8 @@ TEST(Server, EntitiesAreFilteredBySkill) {
     std::vector<float> kept;
     for (int i = 1; i < sv.num_edicts; ++i) {
       edict* e = EDICT_NUM(i);
-      if (!e->free && !std::strcmp(PR_GetString(e->v.class_name), KIT_SAMPLE_SHELLS_CLASS) && e->v.origin.x == 300)
+      if (!e->free && !std::strcmp(PR_GetString(e->v.class_name), KIT_SAMPLE_SHELLS_CLASS) &&
+          e->v.origin.x == 300)
         kept.push_back(e->v.origin.y);
     }
     EXPECT_EQ(kept, c.kept) << "skill " << c.skill;
@@ -123,7 +127,8 @@ TEST(Server, ClientSignsOnAndReceivesItsEntities) {
   ASSERT_GE(info.size(), 5u);
   EXPECT_EQ(info[0].code, svc_print);
   char banner[64];
-  std::snprintf(banner, sizeof(banner), "\002\nVERSION 1.09 SERVER (%i CRC)", static_cast<int>(pr.program_crc));
+  std::snprintf(banner, sizeof(banner), "\002\nVERSION 1.09 SERVER (%i CRC)",
+                static_cast<int>(pr.program_crc));
   EXPECT_EQ(info[0].texts[0], banner);
   ASSERT_EQ(info[1].code, svc_serverinfo);
   EXPECT_EQ(info[1].numbers, (std::vector<double>{PROTOCOL_VERSION, 1, 0}));

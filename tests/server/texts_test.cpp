@@ -64,7 +64,9 @@ TEST(EngineTexts, HundredThousandFramesOfNewTexts) {
   }
 
   EXPECT_EQ(datagrams, FRAMES);
-  auto Held = [](const char* global) { return std::string(PR_GetString(G_INT(ED_FindGlobalDef(global)->offset))); };
+  auto Held = [](const char* global) {
+    return std::string(PR_GetString(G_INT(ED_FindGlobalDef(global)->offset)));
+  };
   EXPECT_EQ(Held("held_number"), std::to_string(FRAMES - 1));
   // Both number texts share one buffer: the earlier one reads as the later.
   EXPECT_EQ(Held("held_vector"), std::to_string(FRAMES - 1));

@@ -10,8 +10,8 @@
 #include "render/model_brush.h"
 #include "server/ed_parse.h"
 #include "server/edict.h"
-#include "server/protocol.h"
 #include "server/progs.h"
+#include "server/protocol.h"
 #include "server/server.h"
 #include "server/world.h"
 #include "tests/support/server_support.h"
@@ -69,9 +69,10 @@ TEST(Visibility, EntitiesOutOfViewAreNotSent) {
       {"room A, the entity in the corridor it opens on", {128, 128, 40}, {380, 32, 40}, true},
       {"room A, the entity in room B behind the rock", {128, 128, 40}, {128, 380, 40}, false},
       {"the last corridor, the entity in room A", {300, 480, 40}, {128, 128, 40}, false},
-      {"the last corridor 4 units from the turn, the entity in room A", {444, 480, 40}, {128, 128, 40},
-       true},
-      {"the last corridor 12 units from the turn, the entity in room A", {436, 480, 40}, {128, 128, 40},
+      {"the last corridor 4 units from the turn, the entity in room A", {444, 480, 40}, {128, 128, 40}, true},
+      {"the last corridor 12 units from the turn, the entity in room A",
+       {436, 480, 40},
+       {128, 128, 40},
        false},
   };
   edict* e = ED_Alloc();
@@ -88,4 +89,3 @@ TEST(Visibility, EntitiesOutOfViewAreNotSent) {
     EXPECT_EQ(Sent(player, c.player, number), c.sent);
   }
 }
-

@@ -111,8 +111,9 @@ TEST(ScriptedWalk, CrossesTheSampleLevelToTheBit) {
   EXPECT_EQ(player->v.ground_entity, EDICT_TO_PROG(platform));
 
   // Ride it up by its height.
-  ASSERT_TRUE(MoveUntil(270, 0, 60, [&] { return at.z >= 72 + 128 + STAND - 0.5f && platform->v.velocity.z == 0; }))
-      << at.z;
+  ASSERT_TRUE(MoveUntil(270, 0, 60, [&] {
+    return at.z >= 72 + 128 + STAND - 0.5f && platform->v.velocity.z == 0;
+  })) << at.z;
   EXPECT_EQ(player->v.ground_entity, EDICT_TO_PROG(platform));
 
   // And east off it onto the high ledge.

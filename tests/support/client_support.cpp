@@ -23,14 +23,38 @@ TestServerMessage::TestServerMessage() {
   buffer.data = data;
   buffer.capacity = sizeof(data);
 }
-TestServerMessage& TestServerMessage::Byte(int value) { MSG_WriteByte(&buffer, value); return *this; }
-TestServerMessage& TestServerMessage::Char(int value) { MSG_WriteChar(&buffer, value); return *this; }
-TestServerMessage& TestServerMessage::Short(int value) { MSG_WriteShort(&buffer, value); return *this; }
-TestServerMessage& TestServerMessage::Long(int value) { MSG_WriteLong(&buffer, value); return *this; }
-TestServerMessage& TestServerMessage::Float(float value) { MSG_WriteFloat(&buffer, value); return *this; }
-TestServerMessage& TestServerMessage::String(const char* text) { MSG_WriteString(&buffer, text); return *this; }
-TestServerMessage& TestServerMessage::Coordinate(float value) { MSG_WriteCoordinate(&buffer, value); return *this; }
-TestServerMessage& TestServerMessage::Angle(float value) { MSG_WriteAngle(&buffer, value); return *this; }
+TestServerMessage& TestServerMessage::Byte(int value) {
+  MSG_WriteByte(&buffer, value);
+  return *this;
+}
+TestServerMessage& TestServerMessage::Char(int value) {
+  MSG_WriteChar(&buffer, value);
+  return *this;
+}
+TestServerMessage& TestServerMessage::Short(int value) {
+  MSG_WriteShort(&buffer, value);
+  return *this;
+}
+TestServerMessage& TestServerMessage::Long(int value) {
+  MSG_WriteLong(&buffer, value);
+  return *this;
+}
+TestServerMessage& TestServerMessage::Float(float value) {
+  MSG_WriteFloat(&buffer, value);
+  return *this;
+}
+TestServerMessage& TestServerMessage::String(const char* text) {
+  MSG_WriteString(&buffer, text);
+  return *this;
+}
+TestServerMessage& TestServerMessage::Coordinate(float value) {
+  MSG_WriteCoordinate(&buffer, value);
+  return *this;
+}
+TestServerMessage& TestServerMessage::Angle(float value) {
+  MSG_WriteAngle(&buffer, value);
+  return *this;
+}
 
 void ClientTest::StartClient(const std::vector<std::string>& arguments) {
   StartNet(arguments);

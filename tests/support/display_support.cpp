@@ -88,6 +88,7 @@ void TestSnapshot_Keep(int frame, const std::string& name) {
   std::snprintf(shot, sizeof(shot), "/snapshot-%04d", frame);
   for (const char* extension : {".png", ".ppm"}) {
     const std::string from = snapshot_folder + shot + extension;
-    if (std::filesystem::exists(from)) std::filesystem::rename(from, snapshot_artefacts + "/" + name + extension);
+    if (std::filesystem::exists(from))
+      std::filesystem::rename(from, snapshot_artefacts + "/" + name + extension);
   }
 }

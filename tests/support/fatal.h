@@ -12,11 +12,19 @@
 
 // The statement must end the program through Sys_Error with exactly this message
 // (Sys_Error adds one line end of its own).
-#define EXPECT_SYS_ERROR(statement, message)                                        \
-  EXPECT_EXIT({ KELVO_TO_STDERR(); statement; }, ::testing::ExitedWithCode(1),      \
-              ::testing::HasSubstr(std::string("Sys_Error: ") + (message) + "\n"))
+#define EXPECT_SYS_ERROR(statement, message) \
+  EXPECT_EXIT(                               \
+      {                                      \
+        KELVO_TO_STDERR();                   \
+        statement;                           \
+      },                                     \
+      ::testing::ExitedWithCode(1), ::testing::HasSubstr(std::string("Sys_Error: ") + (message) + "\n"))
 
 // The statement must exit with the given status and print this text.
-#define EXPECT_EXIT_PRINTING(statement, status, text)                               \
-  EXPECT_EXIT({ KELVO_TO_STDERR(); statement; }, ::testing::ExitedWithCode(status), \
-              ::testing::HasSubstr(text))
+#define EXPECT_EXIT_PRINTING(statement, status, text) \
+  EXPECT_EXIT(                                        \
+      {                                               \
+        KELVO_TO_STDERR();                            \
+        statement;                                    \
+      },                                              \
+      ::testing::ExitedWithCode(status), ::testing::HasSubstr(text))

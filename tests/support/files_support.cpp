@@ -27,8 +27,7 @@ std::vector<made_folder> made_folders;
 
 void RemoveMadeFolders() {
   for (const made_folder& folder : made_folders) {
-    if (folder.owner != ::getpid())
-      continue;
+    if (folder.owner != ::getpid()) continue;
     std::error_code ignored;
     std::filesystem::remove_all(folder.path, ignored);
   }
@@ -38,10 +37,8 @@ void RemoveMadeFolders() {
 
 std::string TestFiles_MakeFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-files-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    std::abort();
-  if (made_folders.empty())
-    std::atexit(RemoveMadeFolders);
+  if (!::mkdtemp(pattern.data())) std::abort();
+  if (made_folders.empty()) std::atexit(RemoveMadeFolders);
   made_folders.push_back({pattern, ::getpid()});
   return pattern;
 }
@@ -69,8 +66,7 @@ void TestFiles_MakeDirectories(const std::string& path) { std::filesystem::creat
 std::string TestFiles_Long(int value) {
   const unsigned u = static_cast<unsigned>(value);
   std::string bytes(4, '\0');
-  for (int i = 0; i < 4; i++)
-    bytes[i] = static_cast<char>((u >> (8 * i)) & 0xff);
+  for (int i = 0; i < 4; i++) bytes[i] = static_cast<char>((u >> (8 * i)) & 0xff);
   return bytes;
 }
 
@@ -112,12 +108,12 @@ std::string TestFiles_Picture(int width, int height, char colour) {
 void TestFiles_UseMassFolder(const std::string& mass_folder) {
   Sim_SetMassFolder(mass_folder.c_str());
   const std::filesystem::path parent = std::filesystem::path(mass_folder).parent_path();
-  if (!parent.empty() && ::chdir(parent.c_str()) != 0)
-    std::abort();
+  if (!parent.empty() && ::chdir(parent.c_str()) != 0) std::abort();
   Sys_ResetFileHandles();
 }
 
-void TestFiles_StartWithoutFileSystem(const std::string& mass_folder, const std::vector<std::string>& arguments) {
+void TestFiles_StartWithoutFileSystem(const std::string& mass_folder,
+                                      const std::vector<std::string>& arguments) {
   TestCommands_SetArguments(arguments);
   TestMemory_Start(4 << 20);
   com_searchpaths = nullptr;  // the last test's entries lived in the memory just reset

@@ -41,7 +41,8 @@ std::string TestHost_MakeSampleGame(const std::function<void(kit_member_list&)>&
   return mass;
 }
 
-void TestHost_Init(const std::string& mass_folder, const std::vector<std::string>& arguments, int memory_size) {
+void TestHost_Init(const std::string& mass_folder, const std::vector<std::string>& arguments,
+                   int memory_size) {
   TestCommands_SetArguments(arguments);
   Sim_SetTimerMode(sim_timer_mode::manual);
   TestFiles_UseMassFolder(mass_folder);

@@ -29,7 +29,9 @@ void PutName(std::string& out, const std::string& name, int size) {
   out += field;
 }
 
-void PutBytes(std::string& out, int count, int value) { out.append(static_cast<std::size_t>(count), static_cast<char>(value)); }
+void PutBytes(std::string& out, int count, int value) {
+  out.append(static_cast<std::size_t>(count), static_cast<char>(value));
+}
 
 std::string TextureBytes(const TestWorldTexture& t) {
   std::string out;
@@ -46,8 +48,7 @@ std::string TextureBytes(const TestWorldTexture& t) {
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++) {
         int colour = t.colour;
-        if (t.sky_pattern && n == 0)
-          colour = x >= 128 ? 9 : ((x / 8) & 1) ? 7 : 0;
+        if (t.sky_pattern && n == 0) colour = x >= 128 ? 9 : ((x / 8) & 1) ? 7 : 0;
         out += static_cast<char>(colour);
       }
   }
@@ -59,7 +60,7 @@ std::string TextureBytes(const TestWorldTexture& t) {
 TestWorld TestModels_Room(int submodels) {
   TestWorld w;
   w.entities = std::string("{\n\"classname\" \"worldspawn\"\n}\n") + '\0';
-  w.planes = {{{1, 0, 0}, 64, 0}, {{1, 0, 0}, -64, 0}, {{0, 1, 0}, 64, 1},
+  w.planes = {{{1, 0, 0}, 64, 0},  {{1, 0, 0}, -64, 0}, {{0, 1, 0}, 64, 1},
               {{0, 1, 0}, -64, 1}, {{0, 0, 1}, 128, 2}, {{0, 0, 1}, 0, 2}};
   w.textures = {TestWorldTexture{"wall"}};
   for (int i = 0; i < 8; i++)
@@ -79,13 +80,19 @@ TestWorld TestModels_Room(int submodels) {
     n.first_face = i;
     n.face_count = 1;
     w.nodes.push_back(n);
-    w.clip_nodes.push_back({i, {n.children[0] >= 0 ? n.children[0] : n.children[0] == -1 ? -2 : -1,
-                                n.children[1] >= 0 ? n.children[1] : n.children[1] == -1 ? -2 : -1}});
+    w.clip_nodes.push_back({i,
+                            {n.children[0] >= 0    ? n.children[0]
+                             : n.children[0] == -1 ? -2
+                                                   : -1,
+                             n.children[1] >= 0    ? n.children[1]
+                             : n.children[1] == -1 ? -2
+                                                   : -1}});
   }
 
   w.mappings = {{{0, 1, 0, 0}, {0, 0, -1, 0}}, {{1, 0, 0, 0}, {0, 0, -1, 0}}, {{1, 0, 0, 0}, {0, -1, 0, 0}}};
 
-  static const int rings[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+  static const int rings[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
+                                  {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
   w.edges.push_back({0, 0});
   for (int f = 0; f < 6; f++) {
     for (int k = 0; k < 4; k++) {
@@ -125,8 +132,7 @@ std::string TestModels_WorldBytes(const TestWorld& w) {
   std::string lumps[15];
   lumps[0] = w.entities;
   for (const TestWorldPlane& p : w.planes) {
-    for (float n : p.normal)
-      PutFloat(lumps[1], n);
+    for (float n : p.normal) PutFloat(lumps[1], n);
     PutFloat(lumps[1], p.distance);
     PutLong(lumps[1], p.type);
   }
@@ -146,25 +152,20 @@ std::string TestModels_WorldBytes(const TestWorld& w) {
     out += data;
   }
   for (const auto& v : w.vertices)
-    for (float c : v)
-      PutFloat(lumps[3], c);
+    for (float c : v) PutFloat(lumps[3], c);
   lumps[4] = w.visibility;
   for (const TestWorldNode& n : w.nodes) {
     PutLong(lumps[5], n.plane);
     PutShort(lumps[5], n.children[0]);
     PutShort(lumps[5], n.children[1]);
-    for (int16_t c : n.mins)
-      PutShort(lumps[5], c);
-    for (int16_t c : n.maxs)
-      PutShort(lumps[5], c);
+    for (int16_t c : n.mins) PutShort(lumps[5], c);
+    for (int16_t c : n.maxs) PutShort(lumps[5], c);
     PutShort(lumps[5], n.first_face);
     PutShort(lumps[5], n.face_count);
   }
   for (const TestWorldMapping& m : w.mappings) {
-    for (float c : m.s)
-      PutFloat(lumps[6], c);
-    for (float c : m.t)
-      PutFloat(lumps[6], c);
+    for (float c : m.s) PutFloat(lumps[6], c);
+    for (float c : m.t) PutFloat(lumps[6], c);
     PutLong(lumps[6], m.miptex);
     PutLong(lumps[6], m.flags);
   }
@@ -174,8 +175,7 @@ std::string TestModels_WorldBytes(const TestWorld& w) {
     PutLong(lumps[7], f.first_edge);
     PutShort(lumps[7], f.edge_count);
     PutShort(lumps[7], f.mapping);
-    for (uint8_t s : f.styles)
-      lumps[7] += static_cast<char>(s);
+    for (uint8_t s : f.styles) lumps[7] += static_cast<char>(s);
     PutLong(lumps[7], f.light_offset);
   }
   lumps[8] = w.lighting;
@@ -187,32 +187,23 @@ std::string TestModels_WorldBytes(const TestWorld& w) {
   for (const TestWorldLeaf& l : w.leaves) {
     PutLong(lumps[10], l.contents);
     PutLong(lumps[10], l.visibility_offset);
-    for (int16_t c : l.mins)
-      PutShort(lumps[10], c);
-    for (int16_t c : l.maxs)
-      PutShort(lumps[10], c);
+    for (int16_t c : l.mins) PutShort(lumps[10], c);
+    for (int16_t c : l.maxs) PutShort(lumps[10], c);
     PutShort(lumps[10], l.first_mark);
     PutShort(lumps[10], l.mark_count);
-    for (uint8_t a : l.ambient)
-      lumps[10] += static_cast<char>(a);
+    for (uint8_t a : l.ambient) lumps[10] += static_cast<char>(a);
   }
-  for (int m : w.mark_surfaces)
-    PutShort(lumps[11], m);
+  for (int m : w.mark_surfaces) PutShort(lumps[11], m);
   for (const auto& e : w.edges) {
     PutShort(lumps[12], e[0]);
     PutShort(lumps[12], e[1]);
   }
-  for (int e : w.surface_edges)
-    PutLong(lumps[13], e);
+  for (int e : w.surface_edges) PutLong(lumps[13], e);
   for (const TestWorldSubmodel& s : w.submodels) {
-    for (float c : s.mins)
-      PutFloat(lumps[14], c);
-    for (float c : s.maxs)
-      PutFloat(lumps[14], c);
-    for (float c : s.origin)
-      PutFloat(lumps[14], c);
-    for (int h : s.head_nodes)
-      PutLong(lumps[14], h);
+    for (float c : s.mins) PutFloat(lumps[14], c);
+    for (float c : s.maxs) PutFloat(lumps[14], c);
+    for (float c : s.origin) PutFloat(lumps[14], c);
+    for (int h : s.head_nodes) PutLong(lumps[14], h);
     PutLong(lumps[14], s.visible_leaves);
     PutLong(lumps[14], s.first_face);
     PutLong(lumps[14], s.face_count);
@@ -226,8 +217,7 @@ std::string TestModels_WorldBytes(const TestWorld& w) {
     PutLong(header, 124 + static_cast<int>(body.size()));
     PutLong(header, static_cast<int>(data.size()));
     body += data;
-    while (body.size() % 4)
-      body += '\0';
+    while (body.size() % 4) body += '\0';
   }
   return header + body;
 }
@@ -249,13 +239,10 @@ int TestModels_LumpOffset(const std::string& bytes, int lump) {
 std::string TestModels_MeshBytes(const TestMesh& m) {
   std::string out = "OVPO";
   PutLong(out, m.version);
-  for (int i = 0; i < 3; i++)
-    PutFloat(out, 1);
-  for (int i = 0; i < 3; i++)
-    PutFloat(out, 0);
+  for (int i = 0; i < 3; i++) PutFloat(out, 1);
+  for (int i = 0; i < 3; i++) PutFloat(out, 0);
   PutFloat(out, 0);
-  for (int i = 0; i < 3; i++)
-    PutFloat(out, 0);
+  for (int i = 0; i < 3; i++) PutFloat(out, 0);
   PutLong(out, static_cast<int>(m.skins.size()));
   PutLong(out, m.skinwidth);
   PutLong(out, m.skin_height);
@@ -275,8 +262,7 @@ std::string TestModels_MeshBytes(const TestMesh& m) {
     }
     PutLong(out, 1);
     PutLong(out, static_cast<int>(skin.intervals.size()));
-    for (float i : skin.intervals)
-      PutFloat(out, i);
+    for (float i : skin.intervals) PutFloat(out, i);
     for (std::size_t k = 0; k < skin.intervals.size(); k++)
       PutBytes(out, pixels, skin.colour + static_cast<int>(k));
   }
@@ -312,8 +298,7 @@ std::string TestModels_MeshBytes(const TestMesh& m) {
     PutLong(out, static_cast<int>(f.intervals.size()));
     out += std::string("\x00\x00\x00\x00", 4);
     out += std::string("\x09\x09\x09\x00", 4);
-    for (float i : f.intervals)
-      PutFloat(out, i);
+    for (float i : f.intervals) PutFloat(out, i);
     for (std::size_t k = 0; k < f.intervals.size(); k++)
       put_frame(f.name + std::to_string(k), f.light_normal);
   }
@@ -335,8 +320,7 @@ std::string TestModels_SpriteBytes(const TestSprite& s) {
     PutLong(out, f.origin_y);
     PutLong(out, f.width);
     PutLong(out, f.height);
-    if (f.width > 0 && f.height > 0)
-      PutBytes(out, f.width * f.height, f.colour);
+    if (f.width > 0 && f.height > 0) PutBytes(out, f.width * f.height, f.colour);
   };
   for (const TestSpriteEntry& e : s.frames) {
     if (e.intervals.empty()) {
@@ -346,10 +330,8 @@ std::string TestModels_SpriteBytes(const TestSprite& s) {
     }
     PutLong(out, 1);
     PutLong(out, static_cast<int>(e.members.size()));
-    for (float i : e.intervals)
-      PutFloat(out, i);
-    for (const TestSpriteFrame& f : e.members)
-      put_frame(f);
+    for (float i : e.intervals) PutFloat(out, i);
+    for (const TestSpriteFrame& f : e.members) put_frame(f);
   }
   return out;
 }

@@ -21,9 +21,9 @@ struct TestWorldPlane {
 struct TestWorldTexture {
   std::string name;
   int width = 16, height = 16;
-  bool missing = false;       // offset -1 in the texture table
-  int colour = 1;             // every pixel
-  bool sky_pattern = false;   // front half: index 0 and 7 in stripes; back half: 9
+  bool missing = false;      // offset -1 in the texture table
+  int colour = 1;            // every pixel
+  bool sky_pattern = false;  // front half: index 0 and 7 in stripes; back half: 9
 };
 
 struct TestWorldMapping {

@@ -21,8 +21,7 @@
 
 static console_variable test_deathmatch{"deathmatch", "0"};
 
-void NetTest::SetUp()
-{
+void NetTest::SetUp() {
   SimTest::SetUp();
   char directory[4096];
   ASSERT_NE(::getcwd(directory, sizeof(directory)), nullptr);
@@ -31,21 +30,17 @@ void NetTest::SetUp()
   Sys_StartTimer();
 }
 
-void NetTest::TearDown()
-{
-  if (::chdir(saved_directory.c_str()) != 0)
-    ADD_FAILURE() << "cannot return to " << saved_directory;
+void NetTest::TearDown() {
+  if (::chdir(saved_directory.c_str()) != 0) ADD_FAILURE() << "cannot return to " << saved_directory;
   SimTest::TearDown();
 }
 
-void NetTest::StartNet(const std::vector<std::string>& arguments, int max_clients, int client_limit)
-{
+void NetTest::StartNet(const std::vector<std::string>& arguments, int max_clients, int client_limit) {
   Prepare(arguments, max_clients, client_limit);
   NET_Init();
 }
 
-void NetTest::Prepare(const std::vector<std::string>& arguments, int max_clients, int client_limit)
-{
+void NetTest::Prepare(const std::vector<std::string>& arguments, int max_clients, int client_limit) {
   TestMemory_Start(4 << 20);
   TestCommands_Init();
   TestCommands_SetArguments(arguments);
@@ -60,8 +55,7 @@ void NetTest::Prepare(const std::vector<std::string>& arguments, int max_clients
 
 void NetTest::Step(int milliseconds) { Sim_StepTimer(milliseconds); }
 
-TestMessage::TestMessage(int length, int seed) : bytes(static_cast<std::size_t>(length > 0 ? length : 1))
-{
+TestMessage::TestMessage(int length, int seed) : bytes(static_cast<std::size_t>(length > 0 ? length : 1)) {
   for (int i = 0; i < length; i++)
     bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>((seed + i) & 255);
   buffer.data = bytes.data();
@@ -75,22 +69,18 @@ std::vector<unsigned char> TestNet_Bytes(const sizebuf& buffer) {
 
 std::vector<unsigned char> TestNet_Received() { return TestNet_Bytes(network_message); }
 
-std::string TestNet_Head(double time, int op, uint64_t identifier)
-{
+std::string TestNet_Head(double time, int op, uint64_t identifier) {
   uint64_t bits;
   std::memcpy(&bits, &time, sizeof(bits));
   std::string bytes;
-  for (int i = 0; i < 8; i++)
-    bytes += static_cast<char>((bits >> (8 * i)) & 0xff);
+  for (int i = 0; i < 8; i++) bytes += static_cast<char>((bits >> (8 * i)) & 0xff);
   bytes += TestFiles_Long(op);
   bytes += TestFiles_Long(0);
-  for (int i = 0; i < 8; i++)
-    bytes += static_cast<char>((identifier >> (8 * i)) & 0xff);
+  for (int i = 0; i < 8; i++) bytes += static_cast<char>((identifier >> (8 * i)) & 0xff);
   return bytes;
 }
 
-std::string TestNet_Header(const std::vector<std::string>& arguments)
-{
+std::string TestNet_Header(const std::vector<std::string>& arguments) {
   std::string bytes = TestFiles_Long(VCR_SIGNATURE) + TestFiles_Long(static_cast<int32_t>(arguments.size()));
   for (const std::string& argument : arguments) {
     const std::string& written = argument == "-record" ? std::string("-playback") : argument;
@@ -101,8 +91,7 @@ std::string TestNet_Header(const std::vector<std::string>& arguments)
   return bytes;
 }
 
-void TestNet_OpenPlayback(const std::string& path)
-{
+void TestNet_OpenPlayback(const std::string& path) {
   int handle = -1;
   ASSERT_GE(Sys_OpenForRead(path.c_str(), &handle), 0);
   unsigned char word[4];
@@ -118,8 +107,7 @@ void TestNet_OpenPlayback(const std::string& path)
   net_state.vcr_file = handle;
 }
 
-void TestNet_OpenRecording(const std::string& path, const std::vector<std::string>& arguments)
-{
+void TestNet_OpenRecording(const std::string& path, const std::vector<std::string>& arguments) {
   int handle = Sys_OpenForWrite(path.c_str());
   ASSERT_NE(handle, -1);
   std::string header = TestNet_Header(arguments);

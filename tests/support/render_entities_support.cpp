@@ -34,7 +34,8 @@ model* TestRender_LoadMesh(const std::string& game_folder, const kit_mesh& mesh,
   return Mod_FindAndLoad(name.c_str(), 1);
 }
 
-model* TestRender_LoadSprite(const std::string& game_folder, const kit_sprite& sprite, const std::string& name) {
+model* TestRender_LoadSprite(const std::string& game_folder, const kit_sprite& sprite,
+                             const std::string& name) {
   const kit_bytes bytes = Kit_WriteSprite(sprite);
   TestModels_WriteFile(game_folder, name, std::string(bytes.begin(), bytes.end()));
   return Mod_FindAndLoad(name.c_str(), 1);
@@ -64,7 +65,8 @@ kit_mesh TestRender_CubeMesh(float half, int colour) {
       const point& c = corners[static_cast<std::size_t>(quad[2])];
       const point e1 = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
       const point e2 = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-      const point n = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+      const point n = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                       e1[0] * e2[1] - e1[1] * e2[0]};
       const float outward = n[static_cast<std::size_t>(axis)] * (sign ? 1.0f : -1.0f);
       if (outward > 0) std::swap(quad[1], quad[3]);
       shape.triangles.push_back({1, {quad[0], quad[1], quad[2]}});

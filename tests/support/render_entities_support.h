@@ -16,7 +16,8 @@ struct model;
 // The kit's mesh or sprite written as name into the bench's game folder (the
 // folder TestRender_Start gave) and loaded through the model table.
 model* TestRender_LoadMesh(const std::string& game_folder, const kit_mesh& mesh, const std::string& name);
-model* TestRender_LoadSprite(const std::string& game_folder, const kit_sprite& sprite, const std::string& name);
+model* TestRender_LoadSprite(const std::string& game_folder, const kit_sprite& sprite,
+                             const std::string& name);
 
 // A cube mesh of half-size half around its origin, its faces wound to face out,
 // one 8x8 skin of one colour, frame "base".
@@ -26,7 +27,8 @@ kit_sprite TestRender_SquareSprite(int type, int width, int height, int colour);
 
 // The entity reset and given the model, origin and angles and the host's colour
 // map, and appended to the visible-entity list of the next frame.
-void TestRender_PlaceEntity(render_entity& entity, model* m, const vector3& origin, const vector3& angles = {0, 0, 0});
+void TestRender_PlaceEntity(render_entity& entity, model* m, const vector3& origin,
+                            const vector3& angles = {0, 0, 0});
 // The client's weapon in view: the model at the eye, health 100.
 void TestRender_PlaceWeapon(model* m);
 

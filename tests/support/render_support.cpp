@@ -12,11 +12,10 @@
 #include "host/host.h"
 #include "render/default_texture.h"
 #include "render/edge_scan.h"
-#include "render/rasterizer.h"
-#include "render/world_traversal.h"
 #include "render/model.h"
 #include "render/rasterizer.h"
 #include "render/renderer.h"
+#include "render/world_traversal.h"
 #include "tests/support/commands_support.h"
 #include "tests/support/files_support.h"
 #include "tests/support/memory_support.h"
@@ -50,8 +49,9 @@ void TestRender_Observe() {
       f.spans.push_back({number, sp->u, sp->v, sp->count, flush});
       if (sp->count <= 0 || sp->u < v.x || sp->u + sp->count > v.x + v.width || sp->v < v.y ||
           sp->v >= v.y + v.height) {
-        f.faults.push_back("span of surface " + std::to_string(number) + " at (" + std::to_string(sp->u) + ", " +
-                           std::to_string(sp->v) + ") count " + std::to_string(sp->count) + " leaves the view");
+        f.faults.push_back("span of surface " + std::to_string(number) + " at (" + std::to_string(sp->u) +
+                           ", " + std::to_string(sp->v) + ") count " + std::to_string(sp->count) +
+                           " leaves the view");
         continue;
       }
       for (int i = 0; i < sp->count; i++)
@@ -62,7 +62,8 @@ void TestRender_Observe() {
 
 }  // namespace
 
-std::string TestRender_Start(const display_build& build, const std::vector<std::string>& arguments, int memory_size) {
+std::string TestRender_Start(const display_build& build, const std::vector<std::string>& arguments,
+                             int memory_size) {
   const std::string mass = TestFiles_MakeMassFolder();
   TestCommands_SetArguments(arguments);
   TestMemory_Start(memory_size);
@@ -247,7 +248,7 @@ void TestRender_ExpectHostForm(int form, uint32_t before, bool portable) {
     EXPECT_GT(runs, 0u) << "the host's own form " << form << " was not taken";
   else
     EXPECT_EQ(runs, 0u) << "form " << form << " was taken"
-                       << (portable ? " when the portable one was asked for" : "");
+                        << (portable ? " when the portable one was asked for" : "");
 }
 
 uint32_t TestRender_FrameHash() {

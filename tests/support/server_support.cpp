@@ -99,18 +99,13 @@ bool TestServer_Decode(const std::vector<unsigned char>& bytes, std::vector<test
         case svc_killedmonster:
         case svc_foundsecret:
         case svc_intermission:
-        case svc_sellscreen:
-          break;
+        case svc_sellscreen: break;
         case svc_updatestat:
           N(r.Byte());
           N(r.Long());
           break;
-        case svc_version:
-          N(r.Long());
-          break;
-        case svc_setview:
-          c.entity = r.Short();
-          break;
+        case svc_version: N(r.Long()); break;
+        case svc_setview: c.entity = r.Short(); break;
         case svc_sound: {
           const int mask = r.Byte();
           c.bits = mask;
@@ -123,16 +118,12 @@ bool TestServer_Decode(const std::vector<unsigned char>& bytes, std::vector<test
           for (int i = 0; i < 3; ++i) N(r.Coord());
           break;
         }
-        case svc_time:
-          N(r.Float());
-          break;
+        case svc_time: N(r.Float()); break;
         case svc_print:
         case svc_stufftext:
         case svc_centerprint:
         case svc_finale:
-        case svc_cutscene:
-          c.texts.push_back(r.String());
-          break;
+        case svc_cutscene: c.texts.push_back(r.String()); break;
         case svc_setangle:
           for (int i = 0; i < 3; ++i) N(r.Angle());
           break;
@@ -175,14 +166,12 @@ bool TestServer_Decode(const std::vector<unsigned char>& bytes, std::vector<test
           N(r.Long());
           if (bits & SU_WEAPONFRAME) N(r.Byte());
           if (bits & SU_ARMOR) N(r.Byte());
-          N(r.Byte());   // weapon model
-          N(r.Short());  // health
+          N(r.Byte());                              // weapon model
+          N(r.Short());                             // health
           for (int i = 0; i < 6; ++i) N(r.Byte());  // ammunition and weapon
           break;
         }
-        case svc_stopsound:
-          N(r.Short());
-          break;
+        case svc_stopsound: N(r.Short()); break;
         case svc_updatecolors:
           N(r.Byte());
           N(r.Byte());
@@ -214,7 +203,8 @@ bool TestServer_Decode(const std::vector<unsigned char>& bytes, std::vector<test
             if (error) *error = "bad temporary entity type";
             return false;
           }
-          if (type == TE_BOLT_BEAM || type == TE_BOLT2_BEAM || type == TE_BOLT3_BEAM || type == TE_MODEL_BEAM) {
+          if (type == TE_BOLT_BEAM || type == TE_BOLT2_BEAM || type == TE_BOLT3_BEAM ||
+              type == TE_MODEL_BEAM) {
             c.entity = r.Short();
             for (int i = 0; i < 6; ++i) N(r.Coord());
           } else {
@@ -227,9 +217,7 @@ bool TestServer_Decode(const std::vector<unsigned char>& bytes, std::vector<test
           break;
         }
         case svc_setpause:
-        case svc_signonnum:
-          N(r.Byte());
-          break;
+        case svc_signonnum: N(r.Byte()); break;
         case svc_spawnstaticsound:
           for (int i = 0; i < 3; ++i) N(r.Coord());
           N(r.Byte());
@@ -270,9 +258,9 @@ kit_program TestServer_Program() {
 }
 
 void TestServer_AddClientFunctions(kit_program& p) {
-  for (const char* name : {"client_connect", "put_client_in_server", "client_disconnect", "set_new_parms",
-                           "set_change_parms", "client_kill", "player_pre_think", "player_post_think",
-                           "start_frame"}) {
+  for (const char* name :
+       {"client_connect", "put_client_in_server", "client_disconnect", "set_new_parms", "set_change_parms",
+        "client_kill", "player_pre_think", "player_post_think", "start_frame"}) {
     p.BeginFunction(name);
     p.EndFunction();
   }

@@ -19,7 +19,8 @@ TEST(FuzzSeeds, EveryTargetHasSeeds) {
     seeded.insert(seed.target);
   }
   int targets = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(KELVO_SOURCE_DIR) + "/tests/fuzz")) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(KELVO_SOURCE_DIR) + "/tests/fuzz")) {
     const std::string file = entry.path().filename().string();
     const std::string suffix = "_fuzz.cpp";
     if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -51,6 +52,7 @@ TEST(FuzzSeeds, AreWrittenOneFolderPerTarget) {
   std::filesystem::remove_all(folder);
   ASSERT_TRUE(Kit_WriteFuzzSeeds(folder));
   for (const kit_fuzz_seed& seed : Kit_FuzzSeeds())
-    EXPECT_EQ(std::filesystem::file_size(folder + "/" + seed.target + "/" + seed.name), seed.data.size()) << seed.name;
+    EXPECT_EQ(std::filesystem::file_size(folder + "/" + seed.target + "/" + seed.name), seed.data.size())
+        << seed.name;
   std::filesystem::remove_all(folder);
 }

@@ -95,7 +95,8 @@ TEST(MeshNormals, NearestEntryOfTheTable) {
   struct {
     std::array<float, 3> direction;
     int index;
-  } cases[] = {{{0, 0, 1}, 5}, {{1, 0, 0}, 52}, {{-1, 0, 0}, 143}, {{0, -1, 0}, 104}, {{0, 0, -3}, 84}, {{0, 2, 0}, 32}};
+  } cases[] = {{{0, 0, 1}, 5},    {{1, 0, 0}, 52},  {{-1, 0, 0}, 143},
+               {{0, -1, 0}, 104}, {{0, 0, -3}, 84}, {{0, 2, 0}, 32}};
   for (const auto& c : cases) EXPECT_EQ(Kit_NearestMeshNormal(c.direction), c.index);
   for (const auto& n : Kit_MeshNormals()) EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0, 1e-5);
 }
@@ -164,12 +165,15 @@ TEST(SampleMeshes, AreWellFormed) {
       for (const kit_mesh_pose& pose : f.poses) {
         for (const kit_mesh_triangle& t : m.triangles) {
           std::array<float, 3> p[3];
-          for (int k = 0; k < 3; k++) p[k] = Kit_MeshVertexPosition(m, pose.vertices[static_cast<std::size_t>(t.vertices[k])]);
+          for (int k = 0; k < 3; k++)
+            p[k] = Kit_MeshVertexPosition(m, pose.vertices[static_cast<std::size_t>(t.vertices[k])]);
           std::array<float, 3> a = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
           std::array<float, 3> b = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-          std::array<float, 3> outward = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+          std::array<float, 3> outward = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                          a[0] * b[1] - a[1] * b[0]};
           const auto& n = Kit_MeshNormals()[pose.vertices[static_cast<std::size_t>(t.vertices[0])].normal];
-          EXPECT_GT(outward[0] * n[0] + outward[1] * n[1] + outward[2] * n[2], 0) << c.name << " " << pose.name;
+          EXPECT_GT(outward[0] * n[0] + outward[1] * n[1] + outward[2] * n[2], 0)
+              << c.name << " " << pose.name;
         }
       }
     }

@@ -14,9 +14,7 @@ kit_bytes Bytes(std::initializer_list<int> values) {
   return out;
 }
 
-void AppendName(kit_bytes& out, const char* name, int size) {
-  Kit_PutFixedString(out, name, size);
-}
+void AppendName(kit_bytes& out, const char* name, int size) { Kit_PutFixedString(out, name, size); }
 
 TEST(PackWriter, TinyArchiveHasTheExactLayout) {
   kit_member_list members;
@@ -81,10 +79,8 @@ TEST(PackWriter, ReaderRoundTripsAndRefusesMembersOutsideTheFile) {
   };
   const std::size_t directory = static_cast<std::size_t>(Kit_GetLong(pak, 4));
   const bad_case cases[] = {
-      {"length past the end", directory + 64 + 60, 1000},
-      {"length of -1", directory + 64 + 60, -1},
-      {"negative position", directory + 56, -4},
-      {"directory past the end", 8, 64 * 3},
+      {"length past the end", directory + 64 + 60, 1000}, {"length of -1", directory + 64 + 60, -1},
+      {"negative position", directory + 56, -4},          {"directory past the end", 8, 64 * 3},
       {"directory length not whole entries", 8, 100},
   };
   for (const bad_case& c : cases) {
@@ -106,9 +102,9 @@ TEST(WadWriter, TinyArchiveHasTheExactLayout) {
   const kit_bytes wad = Kit_BuildWad(lumps);
 
   kit_bytes expected = Bytes({'W', 'A', 'D', '2', 2, 0, 0, 0, 28, 0, 0, 0});
-  Kit_PutBytes(expected, Bytes({1, 2, 3, 0}));                             // raw lump, padded
-  Kit_PutBytes(expected, Bytes({1, 0, 0, 0, 2, 0, 0, 0, 7, 255}));         // picture at 16
-  Kit_PutBytes(expected, Bytes({0, 0}));                                   // pad to 28
+  Kit_PutBytes(expected, Bytes({1, 2, 3, 0}));                      // raw lump, padded
+  Kit_PutBytes(expected, Bytes({1, 0, 0, 0, 2, 0, 0, 0, 7, 255}));  // picture at 16
+  Kit_PutBytes(expected, Bytes({0, 0}));                            // pad to 28
   Kit_PutBytes(expected, Bytes({12, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 'D', 0, 0, 0}));
   AppendName(expected, "conchars", 16);
   Kit_PutBytes(expected, Bytes({16, 0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 'B', 0, 0, 0}));

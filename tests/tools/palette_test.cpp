@@ -65,8 +65,7 @@ TEST_F(Palette, RampsReadDarkToBrightThroughThePlayerTranslation) {
 }
 
 TEST_F(Palette, ParticleRampsFadeFromBright) {
-  const int ramps[][8] = {{111, 109, 107, 105, 103, 101, 99, 97},
-                          {111, 110, 109, 108, 107, 106, 104, 102}};
+  const int ramps[][8] = {{111, 109, 107, 105, 103, 101, 99, 97}, {111, 110, 109, 108, 107, 106, 104, 102}};
   for (const auto& ramp : ramps)
     for (int i = 1; i < 8; i++) EXPECT_LT(Brightness(ramp[i]), Brightness(ramp[i - 1]));
 }

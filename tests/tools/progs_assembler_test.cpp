@@ -20,7 +20,8 @@ struct Definition {
 
 Definition ReadDefinition(const kit_bytes& file, int table, int index) {
   const size_t at = static_cast<size_t>(Kit_GetLong(file, static_cast<size_t>(table)) + 8 * index);
-  return {Kit_GetShort(file, at) & 0xffff, Kit_GetShort(file, at + 2) & 0xffff, Text(file, Kit_GetLong(file, at + 4))};
+  return {Kit_GetShort(file, at) & 0xffff, Kit_GetShort(file, at + 2) & 0xffff,
+          Text(file, Kit_GetLong(file, at + 4))};
 }
 
 }  // namespace
@@ -36,7 +37,7 @@ TEST(ProgsAssembler, WritesAlignedTablesInsideTheFile) {
   EXPECT_EQ(Kit_GetLong(file, 4), 5927);
   const int sizes[] = {8, 8, 8, 36, 1, 4};
   const int tables[] = {KIT_PROGS_STATEMENTS, KIT_PROGS_GLOBAL_DEFS, KIT_PROGS_FIELD_DEFS,
-                        KIT_PROGS_FUNCTIONS, KIT_PROGS_STRINGS, KIT_PROGS_GLOBALS};
+                        KIT_PROGS_FUNCTIONS,  KIT_PROGS_STRINGS,     KIT_PROGS_GLOBALS};
   for (int i = 0; i < 6; ++i) {
     const int32_t offset = Kit_GetLong(file, static_cast<size_t>(tables[i]));
     const int32_t count = Kit_GetLong(file, static_cast<size_t>(tables[i]) + 4);
@@ -76,12 +77,12 @@ TEST(ProgsAssembler, SystemDefinitionsSitAtTheirFixedOffsets) {
     int type, offset;
   };
   const Case cases[] = {
-      {false, "self", KIT_TYPE_ENTITY, 28},        {false, "time", KIT_TYPE_FLOAT, 31},
-      {false, "map_name", KIT_TYPE_STRING, 34},    {false, "spawn_parm_16", KIT_TYPE_FLOAT, 58},
+      {false, "self", KIT_TYPE_ENTITY, 28},         {false, "time", KIT_TYPE_FLOAT, 31},
+      {false, "map_name", KIT_TYPE_STRING, 34},     {false, "spawn_parm_16", KIT_TYPE_FLOAT, 58},
       {false, "trace_entity", KIT_TYPE_ENTITY, 78}, {false, "set_change_parms", KIT_TYPE_FUNCTION, 91},
-      {false, "forward_z", KIT_TYPE_FLOAT, 61},    {true, "origin", KIT_TYPE_VECTOR, 10},
-      {true, "origin_y", KIT_TYPE_FLOAT, 11},      {true, "classname", KIT_TYPE_STRING, 28},
-      {true, "think", KIT_TYPE_FUNCTION, 44},      {true, "spawn_flags", KIT_TYPE_FLOAT, 89},
+      {false, "forward_z", KIT_TYPE_FLOAT, 61},     {true, "origin", KIT_TYPE_VECTOR, 10},
+      {true, "origin_y", KIT_TYPE_FLOAT, 11},       {true, "classname", KIT_TYPE_STRING, 28},
+      {true, "think", KIT_TYPE_FUNCTION, 44},       {true, "spawn_flags", KIT_TYPE_FLOAT, 89},
       {true, "sounds", KIT_TYPE_FLOAT, 100},
   };
   for (const Case& c : cases) {
@@ -112,7 +113,7 @@ TEST(ProgsAssembler, FunctionsLabelsAndCalls) {
   p.EndFunction();
 
   const auto& s = p.Statements();
-  EXPECT_EQ(s[static_cast<size_t>(branch)].b, 5);   // to the DONE after the GOTO
+  EXPECT_EQ(s[static_cast<size_t>(branch)].b, 5);  // to the DONE after the GOTO
   EXPECT_EQ(s[static_cast<size_t>(branch) + 1].op, KOP_STORE_F);
   EXPECT_EQ(s[static_cast<size_t>(branch) + 1].b, KIT_OFS_PARM0);
   EXPECT_EQ(s[static_cast<size_t>(branch) + 2].op, KOP_STORE_V);

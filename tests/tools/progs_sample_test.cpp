@@ -14,9 +14,9 @@ TEST(SampleProgram, LoadsAndPutsAClientAtThePlayerStart) {
   SpawnServer("start");
   ASSERT_EQ(sv.active, 1);
   const program_globals& g = *pr.global_struct;
-  for (prog_function f : {g.start_frame, g.player_pre_think, g.player_post_think, g.client_kill,
-                          g.client_connect, g.put_client_in_server, g.client_disconnect,
-                          g.set_new_parms, g.set_change_parms})
+  for (prog_function f :
+       {g.start_frame, g.player_pre_think, g.player_post_think, g.client_kill, g.client_connect,
+        g.put_client_in_server, g.client_disconnect, g.set_new_parms, g.set_change_parms})
     EXPECT_GT(f, 0);
   ASSERT_NE(ED_FindFunction(KIT_SAMPLE_WORLD_CLASS), nullptr);
   ASSERT_NE(ED_FindFunction(KIT_SAMPLE_PLAYER_START_CLASS), nullptr);

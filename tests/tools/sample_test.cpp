@@ -19,9 +19,9 @@
 namespace {
 
 constexpr int FRAME_WIDTH = 640;
-constexpr int FRAME_HEIGHT = 224;                  // the NTSC frame, the smallest
-constexpr int STRIP_X = (FRAME_WIDTH - 320) / 2;   // status bar strip and menu area
-constexpr int BAR_Y = FRAME_HEIGHT - 24;           // top of the main bar
+constexpr int FRAME_HEIGHT = 224;                 // the NTSC frame, the smallest
+constexpr int STRIP_X = (FRAME_WIDTH - 320) / 2;  // status bar strip and menu area
+constexpr int BAR_Y = FRAME_HEIGHT - 24;          // top of the main bar
 
 // Where a picture is drawn, in frame coordinates, and whether the drawer skips 255.
 struct placement {
@@ -120,11 +120,12 @@ TEST_F(SampleGame, DefaultBindingsNameRealKeys) {
   const kit_member* cfg = Kit_FindMember(members, "default.cfg");
   ASSERT_NE(cfg, nullptr);
   const std::set<std::string> names = {
-      "TAB", "ENTER", "ESCAPE", "SPACE", "BACKSPACE", "UPARROW", "DOWNARROW", "LEFTARROW",
-      "RIGHTARROW", "ALT", "CTRL", "SHIFT", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8",
-      "F9", "F10", "F11", "F12", "INS", "DEL", "PGDN", "PGUP", "HOME", "END", "MOUSE1",
-      "MOUSE2", "MOUSE3", "JOY1", "JOY2", "JOY3", "JOY4", "PAUSE", "MWHEELUP", "MWHEELDOWN",
-      "SEMICOLON"};
+      "TAB",       "ENTER",      "ESCAPE", "SPACE",    "BACKSPACE",  "UPARROW",  "DOWNARROW",
+      "LEFTARROW", "RIGHTARROW", "ALT",    "CTRL",     "SHIFT",      "F1",       "F2",
+      "F3",        "F4",         "F5",     "F6",       "F7",         "F8",       "F9",
+      "F10",       "F11",        "F12",    "INS",      "DEL",        "PGDN",     "PGUP",
+      "HOME",      "END",        "MOUSE1", "MOUSE2",   "MOUSE3",     "JOY1",     "JOY2",
+      "JOY3",      "JOY4",       "PAUSE",  "MWHEELUP", "MWHEELDOWN", "SEMICOLON"};
   std::istringstream lines(std::string(cfg->data.begin(), cfg->data.end()));
   std::string line;
   int binds = 0;
@@ -190,7 +191,8 @@ TEST_F(SampleGame, StatusBarPictures) {
     ExpectBarFits("face" + std::to_string(step), 112, 0);
     ExpectBarFits("face_p" + std::to_string(step), 112, 0);
   }
-  for (const char* face : {"face_invis", "face_invul2", "face_inv2", "face_quad"}) ExpectBarFits(face, 112, 0);
+  for (const char* face : {"face_invis", "face_invul2", "face_inv2", "face_quad"})
+    ExpectBarFits(face, 112, 0);
 }
 
 TEST_F(SampleGame, ExpansionStatusBarPictures) {
@@ -256,7 +258,8 @@ TEST_F(SampleGame, MenuPictures) {
     int cx = b.x + 8;
     for (int width = b.width; width > 0; width -= 2, cx += 16) {
       ExpectMenuFits("box_tm", cx, b.y, true);
-      for (int k = 0; k < b.lines; k++) ExpectMenuFits(k == 0 ? "box_mm" : "box_mm2", cx, b.y + 8 * (k + 1), true);
+      for (int k = 0; k < b.lines; k++)
+        ExpectMenuFits(k == 0 ? "box_mm" : "box_mm2", cx, b.y + 8 * (k + 1), true);
       ExpectMenuFits("box_bm", cx, b.y + 8 * (b.lines + 1), true);
     }
     ExpectMenuFits("box_tr", cx, b.y, true);
@@ -264,7 +267,8 @@ TEST_F(SampleGame, MenuPictures) {
     ExpectMenuFits("box_br", cx, b.y + 8 * (b.lines + 1), true);
   }
   // The pieces tile: edges 8 wide, middles 16 wide, all 8 high.
-  for (const char* edge : {"box_tl", "box_ml", "box_bl", "box_tr", "box_mr", "box_br"}) EXPECT_EQ(Width(Loose(edge)), 8);
+  for (const char* edge : {"box_tl", "box_ml", "box_bl", "box_tr", "box_mr", "box_br"})
+    EXPECT_EQ(Width(Loose(edge)), 8);
   for (const char* middle : {"box_tm", "box_mm", "box_mm2", "box_bm"}) EXPECT_EQ(Width(Loose(middle)), 16);
   for (const char* piece : {"box_tl", "box_mm", "box_mm2", "box_br"}) EXPECT_EQ(Height(Loose(piece)), 8);
 

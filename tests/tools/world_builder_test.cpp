@@ -17,7 +17,8 @@
 namespace {
 
 double Dot(const kit_vec3& a, const kit_vec3& b) {
-  return static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] + static_cast<double>(a[2]) * b[2];
+  return static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] +
+         static_cast<double>(a[2]) * b[2];
 }
 
 kit_vec3 Facing(const kit_bsp& w, const kit_bsp_face& f) {
@@ -31,7 +32,8 @@ kit_vec3 Centre(const kit_bsp& w, int face) {
   kit_vec3 c = {0, 0, 0};
   std::vector<int> vs = Kit_FaceVertices(w, face);
   for (int v : vs)
-    for (int a = 0; a < 3; a++) c[static_cast<std::size_t>(a)] += w.vertices[static_cast<std::size_t>(v)][static_cast<std::size_t>(a)];
+    for (int a = 0; a < 3; a++)
+      c[static_cast<std::size_t>(a)] += w.vertices[static_cast<std::size_t>(v)][static_cast<std::size_t>(a)];
   for (float& x : c) x /= static_cast<float>(vs.size());
   return c;
 }
@@ -101,8 +103,10 @@ void ExpectWellFormed(const kit_bsp& w) {
     for (int i = 0; i < f.edge_count; i++) {
       int a = w.surface_edges[static_cast<std::size_t>(f.first_edge + i)];
       int b = w.surface_edges[static_cast<std::size_t>(f.first_edge + (i + 1) % f.edge_count)];
-      int end_a = a > 0 ? w.edges[static_cast<std::size_t>(a)].vertices[1] : w.edges[static_cast<std::size_t>(-a)].vertices[0];
-      int start_b = b > 0 ? w.edges[static_cast<std::size_t>(b)].vertices[0] : w.edges[static_cast<std::size_t>(-b)].vertices[1];
+      int end_a = a > 0 ? w.edges[static_cast<std::size_t>(a)].vertices[1]
+                        : w.edges[static_cast<std::size_t>(-a)].vertices[0];
+      int start_b = b > 0 ? w.edges[static_cast<std::size_t>(b)].vertices[0]
+                          : w.edges[static_cast<std::size_t>(-b)].vertices[1];
       ASSERT_EQ(end_a, start_b) << "face " << face << " is not a closed loop at edge " << i;
     }
     const kit_bsp_plane& plane = w.planes[static_cast<std::size_t>(f.plane)];
@@ -148,7 +152,8 @@ void ExpectWellFormed(const kit_bsp& w) {
       for (int i = 0; i < node.face_count; i++) {
         int face = node.first_face + i;
         ASSERT_LT(face, static_cast<int>(w.faces.size()));
-        EXPECT_EQ(w.faces[static_cast<std::size_t>(face)].plane, node.plane) << "node " << n << " holds face " << face;
+        EXPECT_EQ(w.faces[static_cast<std::size_t>(face)].plane, node.plane)
+            << "node " << n << " holds face " << face;
         EXPECT_EQ(SubmodelOfFace(w, face), static_cast<int>(m));
         held_by[static_cast<std::size_t>(face)]++;
         for (int v : Kit_FaceVertices(w, face))
@@ -197,7 +202,8 @@ void ExpectWellFormed(const kit_bsp& w) {
       }
     }
   }
-  for (std::size_t f = 0; f < w.faces.size(); f++) EXPECT_EQ(held_by[f], 1) << "face " << f << " held by one node";
+  for (std::size_t f = 0; f < w.faces.size(); f++)
+    EXPECT_EQ(held_by[f], 1) << "face " << f << " held by one node";
 
   // Every world face is listed by the open leaf it looks into (and by no solid leaf).
   std::map<int, std::set<int>> listed;
@@ -205,7 +211,8 @@ void ExpectWellFormed(const kit_bsp& w) {
     const kit_bsp_leaf& leaf = w.leaves[l];
     ASSERT_LE(leaf.first_mark_surface + leaf.mark_surface_count, static_cast<int>(w.mark_surfaces.size()));
     for (int i = 0; i < leaf.mark_surface_count; i++)
-      listed[static_cast<int>(l)].insert(w.mark_surfaces[static_cast<std::size_t>(leaf.first_mark_surface + i)]);
+      listed[static_cast<int>(l)].insert(
+          w.mark_surfaces[static_cast<std::size_t>(leaf.first_mark_surface + i)]);
   }
   EXPECT_TRUE(listed[0].empty()) << "the solid leaf lists no face";
   const kit_bsp_submodel& world = w.submodels[0];
@@ -259,8 +266,10 @@ TEST_F(SampleLevel, PointsHaveTheirContentsInEveryHull) {
       EXPECT_EQ(leaf, 0) << spot.name;
     }
     if (spot.hull_contents != 0) {
-      EXPECT_EQ(Kit_HullContents(w, m.head_nodes[1], spot.point), spot.hull_contents) << spot.name << " in hull 1";
-      EXPECT_EQ(Kit_HullContents(w, m.head_nodes[2], spot.point), spot.hull_contents) << spot.name << " in hull 2";
+      EXPECT_EQ(Kit_HullContents(w, m.head_nodes[1], spot.point), spot.hull_contents)
+          << spot.name << " in hull 1";
+      EXPECT_EQ(Kit_HullContents(w, m.head_nodes[2], spot.point), spot.hull_contents)
+          << spot.name << " in hull 2";
     }
   }
   // The clip hulls are the open space shrunk by the hull boxes: the player box
@@ -330,13 +339,15 @@ TEST_F(SampleLevel, VisibilityRowsAreConservative) {
   std::vector<kit_bytes> rows(static_cast<std::size_t>(visible + 1));
   int hidden_pairs = 0;
   for (int l = 1; l <= visible; l++) {
-    ASSERT_TRUE(Kit_ExpandVisRow(w.visibility, w.leaves[static_cast<std::size_t>(l)].visibility_offset, row_bytes,
-                                 rows[static_cast<std::size_t>(l)]))
+    ASSERT_TRUE(Kit_ExpandVisRow(w.visibility, w.leaves[static_cast<std::size_t>(l)].visibility_offset,
+                                 row_bytes, rows[static_cast<std::size_t>(l)]))
         << "leaf " << l;
-    EXPECT_TRUE(rows[static_cast<std::size_t>(l)][static_cast<std::size_t>((l - 1) >> 3)] & (1 << ((l - 1) & 7)))
+    EXPECT_TRUE(rows[static_cast<std::size_t>(l)][static_cast<std::size_t>((l - 1) >> 3)] &
+                (1 << ((l - 1) & 7)))
         << "leaf " << l << " sees itself";
     for (int k = 1; k <= visible; k++)
-      if (!(rows[static_cast<std::size_t>(l)][static_cast<std::size_t>((k - 1) >> 3)] & (1 << ((k - 1) & 7)))) hidden_pairs++;
+      if (!(rows[static_cast<std::size_t>(l)][static_cast<std::size_t>((k - 1) >> 3)] & (1 << ((k - 1) & 7))))
+        hidden_pairs++;
   }
   EXPECT_GT(hidden_pairs, 0) << "some leaves are hidden from others (rows are not all ones)";
 
@@ -357,9 +368,11 @@ TEST_F(SampleLevel, VisibilityRowsAreConservative) {
     for (const auto& [lb, pb] : points) {
       if (la >= lb || !Kit_SegmentClear(w, 0, pa, pb)) continue;
       checked++;
-      EXPECT_TRUE(rows[static_cast<std::size_t>(la)][static_cast<std::size_t>((lb - 1) >> 3)] & (1 << ((lb - 1) & 7)))
+      EXPECT_TRUE(rows[static_cast<std::size_t>(la)][static_cast<std::size_t>((lb - 1) >> 3)] &
+                  (1 << ((lb - 1) & 7)))
           << "leaf " << la << " cannot see leaf " << lb;
-      EXPECT_TRUE(rows[static_cast<std::size_t>(lb)][static_cast<std::size_t>((la - 1) >> 3)] & (1 << ((la - 1) & 7)))
+      EXPECT_TRUE(rows[static_cast<std::size_t>(lb)][static_cast<std::size_t>((la - 1) >> 3)] &
+                  (1 << ((la - 1) & 7)))
           << "leaf " << lb << " cannot see leaf " << la;
     }
   EXPECT_GT(checked, 100);
@@ -373,7 +386,8 @@ TEST_F(SampleLevel, CarriesTheTexturesAndEntitiesTheGameNeeds) {
     ASSERT_EQ(t.width % 16, 0) << t.name;
     ASSERT_EQ(t.height % 16, 0) << t.name;
     for (int level = 0; level < 4; level++)
-      EXPECT_EQ(t.levels[static_cast<std::size_t>(level)].size(), static_cast<std::size_t>((t.width >> level) * (t.height >> level)));
+      EXPECT_EQ(t.levels[static_cast<std::size_t>(level)].size(),
+                static_cast<std::size_t>((t.width >> level) * (t.height >> level)));
     if (t.name.rfind("sky", 0) == 0) {
       EXPECT_EQ(t.width, 256);
       EXPECT_EQ(t.height, 128);
@@ -456,7 +470,8 @@ TEST(WorldBuilder, RefusesWhatItCannotBuild) {
       {"flat box", [](kit_world_desc& d) { d.boxes[1].maxs[2] = d.boxes[1].mins[2]; }, "box 1 has no volume"},
       {"unknown texture", [](kit_world_desc& d) { d.boxes[0].wall_texture = "nothing"; },
        "texture \"nothing\" is not in the texture list"},
-      {"out of range", [](kit_world_desc& d) { d.boxes[0].maxs[0] = 40000; }, "the world does not fit the 16-bit bounds"},
+      {"out of range", [](kit_world_desc& d) { d.boxes[0].maxs[0] = 40000; },
+       "the world does not fit the 16-bit bounds"},
       {"empty submodel", [](kit_world_desc& d) { d.submodels[1].boxes.clear(); }, "submodel 2 has no box"},
   };
   for (const auto& c : cases) {
@@ -524,7 +539,8 @@ TEST(RampWorld, HasOneSlopedPlaneUsedByTheTreeTheFacesAndTheHulls) {
   int sloped_planes = 0, sloped_faces = 0;
   for (const kit_bsp_plane& p : w.planes) sloped_planes += p.type >= KIT_PLANE_ANY_X;
   EXPECT_EQ(sloped_planes, 3) << "the slope in hull 0 and moved for hulls 1 and 2";
-  for (const kit_bsp_face& f : w.faces) sloped_faces += w.planes[static_cast<std::size_t>(f.plane)].type >= KIT_PLANE_ANY_X;
+  for (const kit_bsp_face& f : w.faces)
+    sloped_faces += w.planes[static_cast<std::size_t>(f.plane)].type >= KIT_PLANE_ANY_X;
   EXPECT_EQ(sloped_faces, 1);
   EXPECT_EQ(w.faces.size(), 7u);
 
@@ -533,11 +549,11 @@ TEST(RampWorld, HasOneSlopedPlaneUsedByTheTreeTheFacesAndTheHulls) {
     kit_vec3 point;
     int hull0, hull1, hull2;
   } cases[] = {
-      {{48, 128, 64}, KIT_CONTENTS_EMPTY, KIT_CONTENTS_EMPTY, KIT_CONTENTS_EMPTY},     // over the flat floor
-      {{200, 128, 76}, KIT_CONTENTS_EMPTY, KIT_CONTENTS_SOLID, KIT_CONTENTS_SOLID},    // 8 above the slope
-      {{150, 128, 110}, KIT_CONTENTS_EMPTY, KIT_CONTENTS_EMPTY, KIT_CONTENTS_EMPTY},   // well above it
-      {{200, 128, 40}, KIT_CONTENTS_SOLID, KIT_CONTENTS_SOLID, KIT_CONTENTS_SOLID},    // under it
-      {{128, 128, -8}, KIT_CONTENTS_SOLID, KIT_CONTENTS_SOLID, KIT_CONTENTS_SOLID},    // below the floor
+      {{48, 128, 64}, KIT_CONTENTS_EMPTY, KIT_CONTENTS_EMPTY, KIT_CONTENTS_EMPTY},    // over the flat floor
+      {{200, 128, 76}, KIT_CONTENTS_EMPTY, KIT_CONTENTS_SOLID, KIT_CONTENTS_SOLID},   // 8 above the slope
+      {{150, 128, 110}, KIT_CONTENTS_EMPTY, KIT_CONTENTS_EMPTY, KIT_CONTENTS_EMPTY},  // well above it
+      {{200, 128, 40}, KIT_CONTENTS_SOLID, KIT_CONTENTS_SOLID, KIT_CONTENTS_SOLID},   // under it
+      {{128, 128, -8}, KIT_CONTENTS_SOLID, KIT_CONTENTS_SOLID, KIT_CONTENTS_SOLID},   // below the floor
   };
   for (const auto& c : cases) {
     int leaf = Kit_PointLeaf(w, m.head_nodes[0], c.point);

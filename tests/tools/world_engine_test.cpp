@@ -67,7 +67,8 @@ TEST_F(KitContentInEngine, SampleLevelLoadsWithItsLeavesFacesAndHulls) {
   ASSERT_NE(world, nullptr);
   EXPECT_EQ(world->kind, MODEL_BRUSH);
   kit_bsp built = Kit_SampleLevel();
-  EXPECT_EQ(world->leaf_count, built.submodels[0].visible_leaves) << "the world's leaf count is its visible leaves";
+  EXPECT_EQ(world->leaf_count, built.submodels[0].visible_leaves)
+      << "the world's leaf count is its visible leaves";
   EXPECT_EQ(world->leaves[0].contents, CONTENTS_SOLID);
 
   // Every world surface is within the extent limit (or special) and is listed by
@@ -101,7 +102,9 @@ TEST_F(KitContentInEngine, SampleLevelLoadsWithItsLeavesFacesAndHulls) {
   for (const kit_sample_spot& spot : Kit_SampleLevelSpots()) {
     EXPECT_EQ(Mod_PointInLeaf(V(spot.point), world)->contents, spot.contents) << spot.name;
     if (spot.hull_contents == 0) continue;
-    for (int h = 1; h <= 2; h++) EXPECT_EQ(HullContents(world->hulls[h], V(spot.point)), spot.hull_contents) << spot.name << " hull " << h;
+    for (int h = 1; h <= 2; h++)
+      EXPECT_EQ(HullContents(world->hulls[h], V(spot.point)), spot.hull_contents)
+          << spot.name << " hull " << h;
   }
   EXPECT_EQ(world->hulls[1].clip_mins.z, -24);
   EXPECT_EQ(world->hulls[2].clip_maxs.z, 64);
@@ -171,8 +174,9 @@ TEST_F(KitContentInEngine, SampleMeshesAndSpriteLoad) {
     const char* name;
     int kind, frames;
   } cases[] = {
-      {KIT_MODEL_PLAYER, MODEL_MESH, 3}, {KIT_MODEL_VIEW_WEAPON, MODEL_MESH, 2}, {KIT_MODEL_BOLT, MODEL_MESH, 1},
-      {KIT_MODEL_BOLT2, MODEL_MESH, 1},  {KIT_MODEL_BOLT3, MODEL_MESH, 1},       {KIT_MODEL_BEAM, MODEL_MESH, 1},
+      {KIT_MODEL_PLAYER, MODEL_MESH, 3},   {KIT_MODEL_VIEW_WEAPON, MODEL_MESH, 2},
+      {KIT_MODEL_BOLT, MODEL_MESH, 1},     {KIT_MODEL_BOLT2, MODEL_MESH, 1},
+      {KIT_MODEL_BOLT3, MODEL_MESH, 1},    {KIT_MODEL_BEAM, MODEL_MESH, 1},
       {KIT_SPRITE_SPARK, MODEL_SPRITE, 4},
   };
   for (const auto& c : cases) {

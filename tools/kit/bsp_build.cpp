@@ -14,7 +14,8 @@ constexpr float DISTANCE_EPSILON = 1e-3f;
 constexpr double ON_EDGE_EPSILON = 0.01;
 
 double Dot(const kit_vec3& a, const kit_vec3& b) {
-  return static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] + static_cast<double>(a[2]) * b[2];
+  return static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] +
+         static_cast<double>(a[2]) * b[2];
 }
 
 int DominantAxis(const kit_vec3& n) {
@@ -79,8 +80,10 @@ int Kit_BspFindPlane(kit_bsp& world, kit_vec3 normal, float distance, bool* flip
   if (flipped) *flipped = flip;
   for (std::size_t i = 0; i < world.planes.size(); i++) {
     const kit_bsp_plane& p = world.planes[i];
-    if (std::fabs(p.normal[0] - normal[0]) < NORMAL_EPSILON && std::fabs(p.normal[1] - normal[1]) < NORMAL_EPSILON &&
-        std::fabs(p.normal[2] - normal[2]) < NORMAL_EPSILON && std::fabs(p.distance - distance) < DISTANCE_EPSILON)
+    if (std::fabs(p.normal[0] - normal[0]) < NORMAL_EPSILON &&
+        std::fabs(p.normal[1] - normal[1]) < NORMAL_EPSILON &&
+        std::fabs(p.normal[2] - normal[2]) < NORMAL_EPSILON &&
+        std::fabs(p.distance - distance) < DISTANCE_EPSILON)
       return static_cast<int>(i);
   }
   kit_bsp_plane p;
@@ -142,7 +145,8 @@ int Kit_BspAddFaces(kit_bsp& world, const std::vector<kit_face_draft>& drafts) {
   }
 
   std::map<point_key, int> vertex_numbers;
-  for (std::size_t i = 0; i < world.vertices.size(); i++) vertex_numbers.emplace(Key(world.vertices[i]), static_cast<int>(i));
+  for (std::size_t i = 0; i < world.vertices.size(); i++)
+    vertex_numbers.emplace(Key(world.vertices[i]), static_cast<int>(i));
   auto vertex = [&](const kit_vec3& p) {
     auto [it, added] = vertex_numbers.emplace(Key(p), static_cast<int>(world.vertices.size()));
     if (added) world.vertices.push_back(p);
@@ -183,7 +187,8 @@ int Kit_BspAddFaces(kit_bsp& world, const std::vector<kit_face_draft>& drafts) {
 }
 
 void Kit_BspLightFaces(kit_bsp& world, int first, int count, const std::vector<int>& ambient,
-                       const std::vector<bool>& lit, const std::vector<kit_point_light>& lights, int head_node) {
+                       const std::vector<bool>& lit, const std::vector<kit_point_light>& lights,
+                       int head_node) {
   for (int i = 0; i < count; i++) {
     int face_number = first + i;
     kit_bsp_face& f = world.faces.at(static_cast<std::size_t>(face_number));
@@ -223,7 +228,8 @@ void Kit_BspLightFaces(kit_bsp& world, int first, int count, const std::vector<i
                                {m.axes[1][0], m.axes[1][1], m.axes[1][2]},
                                {facing[0], facing[1], facing[2]}};
     auto det3 = [](const double r[3][3]) {
-      return r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+      return r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+             r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
              r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
     };
     double det = det3(rows);
@@ -231,7 +237,7 @@ void Kit_BspLightFaces(kit_bsp& world, int first, int count, const std::vector<i
 
     std::vector<int> styles = {0};
     std::vector<std::vector<double>> maps(1, std::vector<double>(static_cast<std::size_t>(width * height),
-                                                                  ambient.at(static_cast<std::size_t>(i))));
+                                                                 ambient.at(static_cast<std::size_t>(i))));
     for (int t = 0; t < height; t++) {
       for (int s = 0; s < width; s++) {
         double sv = std::clamp(static_cast<double>(mins[0] + 16 * s), lo[0], hi[0]);
@@ -245,7 +251,8 @@ void Kit_BspLightFaces(kit_bsp& world, int first, int count, const std::vector<i
           sample[static_cast<std::size_t>(c)] = static_cast<float>(det3(r) / det);
         }
         for (const kit_point_light& light : lights) {
-          kit_vec3 to = {light.origin[0] - sample[0], light.origin[1] - sample[1], light.origin[2] - sample[2]};
+          kit_vec3 to = {light.origin[0] - sample[0], light.origin[1] - sample[1],
+                         light.origin[2] - sample[2]};
           double dist = std::sqrt(Dot(to, to));
           if (dist >= light.intensity) continue;
           double cosine = dist > 0 ? Dot(to, facing) / dist : 1;
@@ -259,14 +266,16 @@ void Kit_BspLightFaces(kit_bsp& world, int first, int count, const std::vector<i
             maps.emplace_back(static_cast<std::size_t>(width * height), 0.0);
             found = styles.end() - 1;
           }
-          maps[static_cast<std::size_t>(found - styles.begin())][static_cast<std::size_t>(t * width + s)] += value;
+          maps[static_cast<std::size_t>(found - styles.begin())][static_cast<std::size_t>(t * width + s)] +=
+              value;
         }
       }
     }
     f.light_offset = static_cast<int>(world.lighting.size());
     for (std::size_t k = 0; k < styles.size(); k++) {
       f.styles[k] = static_cast<unsigned char>(styles[k]);
-      for (double v : maps[k]) world.lighting.push_back(static_cast<unsigned char>(std::clamp(v, 0.0, 255.0)));
+      for (double v : maps[k])
+        world.lighting.push_back(static_cast<unsigned char>(std::clamp(v, 0.0, 255.0)));
     }
   }
 }

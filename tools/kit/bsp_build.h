@@ -28,8 +28,8 @@ struct kit_face_draft {
   int side = 0;
   int mapping = 0;
   int node = 0;
-  bool lit = true;    // false: no light map (sky and liquids)
-  int ambient = 0;    // light level added to every sample of its style-0 map
+  bool lit = true;  // false: no light map (sky and liquids)
+  int ambient = 0;  // light level added to every sample of its style-0 map
 };
 
 // Appends the drafts as faces in the order given: first the corners of each draft
@@ -52,4 +52,5 @@ struct kit_point_light {
 // incidence, clamped to 0-255. Style 0 always has a map; a light of another style
 // adds that style's map to the faces it reaches (up to four styles in all).
 void Kit_BspLightFaces(kit_bsp& world, int first, int count, const std::vector<int>& ambient,
-                       const std::vector<bool>& lit, const std::vector<kit_point_light>& lights, int head_node);
+                       const std::vector<bool>& lit, const std::vector<kit_point_light>& lights,
+                       int head_node);

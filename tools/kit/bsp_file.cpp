@@ -34,7 +34,8 @@ kit_bytes TextureLump(const std::vector<kit_bsp_texture>& textures) {
 }
 
 double Dot(const kit_vec3& a, const kit_vec3& b) {
-  return static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] + static_cast<double>(a[2]) * b[2];
+  return static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] +
+         static_cast<double>(a[2]) * b[2];
 }
 
 bool SegmentClear(const kit_bsp& world, int node, const kit_vec3& a, const kit_vec3& b, int depth) {
@@ -184,15 +185,28 @@ bool Kit_ReadBsp(const kit_bytes& file, kit_bsp& out, std::string* error) {
     offset[i] = static_cast<std::size_t>(o);
     length[i] = static_cast<std::size_t>(l);
   }
-  static constexpr int record_size[KIT_BSP_LUMPS] = {
-      1, KIT_BSP_PLANE_SIZE, 1, KIT_BSP_VERTEX_SIZE, 1, KIT_BSP_NODE_SIZE, KIT_BSP_MAPPING_SIZE,
-      KIT_BSP_FACE_SIZE, 1, KIT_BSP_CLIP_NODE_SIZE, KIT_BSP_LEAF_SIZE, KIT_BSP_MARK_SURFACE_SIZE,
-      KIT_BSP_EDGE_SIZE, KIT_BSP_SURFACE_EDGE_SIZE, KIT_BSP_SUBMODEL_SIZE};
+  static constexpr int record_size[KIT_BSP_LUMPS] = {1,
+                                                     KIT_BSP_PLANE_SIZE,
+                                                     1,
+                                                     KIT_BSP_VERTEX_SIZE,
+                                                     1,
+                                                     KIT_BSP_NODE_SIZE,
+                                                     KIT_BSP_MAPPING_SIZE,
+                                                     KIT_BSP_FACE_SIZE,
+                                                     1,
+                                                     KIT_BSP_CLIP_NODE_SIZE,
+                                                     KIT_BSP_LEAF_SIZE,
+                                                     KIT_BSP_MARK_SURFACE_SIZE,
+                                                     KIT_BSP_EDGE_SIZE,
+                                                     KIT_BSP_SURFACE_EDGE_SIZE,
+                                                     KIT_BSP_SUBMODEL_SIZE};
   for (int i = 0; i < KIT_BSP_LUMPS; i++)
     if (length[i] % static_cast<std::size_t>(record_size[i]) != 0)
       return fail("lump " + std::to_string(i) + " is not whole records");
   auto count = [&](int lump) { return length[lump] / static_cast<std::size_t>(record_size[lump]); };
-  auto at = [&](int lump, std::size_t i) { return offset[lump] + i * static_cast<std::size_t>(record_size[lump]); };
+  auto at = [&](int lump, std::size_t i) {
+    return offset[lump] + i * static_cast<std::size_t>(record_size[lump]);
+  };
 
   if (length[KIT_LUMP_ENTITIES] > 0) {
     const char* text = reinterpret_cast<const char*>(file.data() + offset[KIT_LUMP_ENTITIES]);
@@ -230,7 +244,8 @@ bool Kit_ReadBsp(const kit_bytes& file, kit_bsp& out, std::string* error) {
       if (t.width <= 0 || t.height <= 0 || t.width > 4096 || t.height > 4096) return fail("bad texture size");
       for (int level = 0; level < 4; level++) {
         int32_t lo = Kit_GetLong(file, tex + 24 + 4 * static_cast<std::size_t>(level));
-        std::size_t bytes = static_cast<std::size_t>(t.width >> level) * static_cast<std::size_t>(t.height >> level);
+        std::size_t bytes =
+            static_cast<std::size_t>(t.width >> level) * static_cast<std::size_t>(t.height >> level);
         if (lo < 0 || static_cast<std::size_t>(o) + static_cast<std::size_t>(lo) + bytes > len)
           return fail("texture level outside its lump");
         auto first = file.begin() + static_cast<std::ptrdiff_t>(tex + static_cast<std::size_t>(lo));
@@ -239,9 +254,11 @@ bool Kit_ReadBsp(const kit_bytes& file, kit_bsp& out, std::string* error) {
       out.textures.push_back(t);
     }
   }
-  for (std::size_t i = 0; i < count(KIT_LUMP_VERTICES); i++) out.vertices.push_back(GetVec(file, at(KIT_LUMP_VERTICES, i), &bad));
-  out.visibility.assign(file.begin() + static_cast<std::ptrdiff_t>(offset[KIT_LUMP_VISIBILITY]),
-                        file.begin() + static_cast<std::ptrdiff_t>(offset[KIT_LUMP_VISIBILITY] + length[KIT_LUMP_VISIBILITY]));
+  for (std::size_t i = 0; i < count(KIT_LUMP_VERTICES); i++)
+    out.vertices.push_back(GetVec(file, at(KIT_LUMP_VERTICES, i), &bad));
+  out.visibility.assign(
+      file.begin() + static_cast<std::ptrdiff_t>(offset[KIT_LUMP_VISIBILITY]),
+      file.begin() + static_cast<std::ptrdiff_t>(offset[KIT_LUMP_VISIBILITY] + length[KIT_LUMP_VISIBILITY]));
   for (std::size_t i = 0; i < count(KIT_LUMP_NODES); i++) {
     std::size_t a = at(KIT_LUMP_NODES, i);
     kit_bsp_node n;
@@ -259,7 +276,8 @@ bool Kit_ReadBsp(const kit_bytes& file, kit_bsp& out, std::string* error) {
   for (std::size_t i = 0; i < count(KIT_LUMP_MAPPINGS); i++) {
     std::size_t a = at(KIT_LUMP_MAPPINGS, i);
     kit_bsp_mapping m;
-    for (int j = 0; j < 8; j++) m.axes[j / 4][j % 4] = Kit_GetFloat(file, a + 4 * static_cast<std::size_t>(j), &bad);
+    for (int j = 0; j < 8; j++)
+      m.axes[j / 4][j % 4] = Kit_GetFloat(file, a + 4 * static_cast<std::size_t>(j), &bad);
     m.texture = Kit_GetLong(file, a + 32, &bad);
     m.flags = Kit_GetLong(file, a + 36, &bad);
     out.mappings.push_back(m);
@@ -276,8 +294,9 @@ bool Kit_ReadBsp(const kit_bytes& file, kit_bsp& out, std::string* error) {
     f.light_offset = Kit_GetLong(file, a + 16, &bad);
     out.faces.push_back(f);
   }
-  out.lighting.assign(file.begin() + static_cast<std::ptrdiff_t>(offset[KIT_LUMP_LIGHTING]),
-                      file.begin() + static_cast<std::ptrdiff_t>(offset[KIT_LUMP_LIGHTING] + length[KIT_LUMP_LIGHTING]));
+  out.lighting.assign(
+      file.begin() + static_cast<std::ptrdiff_t>(offset[KIT_LUMP_LIGHTING]),
+      file.begin() + static_cast<std::ptrdiff_t>(offset[KIT_LUMP_LIGHTING] + length[KIT_LUMP_LIGHTING]));
   for (std::size_t i = 0; i < count(KIT_LUMP_CLIP_NODES); i++) {
     std::size_t a = at(KIT_LUMP_CLIP_NODES, i);
     kit_bsp_clip_node c;
@@ -316,7 +335,8 @@ bool Kit_ReadBsp(const kit_bytes& file, kit_bsp& out, std::string* error) {
     m.mins = GetVec(file, a, &bad);
     m.maxs = GetVec(file, a + 12, &bad);
     m.origin = GetVec(file, a + 24, &bad);
-    for (int j = 0; j < 4; j++) m.head_nodes[j] = Kit_GetLong(file, a + 36 + 4 * static_cast<std::size_t>(j), &bad);
+    for (int j = 0; j < 4; j++)
+      m.head_nodes[j] = Kit_GetLong(file, a + 36 + 4 * static_cast<std::size_t>(j), &bad);
     m.visible_leaves = Kit_GetLong(file, a + 52, &bad);
     m.first_face = Kit_GetLong(file, a + 56, &bad);
     m.face_count = Kit_GetLong(file, a + 60, &bad);
@@ -371,7 +391,8 @@ bool Kit_ExpandVisRow(const kit_bytes& lump, int offset, int row_bytes, kit_byte
 
 int Kit_PlaneType(const kit_vec3& normal) {
   for (int i = 0; i < 3; i++)
-    if (normal[i] == 1.0f && normal[(i + 1) % 3] == 0.0f && normal[(i + 2) % 3] == 0.0f) return KIT_PLANE_X + i;
+    if (normal[i] == 1.0f && normal[(i + 1) % 3] == 0.0f && normal[(i + 2) % 3] == 0.0f)
+      return KIT_PLANE_X + i;
   float ax = std::fabs(normal[0]), ay = std::fabs(normal[1]), az = std::fabs(normal[2]);
   if (ax >= ay && ax >= az) return KIT_PLANE_ANY_X;
   if (ay >= az) return KIT_PLANE_ANY_X + 1;
@@ -396,8 +417,9 @@ int Kit_HullContents(const kit_bsp& world, int head, const kit_vec3& point) {
     if (node >= static_cast<int>(world.clip_nodes.size())) return 0;
     const kit_bsp_clip_node& n = world.clip_nodes[static_cast<std::size_t>(node)];
     const kit_bsp_plane& p = world.planes.at(static_cast<std::size_t>(n.plane));
-    double d = p.type < KIT_PLANE_ANY_X ? point[static_cast<std::size_t>(p.type)] - static_cast<double>(p.distance)
-                                        : Dot(point, p.normal) - p.distance;
+    double d = p.type < KIT_PLANE_ANY_X
+                   ? point[static_cast<std::size_t>(p.type)] - static_cast<double>(p.distance)
+                   : Dot(point, p.normal) - p.distance;
     node = n.children[d < 0 ? 1 : 0];
   }
   return node < 0 ? node : 0;

@@ -62,8 +62,8 @@ constexpr int KIT_CONTENTS_SKY = -6;
 constexpr int KIT_PLANE_X = 0;
 constexpr int KIT_PLANE_ANY_X = 3;
 
-constexpr int KIT_MAPPING_SPECIAL = 1;   // exempt from the 256-texel extent limit
-constexpr int KIT_MAX_EXTENT = 256;      // texels, for faces of ordinary mappings
+constexpr int KIT_MAPPING_SPECIAL = 1;  // exempt from the 256-texel extent limit
+constexpr int KIT_MAX_EXTENT = 256;     // texels, for faces of ordinary mappings
 constexpr int KIT_LIGHT_STYLE_NONE = 255;
 constexpr int KIT_MAX_LIGHT_STYLES = 4;
 

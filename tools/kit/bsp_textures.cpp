@@ -30,7 +30,8 @@ int FloorTile(int x, int y, int seed) {
 
 int CeilingPlank(int x, int y, int seed) {
   if (y % 16 == 0) return Kit_Shade(KIT_RAMP_BROWN, 2);
-  return Kit_Shade(KIT_RAMP_BROWN, Clamp(7 + (Noise(x / 8, y / 16, seed) % 4) + (x % 8 == 0 ? -2 : 0), 0, 15));
+  return Kit_Shade(KIT_RAMP_BROWN,
+                   Clamp(7 + (Noise(x / 8, y / 16, seed) % 4) + (x % 8 == 0 ? -2 : 0), 0, 15));
 }
 
 int MetalPlate(int x, int y, int seed) {
@@ -63,7 +64,8 @@ int PanelFrame(int x, int y, int seed) {
 
 }  // namespace
 
-kit_bsp_texture Kit_MakeTexture(const std::string& name, int width, int height, kit_texel_function pixel, int seed) {
+kit_bsp_texture Kit_MakeTexture(const std::string& name, int width, int height, kit_texel_function pixel,
+                                int seed) {
   kit_bsp_texture t;
   t.name = name;
   t.width = width;
@@ -73,7 +75,8 @@ kit_bsp_texture Kit_MakeTexture(const std::string& name, int width, int height, 
     kit_bytes& out = t.levels[static_cast<std::size_t>(level)];
     out.reserve(static_cast<std::size_t>(w * h));
     for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) out.push_back(static_cast<unsigned char>(pixel(x << level, y << level, seed)));
+      for (int x = 0; x < w; x++)
+        out.push_back(static_cast<unsigned char>(pixel(x << level, y << level, seed)));
   }
   return t;
 }

@@ -28,9 +28,7 @@ void Kit_PutFloat(kit_bytes& out, float value) {
   Kit_PutLong(out, static_cast<int32_t>(v));
 }
 
-void Kit_PutBytes(kit_bytes& out, const kit_bytes& data) {
-  out.insert(out.end(), data.begin(), data.end());
-}
+void Kit_PutBytes(kit_bytes& out, const kit_bytes& data) { out.insert(out.end(), data.begin(), data.end()); }
 
 void Kit_PutFixedString(kit_bytes& out, std::string_view text, int size) {
   for (int i = 0; i < size; i++)
@@ -87,8 +85,7 @@ bool Kit_MakeDirectories(const std::string& path) {
 
 bool Kit_WriteFile(const std::string& path, const kit_bytes& data) {
   std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !Kit_MakeDirectories(path.substr(0, slash)))
-    return false;
+  if (slash != std::string::npos && slash > 0 && !Kit_MakeDirectories(path.substr(0, slash))) return false;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   std::size_t written = data.empty() ? 0 : std::fwrite(data.data(), 1, data.size(), f);

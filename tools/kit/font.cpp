@@ -11,12 +11,13 @@ namespace {
 // A band of consecutive glyphs drawn side by side: eight rows, each holding every
 // glyph's row (width characters, '#' for a face pixel) separated by one blank.
 struct glyph_band {
-  int first;   // first glyph number
-  int count;   // glyphs in the band
-  int width;   // columns of art per glyph: 5 (placed at column 1) or 8
+  int first;  // first glyph number
+  int count;  // glyphs in the band
+  int width;  // columns of art per glyph: 5 (placed at column 1) or 8
   const char* rows[8];
 };
 
+// clang-format off
 constexpr glyph_band bands[] = {
     // Blank, disc, ring, square, hollow square, diamond, up and down triangles.
     {0, 8, 8,
@@ -178,6 +179,7 @@ constexpr glyph_band bands[] = {
       "........ ........ ........ ..####..",
       "........ ........ ........ ........"}},
 };
+// clang-format on
 
 // The art of one glyph: the band holding it and its first column, or null.
 const glyph_band* FindBand(int glyph, int* column) {

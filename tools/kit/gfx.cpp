@@ -122,12 +122,12 @@ kit_picture MakeIconTurtle() {
 
 kit_picture MakeMainBar() {
   kit_picture p = Panel(320, 24, KIT_RAMP_BROWN, 1);
-  Sunken(p, 0, 0, 24, 24, KIT_RAMP_BROWN, 4);      // armour icon
-  Sunken(p, 24, 1, 80, 22, KIT_RAMP_BROWN, 3);     // armour value
-  Sunken(p, 110, 0, 28, 24, KIT_RAMP_BROWN, 4);    // face
-  Sunken(p, 136, 1, 80, 22, KIT_RAMP_BROWN, 3);    // health
-  Sunken(p, 222, 0, 26, 24, KIT_RAMP_BROWN, 4);    // ammunition icon
-  Sunken(p, 248, 1, 72, 22, KIT_RAMP_BROWN, 3);    // ammunition value
+  Sunken(p, 0, 0, 24, 24, KIT_RAMP_BROWN, 4);    // armour icon
+  Sunken(p, 24, 1, 80, 22, KIT_RAMP_BROWN, 3);   // armour value
+  Sunken(p, 110, 0, 28, 24, KIT_RAMP_BROWN, 4);  // face
+  Sunken(p, 136, 1, 80, 22, KIT_RAMP_BROWN, 3);  // health
+  Sunken(p, 222, 0, 26, 24, KIT_RAMP_BROWN, 4);  // ammunition icon
+  Sunken(p, 248, 1, 72, 22, KIT_RAMP_BROWN, 3);  // ammunition value
   return p;
 }
 
@@ -135,8 +135,8 @@ kit_picture MakeInventoryBar(kit_ramp ramp, int seed) {
   kit_picture p = Panel(320, 24, ramp, seed);
   for (int i = 0; i < 4; i++) Sunken(p, 4 + 48 * i, 0, 30, 8, ramp, 3);  // ammunition counts
   for (int i = 0; i < 7; i++) Sunken(p, 24 * i, 8, 24, 16, ramp, 4);     // weapons
-  Sunken(p, 192, 8, 96, 16, ramp, 4);                                     // items
-  Sunken(p, 288, 8, 32, 16, ramp, 3);                                     // sigils
+  Sunken(p, 192, 8, 96, 16, ramp, 4);                                    // items
+  Sunken(p, 288, 8, 32, 16, ramp, 3);                                    // sigils
   return p;
 }
 
@@ -272,8 +272,7 @@ kit_picture MakeEmblem(int size, kit_ramp ramp, char letter) {
   const int r = size / 2 - 1;
   Kit_FillCircle(p, size / 2, size / 2, r, C(ramp, 6));
   Kit_FillCircle(p, size / 2 - 1, size / 2 - 1, r - 2, C(ramp, 10));
-  Kit_DrawText(p, size / 2 - 4, size / 2 - 4, std::string(1, letter), 1, C(KIT_RAMP_GREY, 15),
-               C(ramp, 2));
+  Kit_DrawText(p, size / 2 - 4, size / 2 - 4, std::string(1, letter), 1, C(KIT_RAMP_GREY, 15), C(ramp, 2));
   return p;
 }
 
@@ -308,11 +307,12 @@ kit_picture MakeFace(int damage, bool pain, face_kind kind) {
     Kit_FillCircle(p, 12, 12, 10, dark);
     Kit_FillCircle(p, 12, 11, 9, skin);
     Kit_FillRect(p, 4, 2, 16, 4, C(KIT_RAMP_BROWN, 4));  // hair
-    for (int k = 0; k < damage; k++)                       // wounds
+    for (int k = 0; k < damage; k++)                     // wounds
       Kit_FillRect(p, 5 + (Noise(k, 1, 3) % 12), 7 + (Noise(k, 2, 3) % 10), 2, 2, C(KIT_RAMP_RED, 6));
   }
-  const int eye = kind == face_kind::both ? C(KIT_RAMP_GOLD, 15)
-                  : kind == face_kind::invisible ? C(KIT_RAMP_GLOW, 9) : C(KIT_RAMP_GREY, 15);
+  const int eye = kind == face_kind::both        ? C(KIT_RAMP_GOLD, 15)
+                  : kind == face_kind::invisible ? C(KIT_RAMP_GLOW, 9)
+                                                 : C(KIT_RAMP_GREY, 15);
   if (pain) {
     Kit_FillRect(p, 6, 10, 4, 1, C(KIT_RAMP_GREY, 1));
     Kit_FillRect(p, 14, 10, 4, 1, C(KIT_RAMP_GREY, 1));
@@ -342,8 +342,8 @@ void AddPicture(kit_lump_list& lumps, const std::string& name, const kit_picture
 }
 
 // Weapon pictures of one set: owned, selected and five flash phases.
-void AddWeaponSet(kit_lump_list& lumps, const char* const suffixes[], const int kinds[],
-                  const int numbers[], int count) {
+void AddWeaponSet(kit_lump_list& lumps, const char* const suffixes[], const int kinds[], const int numbers[],
+                  int count) {
   for (int i = 0; i < count; i++) {
     AddPicture(lumps, std::string("inv_") + suffixes[i], MakeWeapon(kinds[i], numbers[i], 0));
     AddPicture(lumps, std::string("inv2_") + suffixes[i], MakeWeapon(kinds[i], numbers[i], 1));
@@ -409,8 +409,11 @@ kit_picture MakeBoxPiece(int width, bool top, bool bottom, bool left, bool right
   const int edge = C(KIT_RAMP_GOLD, 10), outer = C(KIT_RAMP_BROWN, 3);
   if (top) Kit_FillRect(p, 0, 0, width, 2, outer), Kit_FillRect(p, 0, 2, width, 1, edge);
   if (bottom) Kit_FillRect(p, 0, 6, width, 2, outer), Kit_FillRect(p, 0, 5, width, 1, edge);
-  if (left) Kit_FillRect(p, 0, 0, 2, 8, outer), Kit_FillRect(p, 2, top ? 2 : 0, 1, top || bottom ? 4 : 8, edge);
-  if (right) Kit_FillRect(p, width - 2, 0, 2, 8, outer), Kit_FillRect(p, width - 3, top ? 2 : 0, 1, top || bottom ? 4 : 8, edge);
+  if (left)
+    Kit_FillRect(p, 0, 0, 2, 8, outer), Kit_FillRect(p, 2, top ? 2 : 0, 1, top || bottom ? 4 : 8, edge);
+  if (right)
+    Kit_FillRect(p, width - 2, 0, 2, 8, outer),
+        Kit_FillRect(p, width - 3, top ? 2 : 0, 1, top || bottom ? 4 : 8, edge);
   if (top && left) Kit_SetPixel(p, 0, 0, T);
   if (top && right) Kit_SetPixel(p, width - 1, 0, T);
   if (bottom && left) Kit_SetPixel(p, 0, 7, T);
@@ -476,29 +479,27 @@ struct help_page {
 constexpr help_page help_pages[6] = {
     {"WELCOME",
      {"Kelvo draws every frame in software.", "", "This sample game shows the engine's",
-      "menus, console and status bar.", "", "Use the arrow keys to turn the page,",
-      "ESCAPE to go back.", nullptr}},
+      "menus, console and status bar.", "", "Use the arrow keys to turn the page,", "ESCAPE to go back.",
+      nullptr}},
     {"MOVING",
-     {"UPARROW     walk forward", "DOWNARROW   backpedal", "LEFTARROW   turn left",
-      "RIGHTARROW  turn right", ",  .        step left / right", "SPACE       jump or swim up",
-      "SHIFT       run", "ALT         sidestep", "PGUP PGDN   look up / down",
-      "END         center view", nullptr}},
+     {"UPARROW     walk forward", "DOWNARROW   backpedal", "LEFTARROW   turn left", "RIGHTARROW  turn right",
+      ",  .        step left / right", "SPACE       jump or swim up", "SHIFT       run",
+      "ALT         sidestep", "PGUP PGDN   look up / down", "END         center view", nullptr}},
     {"FIGHTING",
-     {"CTRL        attack", "MOUSE1      attack", "1 - 8       choose a weapon",
-      "/           next weapon", "TAB         show the scores", "", "Pick up ammunition to keep",
-      "your weapons firing.", nullptr}},
+     {"CTRL        attack", "MOUSE1      attack", "1 - 8       choose a weapon", "/           next weapon",
+      "TAB         show the scores", "", "Pick up ammunition to keep", "your weapons firing.", nullptr}},
     {"THE STATUS BAR",
-     {"Left:   armour and its value", "Middle: your face and health", "Right:  current ammunition",
-      "", "Above it the inventory shows the", "weapons you own, ammunition counts,",
-      "keys, powerups and sigils.", nullptr}},
+     {"Left:   armour and its value", "Middle: your face and health", "Right:  current ammunition", "",
+      "Above it the inventory shows the", "weapons you own, ammunition counts,", "keys, powerups and sigils.",
+      nullptr}},
     {"THE GAME PAD",
      {"Cross       jump / choose", "Triangle    menu", "R1          attack", "L1          jump",
       "Square      next weapon", "Start       pause", "Select      scores", "Circle      run",
       "L2 R2       quick save / load", "L3          screenshot", nullptr}},
     {"THE CONSOLE",
-     {"The ` key opens the console.", "", "Type a command and press ENTER:",
-      "  map start     begin the game", "  bind KEY CMD  set a key", "  exec FILE     run a script",
-      "  quit          leave", "", "TAB completes a name.", nullptr}},
+     {"The ` key opens the console.", "", "Type a command and press ENTER:", "  map start     begin the game",
+      "  bind KEY CMD  set a key", "  exec FILE     run a script", "  quit          leave", "",
+      "TAB completes a name.", nullptr}},
 };
 
 kit_picture MakeHelpPage(int n) {

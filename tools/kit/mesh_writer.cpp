@@ -12,6 +12,7 @@ constexpr int32_t MESH_MAGIC = 'O' | ('V' << 8) | ('P' << 16) | ('O' << 24);
 constexpr int NAME_SIZE = 16;
 constexpr int MAX_COUNT = 1 << 20;  // the reader's sanity bound on any count
 
+// clang-format off
 const std::array<std::array<float, 3>, KIT_MESH_NORMALS> normals = {{
     {{-0.525731f, 0.000000f, 0.850651f}},
     {{-0.442863f, 0.238856f, 0.864188f}},
@@ -176,6 +177,7 @@ const std::array<std::array<float, 3>, KIT_MESH_NORMALS> normals = {{
     {{-0.587785f, -0.425325f, -0.688191f}},
     {{-0.688191f, -0.587785f, -0.425325f}},
 }};
+// clang-format on
 
 void PutVertex(kit_bytes& out, const kit_mesh_vertex& v) {
   for (unsigned char c : v.v) Kit_PutByte(out, c);
@@ -211,7 +213,8 @@ struct reader {
       bad = true;
       return {};
     }
-    kit_bytes out(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    kit_bytes out(data.begin() + static_cast<std::ptrdiff_t>(at),
+                  data.begin() + static_cast<std::ptrdiff_t>(at + n));
     at += n;
     return out;
   }
@@ -231,7 +234,8 @@ bool ReadPose(reader& r, int vertex_count, kit_mesh_pose& pose) {
   pose.bbox_max = r.Vertex();
   kit_bytes name = r.Bytes(NAME_SIZE);
   if (r.bad) return false;
-  pose.name.assign(reinterpret_cast<const char*>(name.data()), strnlen(reinterpret_cast<const char*>(name.data()), NAME_SIZE));
+  pose.name.assign(reinterpret_cast<const char*>(name.data()),
+                   strnlen(reinterpret_cast<const char*>(name.data()), NAME_SIZE));
   if (!r.Has(static_cast<std::size_t>(vertex_count) * 4)) return false;
   for (int i = 0; i < vertex_count; i++) pose.vertices.push_back(r.Vertex());
   return !r.bad;
@@ -407,8 +411,10 @@ kit_mesh Kit_PackMeshShape(const kit_mesh_shape& shape, int skin_width, int skin
   for (const auto& pose : shape.poses)
     for (const vec3& p : pose)
       for (int a = 0; a < 3; a++) {
-        lo[static_cast<std::size_t>(a)] = std::min(lo[static_cast<std::size_t>(a)], p[static_cast<std::size_t>(a)]);
-        hi[static_cast<std::size_t>(a)] = std::max(hi[static_cast<std::size_t>(a)], p[static_cast<std::size_t>(a)]);
+        lo[static_cast<std::size_t>(a)] =
+            std::min(lo[static_cast<std::size_t>(a)], p[static_cast<std::size_t>(a)]);
+        hi[static_cast<std::size_t>(a)] =
+            std::max(hi[static_cast<std::size_t>(a)], p[static_cast<std::size_t>(a)]);
       }
   double radius = 0;
   for (int a = 0; a < 3; a++) {
@@ -432,7 +438,8 @@ kit_mesh Kit_PackMeshShape(const kit_mesh_shape& shape, int skin_width, int skin
       // Triangles run clockwise seen from outside, so the outward normal is (c-a) x (b-a).
       vec3 n = Cross(Sub(c, a), Sub(b, a));
       for (int v : t.vertices)
-        for (int k = 0; k < 3; k++) sums[static_cast<std::size_t>(v)][static_cast<std::size_t>(k)] += n[static_cast<std::size_t>(k)];
+        for (int k = 0; k < 3; k++)
+          sums[static_cast<std::size_t>(v)][static_cast<std::size_t>(k)] += n[static_cast<std::size_t>(k)];
     }
     kit_mesh_pose pose;
     pose.name = p < shape.pose_names.size() ? shape.pose_names[p] : "frame" + std::to_string(p);

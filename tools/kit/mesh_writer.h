@@ -31,8 +31,8 @@ struct kit_mesh_pose {
 // end time of each pose within one cycle) and the group's box.
 struct kit_mesh_frame {
   bool group = false;
-  std::vector<kit_mesh_pose> poses;  // exactly one for a single frame
-  std::vector<float> intervals;      // groups only
+  std::vector<kit_mesh_pose> poses;    // exactly one for a single frame
+  std::vector<float> intervals;        // groups only
   kit_mesh_vertex bbox_min, bbox_max;  // groups only
 };
 

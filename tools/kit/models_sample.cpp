@@ -19,7 +19,8 @@ struct shape_part {
 
 // Six faces per part, four corners per face (corners are not shared between faces,
 // so each face keeps its own skin area), clockwise seen from outside.
-kit_mesh_shape BoxShape(const std::vector<shape_part>& parts, const std::vector<std::string>& names, int skin_width) {
+kit_mesh_shape BoxShape(const std::vector<shape_part>& parts, const std::vector<std::string>& names,
+                        int skin_width) {
   kit_mesh_shape shape;
   shape.pose_names = names;
   shape.poses.resize(names.size());
@@ -30,7 +31,7 @@ kit_mesh_shape BoxShape(const std::vector<shape_part>& parts, const std::vector<
       int first = static_cast<int>(shape.st.size());
       static const int order_front[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
       static const int order_back[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-      const int (*order)[2] = sign > 0 ? order_front : order_back;
+      const int(*order)[2] = sign > 0 ? order_front : order_back;
       int columns = skin_width / 6;
       for (int k = 0; k < 4; k++) {
         kit_mesh_st st;
@@ -39,9 +40,12 @@ kit_mesh_shape BoxShape(const std::vector<shape_part>& parts, const std::vector<
         shape.st.push_back(st);
         for (std::size_t p = 0; p < names.size(); p++) {
           vec3 corner;
-          corner[static_cast<std::size_t>(axis)] = sign > 0 ? part.maxs[static_cast<std::size_t>(axis)] : part.mins[static_cast<std::size_t>(axis)];
-          corner[static_cast<std::size_t>(u)] = order[k][0] ? part.maxs[static_cast<std::size_t>(u)] : part.mins[static_cast<std::size_t>(u)];
-          corner[static_cast<std::size_t>(v)] = order[k][1] ? part.maxs[static_cast<std::size_t>(v)] : part.mins[static_cast<std::size_t>(v)];
+          corner[static_cast<std::size_t>(axis)] = sign > 0 ? part.maxs[static_cast<std::size_t>(axis)]
+                                                            : part.mins[static_cast<std::size_t>(axis)];
+          corner[static_cast<std::size_t>(u)] =
+              order[k][0] ? part.maxs[static_cast<std::size_t>(u)] : part.mins[static_cast<std::size_t>(u)];
+          corner[static_cast<std::size_t>(v)] =
+              order[k][1] ? part.maxs[static_cast<std::size_t>(v)] : part.mins[static_cast<std::size_t>(v)];
           const vec3& off = part.offsets[p < part.offsets.size() ? p : 0];
           for (int a = 0; a < 3; a++) corner[static_cast<std::size_t>(a)] += off[static_cast<std::size_t>(a)];
           shape.poses[p].push_back(corner);
@@ -62,13 +66,15 @@ struct band {
 };
 
 kit_bytes BandSkin(int width, int height, const std::vector<band>& bands) {
-  kit_bytes pixels(static_cast<std::size_t>(width * height), static_cast<unsigned char>(Kit_Shade(KIT_RAMP_GREY, 8)));
+  kit_bytes pixels(static_cast<std::size_t>(width * height),
+                   static_cast<unsigned char>(Kit_Shade(KIT_RAMP_GREY, 8)));
   for (const band& b : bands)
     for (int y = b.first_row; y <= b.last_row && y < height; y++)
       for (int x = 0; x < width; x++) {
         int shade = b.shade + ((x / 4 + y / 4) % 2) - (x % (width / 6) == 0 ? 2 : 0);
         shade = shade < 0 ? 0 : shade > 15 ? 15 : shade;
-        pixels[static_cast<std::size_t>(y * width + x)] = static_cast<unsigned char>(Kit_Shade(b.ramp, shade));
+        pixels[static_cast<std::size_t>(y * width + x)] =
+            static_cast<unsigned char>(Kit_Shade(b.ramp, shade));
       }
   return pixels;
 }
@@ -103,7 +109,8 @@ kit_sprite_picture Disc(int size, int origin_x, int origin_y, kit_ramp ramp) {
     for (int x = 0; x < size; x++) {
       int dx = 2 * x + 1 - size, dy = 2 * y + 1 - size;
       int d2 = (dx * dx + dy * dy) / 4;
-      p.pixels.push_back(static_cast<unsigned char>(d2 >= r2 ? KIT_TRANSPARENT : Kit_Shade(ramp, 15 - 12 * d2 / r2)));
+      p.pixels.push_back(
+          static_cast<unsigned char>(d2 >= r2 ? KIT_TRANSPARENT : Kit_Shade(ramp, 15 - 12 * d2 / r2)));
     }
   return p;
 }
@@ -115,17 +122,19 @@ kit_mesh Kit_PlayerMesh() {
   const vec3 still = {0, 0, 0};
   // Legs swing forward and back in the run; the body leans back in pain.
   std::vector<shape_part> parts = {
-      {{-5, 0, -24}, {5, 8, 4}, {still, {4, 0, 0}, still, {-4, 0, 0}, still, still}, 20, 31},    // left leg
-      {{-5, -8, -24}, {5, 0, 4}, {still, {-4, 0, 0}, still, {4, 0, 0}, still, still}, 20, 31},   // right leg
+      {{-5, 0, -24}, {5, 8, 4}, {still, {4, 0, 0}, still, {-4, 0, 0}, still, still}, 20, 31},   // left leg
+      {{-5, -8, -24}, {5, 0, 4}, {still, {-4, 0, 0}, still, {4, 0, 0}, still, still}, 20, 31},  // right leg
       {{-8, -12, 4}, {8, 12, 24}, {still, still, {0, 0, 1}, still, {0, 0, 1}, {-2, 0, 0}}, 8, 19},  // body
-      {{-5, -5, 24}, {5, 5, 32}, {still, still, {0, 0, 1}, still, {0, 0, 1}, {-4, 0, 0}}, 0, 7},   // head
+      {{-5, -5, 24}, {5, 5, 32}, {still, still, {0, 0, 1}, still, {0, 0, 1}, {-4, 0, 0}}, 0, 7},    // head
   };
   kit_mesh packed = Kit_PackMeshShape(BoxShape(parts, names, 64), 64, 32);
   kit_mesh mesh = packed;
   mesh.frames = {packed.frames[0], Group(packed, 1, 4, 0.1f), packed.frames[5]};
-  mesh.skins.push_back({false,
-                        {BandSkin(64, 32, {{0, 7, KIT_RAMP_SAND, 10}, {8, 19, KIT_RAMP_BROWN, 9}, {20, 31, KIT_RAMP_FIRE, 8}})},
-                        {}});
+  mesh.skins.push_back(
+      {false,
+       {BandSkin(64, 32,
+                 {{0, 7, KIT_RAMP_SAND, 10}, {8, 19, KIT_RAMP_BROWN, 9}, {20, 31, KIT_RAMP_FIRE, 8}})},
+       {}});
   mesh.size = mesh.reserved_value;
   return mesh;
 }
@@ -134,7 +143,7 @@ kit_mesh Kit_ViewWeaponMesh() {
   const std::vector<std::string> names = {"idle", "shot1", "shot2"};
   const vec3 still = {0, 0, 0};
   std::vector<shape_part> parts = {
-      {{10, -9, -12}, {34, -3, -6}, {still, {-3, 0, 0}, {-1.5f, 0, 0}}, 0, 7},   // barrel
+      {{10, -9, -12}, {34, -3, -6}, {still, {-3, 0, 0}, {-1.5f, 0, 0}}, 0, 7},    // barrel
       {{10, -8, -18}, {16, -4, -12}, {still, {-3, 0, 0}, {-1.5f, 0, 0}}, 8, 15},  // grip
   };
   kit_mesh packed = Kit_PackMeshShape(BoxShape(parts, names, 48), 48, 16);

@@ -62,8 +62,7 @@ bool Kit_ReadPak(const kit_bytes& file, kit_member_list& out) {
   const int64_t offset = Kit_GetLong(file, 4);
   const int64_t length = Kit_GetLong(file, 8);
   const int64_t size = static_cast<int64_t>(file.size());
-  if (offset < 0 || length < 0 || length % KIT_PACK_ENTRY_SIZE != 0 || offset + length > size)
-    return false;
+  if (offset < 0 || length < 0 || length % KIT_PACK_ENTRY_SIZE != 0 || offset + length > size) return false;
   for (int64_t at = offset; at < offset + length; at += KIT_PACK_ENTRY_SIZE) {
     std::string name;
     for (int i = 0; i < KIT_PACK_NAME_LENGTH && file[at + i] != 0; i++)
@@ -71,8 +70,8 @@ bool Kit_ReadPak(const kit_bytes& file, kit_member_list& out) {
     const int64_t position = Kit_GetLong(file, at + 56);
     const int64_t member_length = Kit_GetLong(file, at + 60);
     if (position < 0 || member_length < 0 || position + member_length > size) return false;
-    out.push_back(kit_member{name, kit_bytes(file.begin() + position,
-                                             file.begin() + position + member_length)});
+    out.push_back(
+        kit_member{name, kit_bytes(file.begin() + position, file.begin() + position + member_length)});
   }
   return true;
 }

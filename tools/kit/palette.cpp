@@ -31,10 +31,9 @@ constexpr rgb ramp_keys[16] = {
 // Fullbright lamp colours of the last ramp, shade by shade; the last entry is the
 // transparent index, kept a loud magenta so a stray one shows at once.
 constexpr rgb glow_colours[16] = {
-    {96, 160, 255},  {128, 192, 255}, {176, 224, 255}, {224, 240, 255},
-    {64, 255, 96},   {160, 255, 160}, {255, 64, 64},   {255, 128, 128},
-    {255, 224, 64},  {255, 255, 128}, {255, 255, 200}, {255, 96, 255},
-    {96, 255, 255},  {240, 240, 240}, {255, 255, 255}, {255, 0, 255},
+    {96, 160, 255}, {128, 192, 255}, {176, 224, 255}, {224, 240, 255}, {64, 255, 96},   {160, 255, 160},
+    {255, 64, 64},  {255, 128, 128}, {255, 224, 64},  {255, 255, 128}, {255, 255, 200}, {255, 96, 255},
+    {96, 255, 255}, {240, 240, 240}, {255, 255, 255}, {255, 0, 255},
 };
 
 // Shade s (0 darkest .. 15 brightest) of a ramp: a straight ramp from near black

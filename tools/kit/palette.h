@@ -17,31 +17,31 @@
 #include "tools/kit/bytes.h"
 
 constexpr int KIT_PALETTE_COLOURS = 256;
-constexpr int KIT_PALETTE_SIZE = 768;         // red, green, blue of 256 colours
-constexpr int KIT_COLORMAP_LEVELS = 64;       // rows of the colour map
+constexpr int KIT_PALETTE_SIZE = 768;    // red, green, blue of 256 colours
+constexpr int KIT_COLORMAP_LEVELS = 64;  // rows of the colour map
 constexpr int KIT_COLORMAP_SIZE = KIT_COLORMAP_LEVELS * 256;
-constexpr int KIT_FULLBRIGHT_FIRST = 224;     // 224-255 are not darkened by light
-constexpr int KIT_TRANSPARENT = 255;          // see-through pixel of pictures
+constexpr int KIT_FULLBRIGHT_FIRST = 224;  // 224-255 are not darkened by light
+constexpr int KIT_TRANSPARENT = 255;       // see-through pixel of pictures
 constexpr int KIT_RAMP_SHADES = 16;
 
 // The ramps, by the hue they hold.
 enum kit_ramp : int {
-  KIT_RAMP_GREY = 0,     // black to white
-  KIT_RAMP_BROWN = 1,    // shirt range
-  KIT_RAMP_SLATE = 2,    // blue-grey
+  KIT_RAMP_GREY = 0,   // black to white
+  KIT_RAMP_BROWN = 1,  // shirt range
+  KIT_RAMP_SLATE = 2,  // blue-grey
   KIT_RAMP_GREEN = 3,
   KIT_RAMP_RED = 4,
   KIT_RAMP_SAND = 5,
-  KIT_RAMP_FIRE = 6,     // dark orange to yellow; pants range, particle ramps
+  KIT_RAMP_FIRE = 6,  // dark orange to yellow; pants range, particle ramps
   KIT_RAMP_ROSE = 7,
-  KIT_RAMP_VIOLET = 8,   // ramps 8-13 are stored bright first
+  KIT_RAMP_VIOLET = 8,  // ramps 8-13 are stored bright first
   KIT_RAMP_PLUM = 9,
   KIT_RAMP_BEIGE = 10,
   KIT_RAMP_TEAL = 11,
   KIT_RAMP_GOLD = 12,
   KIT_RAMP_BLUE = 13,
-  KIT_RAMP_FLAME = 14,   // fullbright: embers to white-hot
-  KIT_RAMP_GLOW = 15,    // fullbright: lamps and signs; 255 is transparent
+  KIT_RAMP_FLAME = 14,  // fullbright: embers to white-hot
+  KIT_RAMP_GLOW = 15,   // fullbright: lamps and signs; 255 is transparent
 };
 
 // The palette index of a shade of a ramp; shade 0 is the darkest, 15 the brightest

@@ -57,8 +57,7 @@ void Kit_DrawFrame(kit_picture& picture, int x, int y, int width, int height, in
   Kit_FillRect(picture, x + width - 1, y, 1, height, colour);
 }
 
-void Kit_DrawBevel(kit_picture& picture, int x, int y, int width, int height, int light,
-                   int face, int dark) {
+void Kit_DrawBevel(kit_picture& picture, int x, int y, int width, int height, int light, int face, int dark) {
   Kit_FillRect(picture, x, y, width, height, face);
   Kit_FillRect(picture, x, y, width, 1, light);
   Kit_FillRect(picture, x, y, 1, height, light);
@@ -86,12 +85,10 @@ void Kit_FillCircle(kit_picture& picture, int cx, int cy, int radius, int colour
       if (x * x + y * y <= radius * radius + radius) Kit_SetPixel(picture, cx + x, cy + y, colour);
 }
 
-int Kit_TextWidth(std::string_view text, int scale) {
-  return static_cast<int>(text.size()) * 8 * scale;
-}
+int Kit_TextWidth(std::string_view text, int scale) { return static_cast<int>(text.size()) * 8 * scale; }
 
-void Kit_DrawText(kit_picture& picture, int x, int y, std::string_view text, int scale,
-                  int colour, int shadow) {
+void Kit_DrawText(kit_picture& picture, int x, int y, std::string_view text, int scale, int colour,
+                  int shadow) {
   for (std::size_t n = 0; n < text.size(); n++) {
     const int glyph = static_cast<unsigned char>(text[n]);
     const int left = x + static_cast<int>(n) * 8 * scale;

@@ -24,15 +24,14 @@ void Kit_SetPixel(kit_picture& picture, int x, int y, int colour);
 int Kit_GetPixel(const kit_picture& picture, int x, int y);  // -1 outside
 void Kit_FillRect(kit_picture& picture, int x, int y, int width, int height, int colour);
 // A raised panel: light top and left edges, dark bottom and right, face inside.
-void Kit_DrawBevel(kit_picture& picture, int x, int y, int width, int height, int light,
-                   int face, int dark);
+void Kit_DrawBevel(kit_picture& picture, int x, int y, int width, int height, int light, int face, int dark);
 void Kit_DrawFrame(kit_picture& picture, int x, int y, int width, int height, int colour);
 void Kit_DrawLine(kit_picture& picture, int x0, int y0, int x1, int y1, int colour);
 void Kit_FillCircle(kit_picture& picture, int cx, int cy, int radius, int colour);
 // Text in the console font's shapes, each glyph pixel drawn scale x scale, with a
 // one-scale shadow down and right when shadow is not negative.
-void Kit_DrawText(kit_picture& picture, int x, int y, std::string_view text, int scale,
-                  int colour, int shadow);
+void Kit_DrawText(kit_picture& picture, int x, int y, std::string_view text, int scale, int colour,
+                  int shadow);
 int Kit_TextWidth(std::string_view text, int scale);
 // Copies source into picture at (x, y), skipping the transparent index 255.
 void Kit_Blit(kit_picture& picture, int x, int y, const kit_picture& source);

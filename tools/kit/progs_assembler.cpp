@@ -249,7 +249,9 @@ int kit_program::StringConstant(std::string_view text) {
 
 int kit_program::Integer(int32_t bits) { return DefinedConstant(KIT_TYPE_FLOAT, {bits}); }
 
-void kit_program::SetFloat(int global, float value) { globals_.at(static_cast<size_t>(global)) = FloatBits(value); }
+void kit_program::SetFloat(int global, float value) {
+  globals_.at(static_cast<size_t>(global)) = FloatBits(value);
+}
 void kit_program::SetInt(int global, int32_t value) { globals_.at(static_cast<size_t>(global)) = value; }
 void kit_program::SetVector(int global, float x, float y, float z) {
   SetFloat(global, x);
@@ -432,7 +434,9 @@ kit_bytes kit_program::Build() const {
     Kit_PutLong(out, f.source_file);
     Kit_PutLong(out, static_cast<int32_t>(f.parameter_sizes.size()));
     for (int i = 0; i < 8; ++i)
-      Kit_PutByte(out, i < static_cast<int>(f.parameter_sizes.size()) ? f.parameter_sizes[static_cast<size_t>(i)] : 0);
+      Kit_PutByte(out, i < static_cast<int>(f.parameter_sizes.size())
+                           ? f.parameter_sizes[static_cast<size_t>(i)]
+                           : 0);
   }
 
   Kit_SetLong(out, KIT_PROGS_STRINGS, static_cast<int32_t>(out.size()));

@@ -42,6 +42,7 @@ constexpr int KIT_PROGS_STRINGS = 40;
 constexpr int KIT_PROGS_GLOBALS = 48;
 
 // Instruction numbers (the interpreter's).
+// clang-format off
 enum kit_opcode : int {
   KOP_DONE, KOP_MUL_F, KOP_MUL_V, KOP_MUL_FV, KOP_MUL_VF, KOP_DIV, KOP_ADD_F, KOP_ADD_V,
   KOP_SUB_F, KOP_SUB_V, KOP_EQ_F, KOP_EQ_V, KOP_EQ_S, KOP_EQ_E, KOP_EQ_FNC, KOP_NE_F,
@@ -53,6 +54,7 @@ enum kit_opcode : int {
   KOP_CALL0, KOP_CALL1, KOP_CALL2, KOP_CALL3, KOP_CALL4, KOP_CALL5, KOP_CALL6, KOP_CALL7,
   KOP_CALL8, KOP_STATE, KOP_GOTO, KOP_AND, KOP_OR, KOP_BITAND, KOP_BITOR,
 };
+// clang-format on
 
 struct kit_definition {
   int type;  // with KIT_SAVE_GLOBAL on saved globals
@@ -114,9 +116,9 @@ class kit_program {
   // holds it.
   int DeclareBuiltin(std::string_view name, int number, std::vector<int> parameter_sizes = {});
   int BeginFunction(std::string_view name, std::vector<int> parameter_types = {});
-  int Parameter(int index) const;   // word index of the current function's parameter
-  int Local(int type);              // a new local of the current function
-  void EndFunction();               // appends DONE and fixes the labels
+  int Parameter(int index) const;  // word index of the current function's parameter
+  int Local(int type);             // a new local of the current function
+  void EndFunction();              // appends DONE and fixes the labels
   int FunctionGlobal(std::string_view name);
   int FindFunction(std::string_view name) const;
 
@@ -147,8 +149,8 @@ class kit_program {
 
  private:
   int AllocateGlobals(int words);
-  void AddDefinition(std::vector<kit_definition>& table, std::string_view name, int type,
-                     int offset, bool components);
+  void AddDefinition(std::vector<kit_definition>& table, std::string_view name, int type, int offset,
+                     bool components);
   int DefinedConstant(int type, const std::vector<int32_t>& words);
 
   std::string strings_;

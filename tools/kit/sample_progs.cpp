@@ -62,7 +62,7 @@ kit_bytes Kit_SampleProgs() {
     const char* class_name;
     const char* field;  // raised by `amount`
     float amount;
-    float item_bit;     // or'ed into the player's items
+    float item_bit;  // or'ed into the player's items
     const char* message;
   };
   const item_kind items[] = {
@@ -147,8 +147,8 @@ kit_bytes Kit_SampleProgs() {
   {
     const int spot = p.Local(KIT_TYPE_ENTITY);
     const int place = p.Local(KIT_TYPE_VECTOR);
-    p.EmitCall(find, {{world}, {p.FieldGlobal("classname")},
-                      {p.StringConstant(KIT_SAMPLE_PLAYER_START_CLASS)}});
+    p.EmitCall(find,
+               {{world}, {p.FieldGlobal("classname")}, {p.StringConstant(KIT_SAMPLE_PLAYER_START_CLASS)}});
     p.Emit(KOP_STORE_ENT, KIT_OFS_RETURN, spot);
     p.EmitStoreField(self, "classname", p.StringConstant("player"));
     p.EmitStoreField(self, "health", p.Float(100));
@@ -197,8 +197,8 @@ kit_bytes Kit_SampleProgs() {
   p.EndFunction();
 
   // Calls the engine makes that the sample game leaves empty.
-  for (const char* name : {"client_connect", "client_disconnect", "player_pre_think",
-                           "player_post_think", "start_frame"}) {
+  for (const char* name :
+       {"client_connect", "client_disconnect", "player_pre_think", "player_post_think", "start_frame"}) {
     p.BeginFunction(name);
     p.EndFunction();
   }

@@ -82,7 +82,8 @@ bool Kit_ReadSprite(const kit_bytes& file, kit_sprite& out, std::string* error) 
     if (bad || p.width < 0 || p.height < 0 || p.width > MAX_SIDE || p.height > MAX_SIDE) return false;
     std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
     if (at > file.size() || file.size() - at < n) return false;
-    p.pixels.assign(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + n));
+    p.pixels.assign(file.begin() + static_cast<std::ptrdiff_t>(at),
+                    file.begin() + static_cast<std::ptrdiff_t>(at + n));
     at += n;
     return true;
   };

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int MARGIN = 64;            // solid kept around the open space
-constexpr int SUBMODEL_MARGIN = 8;    // open space kept around a submodel
-constexpr int COORD_LIMIT = 32000;    // file bounds are 16-bit
+constexpr int MARGIN = 64;          // solid kept around the open space
+constexpr int SUBMODEL_MARGIN = 8;  // open space kept around a submodel
+constexpr int COORD_LIMIT = 32000;  // file bounds are 16-bit
 constexpr int MAX_VISIBLE_LEAVES = 8192;
 constexpr int NO_OWNER = -1;
 
@@ -123,15 +123,19 @@ class kd_builder {
     std::set<std::pair<int, int>> candidates;
     for (int b : conflicts)
       for (int a = 0; a < 3; a++)
-        for (int v : {boxes_[static_cast<std::size_t>(b)].r.mins[a], boxes_[static_cast<std::size_t>(b)].r.maxs[a]})
+        for (int v :
+             {boxes_[static_cast<std::size_t>(b)].r.mins[a], boxes_[static_cast<std::size_t>(b)].r.maxs[a]})
           if (v > r.mins[a] && v < r.maxs[a]) candidates.insert({a, v});
     for (const auto& [a, v] : candidates) {
       long cut = 0, front = 0, back = 0;
       for (int b : live) {
         const region& br = boxes_[static_cast<std::size_t>(b)].r;
-        if (br.mins[a] >= v) front++;
-        else if (br.maxs[a] <= v) back++;
-        else cut++;
+        if (br.mins[a] >= v)
+          front++;
+        else if (br.maxs[a] <= v)
+          back++;
+        else
+          cut++;
       }
       long score = cut * 4 + std::labs(front - back);
       if (best_axis < 0 || score < best_score) {
@@ -151,7 +155,8 @@ class kd_builder {
         if (Overlaps(boxes_[static_cast<std::size_t>(b)].r, sides[s])) sub.push_back(b);
       child[s] = Split(sides[s], sub);
     }
-    if (child[0].leaf && child[1].leaf && child[0].key == child[1].key && child[0].contents == child[1].contents)
+    if (child[0].leaf && child[1].leaf && child[0].key == child[1].key &&
+        child[0].contents == child[1].contents)
       return child[0];  // the same piece on both sides: one leaf
 
     kd_node node;
@@ -204,8 +209,10 @@ std::vector<kd_box> GrownSolids(const kd_tree& tree, const region& all, const ki
     if (IsOpen(leaf.contents)) continue;
     kd_box b;
     for (int i = 0; i < 3; i++) {
-      b.r.mins[i] = std::max(all.mins[i], leaf.r.mins[i] - static_cast<int>(hull_maxs[static_cast<std::size_t>(i)]));
-      b.r.maxs[i] = std::min(all.maxs[i], leaf.r.maxs[i] - static_cast<int>(hull_mins[static_cast<std::size_t>(i)]));
+      b.r.mins[i] =
+          std::max(all.mins[i], leaf.r.mins[i] - static_cast<int>(hull_maxs[static_cast<std::size_t>(i)]));
+      b.r.maxs[i] =
+          std::min(all.maxs[i], leaf.r.maxs[i] - static_cast<int>(hull_mins[static_cast<std::size_t>(i)]));
     }
     b.contents = KIT_CONTENTS_SOLID;
     b.owner = NO_OWNER;
@@ -244,7 +251,8 @@ int WriteClipTree(kit_bsp& world, const kd_tree& tree) {
     c.plane = Kit_BspFindPlane(world, normal, static_cast<float>(node.dist), nullptr);
     for (int s = 0; s < 2; s++) {
       int child = node.children[s];
-      c.children[s] = child >= 0 ? number[child] : tree.leaves[static_cast<std::size_t>(-(child + 1))].contents;
+      c.children[s] =
+          child >= 0 ? number[child] : tree.leaves[static_cast<std::size_t>(-(child + 1))].contents;
     }
     world.clip_nodes.push_back(c);
   }
@@ -280,9 +288,11 @@ bool Touch(const region& a, const region& b, int& axis, int& coordinate, region&
 
 int LowestCommonNode(const kd_tree& tree, int leaf_a, int leaf_b) {
   std::set<int> above;
-  for (int n = tree.leaves[static_cast<std::size_t>(leaf_a)].parent; n >= 0; n = tree.nodes[static_cast<std::size_t>(n)].parent)
+  for (int n = tree.leaves[static_cast<std::size_t>(leaf_a)].parent; n >= 0;
+       n = tree.nodes[static_cast<std::size_t>(n)].parent)
     above.insert(n);
-  for (int n = tree.leaves[static_cast<std::size_t>(leaf_b)].parent; n >= 0; n = tree.nodes[static_cast<std::size_t>(n)].parent)
+  for (int n = tree.leaves[static_cast<std::size_t>(leaf_b)].parent; n >= 0;
+       n = tree.nodes[static_cast<std::size_t>(n)].parent)
     if (above.count(n)) return n;
   return -1;
 }
@@ -328,8 +338,8 @@ std::string TextureFor(const kit_world_box& box, bool inside, int facing_axis, i
 
 // The faces between the pieces of one tree. boxes are the tree's owners; solid_owner
 // is true for submodels (the solid box gives the texture).
-bool PlanFaces(builder_context& ctx, const tree_layout& layout, const std::vector<kit_world_box>& boxes, bool solid_owner,
-               int tree_number, std::vector<face_plan>& plans) {
+bool PlanFaces(builder_context& ctx, const tree_layout& layout, const std::vector<kit_world_box>& boxes,
+               bool solid_owner, int tree_number, std::vector<face_plan>& plans) {
   const kd_tree& tree = layout.tree;
   std::size_t count = tree.leaves.size();
   for (std::size_t i = 0; i < count; i++) {
@@ -386,7 +396,8 @@ bool PlanFaces(builder_context& ctx, const tree_layout& layout, const std::vecto
         normal[static_cast<std::size_t>(axis)] = 1;
         kit_vec3 s_axis, t_axis;
         Kit_TextureAxes(normal, s_axis, t_axis);
-        int mapping = Kit_BspFindMapping(ctx.out, s_axis, 0, t_axis, 0, found->second, special ? KIT_MAPPING_SPECIAL : 0);
+        int mapping = Kit_BspFindMapping(ctx.out, s_axis, 0, t_axis, 0, found->second,
+                                         special ? KIT_MAPPING_SPECIAL : 0);
         bool flipped;
         int plane = Kit_BspFindPlane(ctx.out, normal, static_cast<float>(coordinate), &flipped);
 
@@ -433,7 +444,8 @@ bool PlanFaces(builder_context& ctx, const tree_layout& layout, const std::vecto
 void LayoutTree(kit_bsp& out, tree_layout& layout, int visibility_offset_default) {
   Preorder(layout.tree, layout.tree.root, layout.order, layout.leaf_order);
   int base = static_cast<int>(out.nodes.size());
-  for (std::size_t i = 0; i < layout.order.size(); i++) layout.node_number[layout.order[i]] = base + static_cast<int>(i);
+  for (std::size_t i = 0; i < layout.order.size(); i++)
+    layout.node_number[layout.order[i]] = base + static_cast<int>(i);
   for (int l : layout.leaf_order) {
     const kd_leaf& leaf = layout.tree.leaves[static_cast<std::size_t>(l)];
     if (layout.leaf_number.count(l)) continue;
@@ -553,7 +565,8 @@ bool BuildVisibility(builder_context& ctx, const tree_layout& layout, int count)
     }
     kit_bytes row(static_cast<std::size_t>(row_bytes), 0);
     for (int k = 1; k <= count; k++)
-      if (sees[static_cast<std::size_t>(k)]) row[static_cast<std::size_t>((k - 1) >> 3)] |= static_cast<unsigned char>(1 << ((k - 1) & 7));
+      if (sees[static_cast<std::size_t>(k)])
+        row[static_cast<std::size_t>((k - 1) >> 3)] |= static_cast<unsigned char>(1 << ((k - 1) & 7));
     kit_bytes packed = Kit_CompressVisRow(row);
     auto [it, added] = known_rows.emplace(packed, static_cast<int>(ctx.out.visibility.size()));
     if (added) Kit_PutBytes(ctx.out.visibility, packed);
@@ -650,8 +663,9 @@ bool Kit_BuildWorld(const kit_world_desc& desc, kit_bsp& out, std::string* error
     int key = static_cast<int>(i);
     for (std::size_t j = 0; j < i; j++) {
       const kit_world_box& o = desc.boxes[j];
-      if (o.contents == b.contents && o.floor_texture == b.floor_texture && o.ceiling_texture == b.ceiling_texture &&
-          o.wall_texture == b.wall_texture && o.ambient == b.ambient) {
+      if (o.contents == b.contents && o.floor_texture == b.floor_texture &&
+          o.ceiling_texture == b.ceiling_texture && o.wall_texture == b.wall_texture &&
+          o.ambient == b.ambient) {
         key = static_cast<int>(j);
         break;
       }
@@ -694,7 +708,8 @@ bool Kit_BuildWorld(const kit_world_desc& desc, kit_bsp& out, std::string* error
       solid.push_back({r, KIT_CONTENTS_SOLID, static_cast<int>(i), key});
     }
     region around = Grow(sb, SUBMODEL_MARGIN);
-    if (!InRange(Grow(sb, MARGIN + 64))) return fail("submodel " + std::to_string(k + 1) + " is out of range");
+    if (!InRange(Grow(sb, MARGIN + 64)))
+      return fail("submodel " + std::to_string(k + 1) + " is out of range");
     submodel_bounds.push_back(sb);
     layouts[k + 1].tree = kd_builder(solid, KIT_CONTENTS_EMPTY, -1).Build(around);
     LayoutTree(out, layouts[k + 1], -1);
@@ -707,7 +722,8 @@ bool Kit_BuildWorld(const kit_world_desc& desc, kit_bsp& out, std::string* error
   for (std::size_t k = 0; k < desc.submodels.size(); k++)
     if (!PlanFaces(ctx, layouts[k + 1], desc.submodels[k].boxes, true, static_cast<int>(k + 1), plans))
       return fail(ctx.error);
-  std::stable_sort(plans.begin(), plans.end(), [](const face_plan& a, const face_plan& b) { return a.draft.node < b.draft.node; });
+  std::stable_sort(plans.begin(), plans.end(),
+                   [](const face_plan& a, const face_plan& b) { return a.draft.node < b.draft.node; });
   // Each model's faces on their own: a moving submodel shares no edge with the world.
   int first_face = static_cast<int>(out.faces.size());
   for (std::size_t t = 0; t < layouts.size(); t++) {
@@ -731,7 +747,8 @@ bool Kit_BuildWorld(const kit_world_desc& desc, kit_bsp& out, std::string* error
     if (tree_first[static_cast<std::size_t>(t)] < 0) tree_first[static_cast<std::size_t>(t)] = face;
     tree_count[static_cast<std::size_t>(t)]++;
     for (int l : plans[i].tree_leaves)
-      leaf_faces[static_cast<std::size_t>(layouts[static_cast<std::size_t>(t)].leaf_number.at(l))].push_back(face);
+      leaf_faces[static_cast<std::size_t>(layouts[static_cast<std::size_t>(t)].leaf_number.at(l))].push_back(
+          face);
   }
   for (std::size_t l = 0; l < out.leaves.size(); l++) {
     out.leaves[l].first_mark_surface = static_cast<int>(out.mark_surfaces.size());

@@ -27,7 +27,9 @@ constexpr int E = KIT_PHYSICS_EDGE_X;
 
 kit_world_desc Kit_PhysicsRoom() { return World({Box(0, 0, 0, S, S, H)}); }
 
-kit_world_desc Kit_PhysicsStep(int height) { return World({Box(0, 0, 0, E, S, H), Box(E, 0, height, S, S, H)}); }
+kit_world_desc Kit_PhysicsStep(int height) {
+  return World({Box(0, 0, 0, E, S, H), Box(E, 0, height, S, S, H)});
+}
 
 kit_world_desc Kit_PhysicsLedge() {
   return World({Box(0, 0, KIT_PHYSICS_LEDGE_HEIGHT, E, S, H), Box(E, 0, 0, S, S, H)});

@@ -85,10 +85,10 @@ kit_world_desc Kit_SampleLevelDescription() {
   kit_world_desc d;
   d.textures = Kit_SampleWorldTextures();
   d.boxes = {
-      Room(0, 0, 0, 512, 512, 192),         // room A, the start
-      Hall(512, 192, 0, 768, 320, 128),     // corridor A-B (the door stands in it)
-      Room(768, 0, 0, 1024, 512, 256),      // room B, low part
-      Room(1024, 0, 16, 1056, 512, 256),    // three steps up
+      Room(0, 0, 0, 512, 512, 192),       // room A, the start
+      Hall(512, 192, 0, 768, 320, 128),   // corridor A-B (the door stands in it)
+      Room(768, 0, 0, 1024, 512, 256),    // room B, low part
+      Room(1024, 0, 16, 1056, 512, 256),  // three steps up
       Room(1056, 0, 32, 1088, 512, 256),
       Room(1088, 0, 48, 1120, 512, 256),
       // room B, high part
@@ -107,8 +107,8 @@ kit_world_desc Kit_SampleLevelDescription() {
                    KIT_CONTENTS_SKY),
   };
   d.lights = {
-      {{256, 256, 160}, 350, 0},  {{640, 256, 100}, 200, 0},  {{896, 256, 200}, 350, 0},
-      {{1200, 256, 200}, 300, 0}, {{1200, 640, 160}, 200, 0}, {{1280, 1024, 280}, 400, 0},
+      {{256, 256, 160}, 350, 0},  {{640, 256, 100}, 200, 0},   {{896, 256, 200}, 350, 0},
+      {{1200, 256, 200}, 300, 0}, {{1200, 640, 160}, 200, 0},  {{1280, 1024, 280}, 400, 0},
       {{1100, 820, 200}, 220, 1}, {{1600, 1088, 280}, 200, 0},
   };
   kit_world_submodel door;
@@ -119,16 +119,21 @@ kit_world_desc Kit_SampleLevelDescription() {
   d.submodels = {door, platform};
 
   d.entities.push_back({{"classname", KIT_SAMPLE_WORLD_CLASS}, {"message", "The sample level"}});
-  d.entities.push_back({{"classname", KIT_SAMPLE_PLAYER_START_CLASS}, {"origin", Vector(PLAYER_START)}, {"angle", "0"}});
+  d.entities.push_back(
+      {{"classname", KIT_SAMPLE_PLAYER_START_CLASS}, {"origin", Vector(PLAYER_START)}, {"angle", "0"}});
   d.entities.push_back({{"classname", KIT_DOOR_CLASS}, {"model", "*1"}, {"angle", "-1"}});
   d.entities.push_back({{"classname", KIT_PLATFORM_CLASS}, {"model", "*2"}, {"height", "128"}});
-  d.entities.push_back({{"classname", KIT_SAMPLE_MONSTER_CLASS}, {"origin", Vector(KIT_SAMPLE_MONSTER_SPOT)}});
+  d.entities.push_back(
+      {{"classname", KIT_SAMPLE_MONSTER_CLASS}, {"origin", Vector(KIT_SAMPLE_MONSTER_SPOT)}});
   d.entities.push_back({{"classname", KIT_SAMPLE_ARMOR_CLASS}, {"origin", Vector(KIT_SAMPLE_ARMOR_SPOT)}});
   d.entities.push_back({{"classname", KIT_SAMPLE_SHELLS_CLASS}, {"origin", Vector(KIT_SAMPLE_SHELLS_SPOT)}});
-  d.entities.push_back({{"classname", KIT_SAMPLE_TELEPORT_CLASS}, {"origin", Vector(KIT_SAMPLE_TELEPORT_SPOT)},
+  d.entities.push_back({{"classname", KIT_SAMPLE_TELEPORT_CLASS},
+                        {"origin", Vector(KIT_SAMPLE_TELEPORT_SPOT)},
                         {"target", "court"}});
-  d.entities.push_back({{"classname", KIT_SAMPLE_DESTINATION_CLASS}, {"origin", Vector(KIT_SAMPLE_DESTINATION_SPOT)},
-                        {"target_name", "court"}, {"angle", "90"}});
+  d.entities.push_back({{"classname", KIT_SAMPLE_DESTINATION_CLASS},
+                        {"origin", Vector(KIT_SAMPLE_DESTINATION_SPOT)},
+                        {"target_name", "court"},
+                        {"angle", "90"}});
   for (const kit_point_light& light : d.lights) d.entities.push_back(Kit_LightEntity(light));
   return d;
 }
@@ -166,12 +171,9 @@ kit_bsp Kit_RampWorld() {
   const kit_bsp_plane ramp = Kit_RampPlane();
   // The open space: inside the box and above the slope, in the order the tree tests them.
   const half_space sides[] = {
-      {{-1, 0, 0}, -static_cast<double>(size[0]), KIT_TEX_WALL},
-      {{1, 0, 0}, 0, KIT_TEX_WALL},
-      {{0, -1, 0}, -static_cast<double>(size[1]), KIT_TEX_WALL},
-      {{0, 1, 0}, 0, KIT_TEX_WALL},
-      {{0, 0, -1}, -static_cast<double>(size[2]), KIT_TEX_CEILING},
-      {{0, 0, 1}, 0, KIT_TEX_FLOOR},
+      {{-1, 0, 0}, -static_cast<double>(size[0]), KIT_TEX_WALL},        {{1, 0, 0}, 0, KIT_TEX_WALL},
+      {{0, -1, 0}, -static_cast<double>(size[1]), KIT_TEX_WALL},        {{0, 1, 0}, 0, KIT_TEX_WALL},
+      {{0, 0, -1}, -static_cast<double>(size[2]), KIT_TEX_CEILING},     {{0, 0, 1}, 0, KIT_TEX_FLOOR},
       {ramp.normal, static_cast<double>(ramp.distance), KIT_TEX_FLOOR},
   };
   constexpr int SIDES = static_cast<int>(sizeof sides / sizeof sides[0]);
@@ -200,16 +202,18 @@ kit_bsp Kit_RampWorld() {
     const half_space& h = sides[i];
     // u x v = n, so (-u-v, -u+v, u+v, u-v) runs clockwise seen from where n points.
     kit_vec3 helper = std::fabs(h.n[2]) > 0.9f ? kit_vec3{1, 0, 0} : kit_vec3{0, 0, 1};
-    std::array<double, 3> u = {helper[1] * static_cast<double>(h.n[2]) - helper[2] * static_cast<double>(h.n[1]),
-                               helper[2] * static_cast<double>(h.n[0]) - helper[0] * static_cast<double>(h.n[2]),
-                               helper[0] * static_cast<double>(h.n[1]) - helper[1] * static_cast<double>(h.n[0])};
+    std::array<double, 3> u = {
+        helper[1] * static_cast<double>(h.n[2]) - helper[2] * static_cast<double>(h.n[1]),
+        helper[2] * static_cast<double>(h.n[0]) - helper[0] * static_cast<double>(h.n[2]),
+        helper[0] * static_cast<double>(h.n[1]) - helper[1] * static_cast<double>(h.n[0])};
     double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     for (double& c : u) c = c / ul * 4096;
     std::array<double, 3> v = {h.n[1] * u[2] - h.n[2] * u[1], h.n[2] * u[0] - h.n[0] * u[2],
                                h.n[0] * u[1] - h.n[1] * u[0]};
     std::array<double, 3> c = {h.n[0] * h.d, h.n[1] * h.d, h.n[2] * h.d};
     auto at = [&](double a, double b) {
-      return std::array<double, 3>{c[0] + a * u[0] + b * v[0], c[1] + a * u[1] + b * v[1], c[2] + a * u[2] + b * v[2]};
+      return std::array<double, 3>{c[0] + a * u[0] + b * v[0], c[1] + a * u[1] + b * v[1],
+                                   c[2] + a * u[2] + b * v[2]};
     };
     std::vector<std::array<double, 3>> poly = {at(-1, -1), at(-1, 1), at(1, 1), at(1, -1)};
     for (int j = 0; j < SIDES && poly.size() >= 3; j++)
@@ -219,7 +223,9 @@ kit_bsp Kit_RampWorld() {
     for (const auto& p : poly) {
       kit_vec3 q;
       // Corners of this room lie on whole units; snapping keeps shared corners equal.
-      for (int a = 0; a < 3; a++) q[static_cast<std::size_t>(a)] = static_cast<float>(std::round(p[static_cast<std::size_t>(a)] * 64) / 64);
+      for (int a = 0; a < 3; a++)
+        q[static_cast<std::size_t>(a)] =
+            static_cast<float>(std::round(p[static_cast<std::size_t>(a)] * 64) / 64);
       d.points.push_back(q);
     }
     bool flipped;
@@ -258,7 +264,10 @@ kit_bsp Kit_RampWorld() {
       // The box at p stays open while n . (p + corner) >= d for its lowest corner.
       double lowest = 0;
       for (int a = 0; a < 3; a++)
-        lowest += s.n[static_cast<std::size_t>(a)] * static_cast<double>(s.n[static_cast<std::size_t>(a)] > 0 ? hull_mins[h][static_cast<std::size_t>(a)] : hull_maxs[h][static_cast<std::size_t>(a)]);
+        lowest += s.n[static_cast<std::size_t>(a)] *
+                  static_cast<double>(s.n[static_cast<std::size_t>(a)] > 0
+                                          ? hull_mins[h][static_cast<std::size_t>(a)]
+                                          : hull_maxs[h][static_cast<std::size_t>(a)]);
       bool flipped;
       kit_bsp_clip_node c;
       c.plane = Kit_BspFindPlane(w, s.n, static_cast<float>(s.d - lowest), &flipped);
