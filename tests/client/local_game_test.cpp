@@ -26,6 +26,7 @@
 #include "server/protocol.h"
 #include "server/server.h"
 #include "tests/support/fatal.h"
+#include "tests/support/files_support.h"
 #include "tests/support/host_support.h"
 
 namespace {
@@ -105,16 +106,6 @@ void PlayLocalGame(const std::string& mass, const std::vector<std::string>& argu
   std::fclose(log);
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return lines;
-  char line[4096];
-  while (std::fgets(line, sizeof(line), file)) lines.emplace_back(line);
-  std::fclose(file);
-  return lines;
-}
-
 TEST(LocalGame, RecordedListenGameReplaysToTheSameServerResults) {
   const std::string mass = TestHost_MakeSampleGame();
   // Each run in a process of its own. The recorded run: a listen game.
@@ -130,8 +121,8 @@ TEST(LocalGame, RecordedListenGameReplaysToTheSameServerResults) {
   EXPECT_EXIT_PRINTING(PlayLocalGame(mass, {"-playback"}, "replayed.txt"), 1,
                        "Playback: the local client stays disconnected\n");
 
-  const std::vector<std::string> recorded = ReadLines(mass + "/../recorded.txt");
-  const std::vector<std::string> replayed = ReadLines(mass + "/../replayed.txt");
+  const std::vector<std::string> recorded = TestFiles_ReadLines(mass + "/../recorded.txt");
+  const std::vector<std::string> replayed = TestFiles_ReadLines(mass + "/../replayed.txt");
   ASSERT_EQ(recorded.size(), 20u);
   EXPECT_THAT(recorded.back(), testing::HasSubstr("spawned 1; move 366"));
   EXPECT_NE(recorded.front().substr(recorded.front().find("origin")),

@@ -192,16 +192,6 @@ void RunFrames(std::FILE* log, int frames, float pass) {
   }
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return lines;
-  char line[4096];
-  while (std::fgets(line, sizeof(line), file)) lines.emplace_back(line);
-  std::fclose(file);
-  return lines;
-}
-
 // The monster's place in a state line.
 std::string Monster(const std::string& line) {
   const std::size_t at = line.find("monster ");
@@ -243,8 +233,8 @@ TEST(HostVcrGame, ListenGameAtAFixedFrameTimeReplaysToTheEndOfItsRecords) {
       testing::ContainsRegex("Playback: the local client stays disconnected\n(.|\n)*"
                              "Sys_Error: === END OF PLAYBACK===\n"));
 
-  const std::vector<std::string> recorded = ReadLines(mass + "/../recorded.txt");
-  const std::vector<std::string> replayed = ReadLines(mass + "/../replayed.txt");
+  const std::vector<std::string> recorded = TestFiles_ReadLines(mass + "/../recorded.txt");
+  const std::vector<std::string> replayed = TestFiles_ReadLines(mass + "/../replayed.txt");
   ASSERT_GT(recorded.size(), RECORDED_FRAMES - 10u);
   ASSERT_NE(Monster(recorded.front()), "");
   EXPECT_NE(Monster(recorded.front()), Monster(recorded.back())) << "the monster moved";

@@ -378,6 +378,18 @@ mesh_screen_vertex Projected(const mesh_view_vertex& view) {
   return out;
 }
 
+// Projected, with the bits of the mesh rectangle's edges that the vertex lies beyond;
+// a vertex behind the near plane has its near bit alone.
+mesh_screen_vertex ProjectedAndCoded(const mesh_view_vertex& view) {
+  mesh_screen_vertex out = Projected(view);
+  if (out.flags & MESH_CLIP_NEAR) return out;
+  if (out.u < r_view.mesh_rect.x) out.flags |= MESH_CLIP_LEFT;
+  if (out.v < r_view.mesh_rect.y) out.flags |= MESH_CLIP_TOP;
+  if (out.u > r_view.mesh_right) out.flags |= MESH_CLIP_RIGHT;
+  if (out.v > r_view.mesh_bottom) out.flags |= MESH_CLIP_BOTTOM;
+  return out;
+}
+
 TEST(TriangleClip, CrossingTheNearPlaneMakesAQuadrilateralOrATriangle) {
   SetUpClip();
   struct {
@@ -491,15 +503,7 @@ TEST(TriangleClip, AllFivePlanesNeverNeedMoreThanEightVertices) {
   // A large triangle around the rectangle with one vertex behind the eye.
   const mesh_view_vertex view[3] = {{-100, -60, 30}, {100, -40, 30}, {10, 200, 1}};
   mesh_screen_vertex screen[3];
-  for (int i = 0; i < 3; i++) {
-    screen[i] = Projected(view[i]);
-    if (!(screen[i].flags & MESH_CLIP_NEAR)) {
-      if (screen[i].u < 20) screen[i].flags |= MESH_CLIP_LEFT;
-      if (screen[i].v < 20) screen[i].flags |= MESH_CLIP_TOP;
-      if (screen[i].u > 60) screen[i].flags |= MESH_CLIP_RIGHT;
-      if (screen[i].v > 40) screen[i].flags |= MESH_CLIP_BOTTOM;
-    }
-  }
+  for (int i = 0; i < 3; i++) screen[i] = ProjectedAndCoded(view[i]);
   mesh_view_vertex views[3] = {view[0], view[1], view[2]};
   mesh_view_vertices = views;
   triangle_set.vertices = screen;
@@ -562,15 +566,7 @@ TEST(TriangleClip, AQuadrilateralFromTheNearPlaneIsCutAtEveryEdgeItsFourthVertex
     r_view.mesh_bottom = 48;
     mesh_view_vertex views[3] = {c.view[0], c.view[1], c.view[2]};
     mesh_screen_vertex screen[3];
-    for (int i = 0; i < 3; i++) {
-      screen[i] = Projected(views[i]);
-      if (!(screen[i].flags & MESH_CLIP_NEAR)) {
-        if (screen[i].u < 10) screen[i].flags |= MESH_CLIP_LEFT;
-        if (screen[i].v < 8) screen[i].flags |= MESH_CLIP_TOP;
-        if (screen[i].u > 70) screen[i].flags |= MESH_CLIP_RIGHT;
-        if (screen[i].v > 48) screen[i].flags |= MESH_CLIP_BOTTOM;
-      }
-    }
+    for (int i = 0; i < 3; i++) screen[i] = ProjectedAndCoded(views[i]);
     mesh_view_vertices = views;
     triangle_set.vertices = screen;
     triangle_set.triangle_count = 1;

@@ -59,6 +59,14 @@ std::string TestFiles_ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> TestFiles_ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line + "\n");
+  return lines;
+}
+
 bool TestFiles_Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 void TestFiles_MakeDirectories(const std::string& path) { std::filesystem::create_directories(path); }

@@ -21,6 +21,8 @@ struct TestWadLump {
 std::string TestFiles_MakeFolder();
 void TestFiles_WriteBytes(const std::string& path, const std::string& bytes);
 std::string TestFiles_ReadBytes(const std::string& path);
+// The file's lines, each with its line end; none when it cannot be read.
+std::vector<std::string> TestFiles_ReadLines(const std::string& path);
 bool TestFiles_Exists(const std::string& path);
 void TestFiles_MakeDirectories(const std::string& path);  // every folder of the path
 
