@@ -3,7 +3,7 @@
 
 client_state cl;
 // A client until start-up finds "-dedicated".
-static client_session CL_StartSession() {
+client_session CL_StartSession() {
   client_session session{};
   session.state = CONNECTION_DISCONNECTED;
   return session;

@@ -174,6 +174,8 @@ struct client_session {
 
 extern client_state cl;
 extern client_session cl_session;
+// The session before start-up: disconnected, a client until start-up finds "-dedicated".
+client_session CL_StartSession();
 
 extern render_entity client_entities[MAX_CLIENT_ENTITIES];  // entity 0 is the world
 extern render_entity client_static_entities[MAX_STATIC_ENTITIES];

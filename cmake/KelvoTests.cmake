@@ -1,16 +1,17 @@
 # One test program per test source: tests/<folder>/<name>_test.cpp becomes
-# <folder>_<name>_test. Each discovered case runs in its own process, so the
-# engine's global state starts fresh in every test.
+# <folder>_<name>_test. CTest runs each discovered case in its own process; the
+# support's main (tests/support/test_main.cpp) and its engine reset let a program
+# also run whole, its cases one after another in one process.
 
 if(CMAKE_CROSSCOMPILING)
   # Debian's googletest package installs the sources; the cross build compiles them.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  set(KELVO_GTEST_LIBS gtest gmock gtest_main)
+  set(KELVO_GTEST_LIBS gtest gmock)
 else()
   find_package(GTest REQUIRED)
-  set(KELVO_GTEST_LIBS GTest::gtest GTest::gmock GTest::gtest_main)
+  set(KELVO_GTEST_LIBS GTest::gtest GTest::gmock)
 endif()
 include(GoogleTest)
 

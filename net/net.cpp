@@ -22,7 +22,7 @@
 
 // The state before start-up: the default port, local searches, no recording file,
 // and the one built-in driver.
-static network_state NET_InitialState() {
+network_state NET_InitialState() {
   network_state state{};
   state.default_port = NET_DEFAULT_PORT;
   state.slist_local = 1;

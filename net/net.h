@@ -100,6 +100,9 @@ struct network_state {
 };
 
 extern network_state net_state;
+// The state before start-up: the default port, local searches, no recording file
+// and the one built-in driver.
+network_state NET_InitialState();
 // Every get_message places its message here (storage allocated by NET_Init).
 // Declared with the readers in core/msg.h: extern sizebuf network_message;
 

@@ -124,7 +124,6 @@ void TestFiles_StartWithoutFileSystem(const std::string& mass_folder,
                                       const std::vector<std::string>& arguments) {
   TestCommands_SetArguments(arguments);
   TestMemory_Start(4 << 20);
-  com_searchpaths = nullptr;  // the last test's entries lived in the memory just reset
   TestFiles_UseMassFolder(mass_folder);
 }
 

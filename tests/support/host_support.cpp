@@ -9,6 +9,7 @@
 #include "platform/sim/settings.h"
 #include "tests/support/commands_support.h"
 #include "tests/support/files_support.h"
+#include "tests/support/reset_support.h"
 #include "tools/kit/sample.h"
 
 void TestHost_StartVariables(const std::vector<std::string>& arguments) {
@@ -43,6 +44,7 @@ std::string TestHost_MakeSampleGame(const std::function<void(kit_member_list&)>&
 
 void TestHost_Init(const std::string& mass_folder, const std::vector<std::string>& arguments,
                    int memory_size) {
+  TestEngine_Reset();
   TestCommands_SetArguments(arguments);
   Sim_SetTimerMode(sim_timer_mode::manual);
   TestFiles_UseMassFolder(mass_folder);
@@ -52,7 +54,7 @@ void TestHost_Init(const std::string& mass_folder, const std::vector<std::string
   parameters.cache_directory = nullptr;
   parameters.argument_count = com_argc;
   parameters.arguments = com_argv;
-  parameters.memory_base = std::malloc(static_cast<std::size_t>(memory_size));
+  parameters.memory_base = TestEngine_NewBlock(memory_size);
   parameters.memory_size = memory_size;
   Host_Init(&parameters);
 }

@@ -1,13 +1,12 @@
-// Starts the memory manager for a test on a fresh block from malloc. The block
-// is never freed: other modules may keep pointers into it until the process ends.
+// Starts the memory manager for a test on a fresh block, after putting the
+// engine's global state back as a fresh process has it: the cases of a test
+// program may run one after another in one process, in any order.
 #include "tests/support/memory_support.h"
 
-#include <cstdlib>
-
 #include "core/memory.h"
+#include "tests/support/reset_support.h"
 
 void TestMemory_Start(int size) {
-  void* block = std::malloc(static_cast<std::size_t>(size));
-  if (!block) std::abort();
-  Memory_Init(block, size);
+  TestEngine_Reset();
+  Memory_Init(TestEngine_NewBlock(size), size);
 }
