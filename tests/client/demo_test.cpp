@@ -253,6 +253,7 @@ TEST(Demos, AFinishedDemoWithNothingNextLeavesTheConsoleUpAtOnce) {
     lines.insert(lines.end(), c.printed.begin(), c.printed.end());
     EXPECT_TRUE(InOrder(output, lines)) << output;
     EXPECT_EQ(Count(output, "Playing demo from play.dem.\n"), 1) << output;
+    EXPECT_THAT(output, Not(HasSubstr("ends early"))) << "the demo ended with its disconnect";
     EXPECT_EQ(cl_session.demo_number, -1);
     ExpectConsoleUp(output);
   }
