@@ -201,7 +201,8 @@ void CL_SignonReply() {
 void CL_PlayNextDemo() {
   if (cl_session.demo_number == -1) return;
 
-  SCR_BeginLoadingScreen();
+  // The list is looked at before the loading screen goes up: with nothing to play,
+  // no load follows to take the screen down again.
   if (cl_session.demo_number >= MAX_DEMOS || !cl_session.demo_names[cl_session.demo_number][0]) {
     cl_session.demo_number = 0;
     if (!cl_session.demo_names[0][0]) {
@@ -210,8 +211,14 @@ void CL_PlayNextDemo() {
       return;
     }
   }
+  SCR_BeginLoadingScreen();
   Cbuf_PrependText(COM_Format("playdemo %s\n", cl_session.demo_names[cl_session.demo_number]));
   cl_session.demo_number++;
+}
+
+void CL_PlayNextDemoOrDisconnect() {
+  CL_PlayNextDemo();
+  if (cl_session.demo_number == -1) CL_DisconnectFromServer();
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,10 @@ void CL_DisconnectFromServer();
 void CL_Disconnect_f();
 void CL_SignonReply();
 void CL_PlayNextDemo();
+// The end of a game or of a demo: the attract loop goes on with its next demo, or,
+// when it is off or has nothing to play, the client disconnects (and the console
+// comes up).
+void CL_PlayNextDemoOrDisconnect();
 void CL_Entities_f();
 
 // A light for the key (an entity number; 0 matches no light), cleared; never null.

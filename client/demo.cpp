@@ -12,6 +12,7 @@
 
 #include "client/client.h"
 #include "client/client_main.h"
+#include "client/screen.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/console.h"
@@ -28,6 +29,8 @@ namespace {
 
 // Bytes of the demo left to read: a demo inside a pack ends with its member.
 int demo_bytes_left;
+// The name of the demo playing, with its extension, for the message of an early end.
+char demo_playing_name[DEMO_NAME_SIZE];
 
 // A forced track of more digits than this is kept at this.
 constexpr int32_t DEMO_TRACK_LIMIT = 1000000000;
@@ -68,11 +71,23 @@ int CL_ReadDemoTrack() {
   return static_cast<int>(negative ? -track : track);
 }
 
+// A demo whose file ends before its disconnect block ends as a finished one does:
+// the attract loop goes on, or the client disconnects and the console comes up.
+// Stopping playback alone would leave the client signed on to the demo's world,
+// its last frame frozen and the loop stalled.
+void CL_EndDemoEarly() {
+  Con_PrintFormatted("Demo %s ends early.\n", demo_playing_name);
+  // The next demo is queued while the client is still signed on, so that the
+  // loading screen covers the change as it does after a finished demo.
+  CL_PlayNextDemoOrDisconnect();
+  CL_StopDemoPlayback();  // a time demo reports here, once
+}
+
 // The next block into the network message: 1, or 0 when the demo ends.
 int CL_ReadDemoBlock() {
   byte header[DEMO_BLOCK_HEADER];
   if (!CL_DemoRead(header, sizeof(header))) {
-    CL_StopDemoPlayback();
+    CL_EndDemoEarly();
     return 0;
   }
   const int32_t length = CL_LittleLong(header);
@@ -84,11 +99,18 @@ int CL_ReadDemoBlock() {
   if (length > MAX_MSGLEN) Host_Error("Demo message > MAX_MSGLEN");
   if (length < 0) Host_Error("Demo message length %i is negative", static_cast<int>(length));
   if (!CL_DemoRead(network_message.data, length)) {
-    CL_StopDemoPlayback();
+    CL_EndDemoEarly();
     return 0;
   }
   network_message.length = length;
   return 1;
+}
+
+// A demo that cannot be played stops the attract loop. The loading screen that the
+// loop put up for it comes down: nothing will load to end it.
+void CL_RefusePlayback() {
+  cl_session.demo_number = -1;
+  SCR_EndLoadingScreen();
 }
 
 // Opens the named demo and starts playback; false when it cannot be opened.
@@ -98,7 +120,7 @@ bool CL_StartPlayback(const char* argument) {
   char name[DEMO_NAME_SIZE];
   if (COM_StringLength(argument) + 4 >= DEMO_NAME_SIZE) {
     Con_PrintFormatted("Demo name too long.\n");
-    cl_session.demo_number = -1;
+    CL_RefusePlayback();
     return false;
   }
   COM_CopyString(name, argument);
@@ -109,11 +131,12 @@ bool CL_StartPlayback(const char* argument) {
   const int length = COM_OpenFileStream(name, &file);
   if (!file) {
     Con_PrintFormatted("ERROR: couldn't open.\n");
-    cl_session.demo_number = -1;
+    CL_RefusePlayback();
     return false;
   }
   cl_session.demo_file = file;
   demo_bytes_left = length;
+  COM_CopyString(demo_playing_name, name);
   cl_session.demo_playback = 1;
   cl_session.state = CONNECTION_CONNECTED;
   cl_session.forced_cd_track = CL_ReadDemoTrack();

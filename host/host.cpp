@@ -405,10 +405,7 @@ void Host_EndGame(const char* format, ...) {
   Host_ShutdownServer(0);
   if (!NET_HaveClient() || !host_globals.abort_ready) Sys_Error("Host_EndGame: %s\n", text);
 
-  if (cl_session.demo_number != -1)
-    CL_PlayNextDemo();
-  else
-    CL_DisconnectFromServer();
+  CL_PlayNextDemoOrDisconnect();
   std::longjmp(host_globals.abort_jump, 1);
 }
 

@@ -1,9 +1,12 @@
 // Demos: a recording of a short play on the sample game replays to the same
-// client states; damaged demos (cut short, too long or negative blocks, a time that
-// is not finite, a demo in a pack followed by other members) end playback or the
-// game cleanly; a time demo reads one block a frame and reports; keep-alives are
-// never recorded; the commands' refusals and the recording that another "record"
-// finishes.
+// client states; each block keeps the view angles it was recorded with; a demo's
+// end with nothing to play next brings the console up at once; damaged demos (cut
+// short, too long or negative blocks, a time that is not finite, a demo in a pack
+// followed by other members) end playback or the game cleanly, and one cut short
+// says so and lets the loop go on; a failed "map" stops the loop; a time demo reads
+// one block a frame and reports; a demo's forced CD track is played; keep-alives
+// are never recorded; the commands' refusals and the recording that another
+// "record" finishes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,17 +17,25 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/client.h"
 #include "client/client_main.h"
 #include "client/demo.h"
+#include "client/menu.h"
+#include "client/screen.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
+#include "core/console.h"
 #include "core/files.h"
+#include "core/keys.h"
 #include "core/msg.h"
+#include "core/sizebuf.h"
 #include "host/host.h"
 #include "net/net.h"
+#include "platform/ps2/cdaudio.h"
+#include "platform/ps2/display.h"
 #include "platform/sim/pad.h"
 #include "render/model.h"
 #include "server/server.h"
@@ -155,22 +166,238 @@ TEST(Demos, ARecordedPlayReplaysToTheSameStates) {
   for (std::size_t i = 0; i < timed.size(); i++) EXPECT_EQ(timed[i], recorded[i + 1]) << "state " << i;
 }
 
-TEST(Demos, ATruncatedLastBlockEndsPlaybackQuietlyAndATimeDemoStillReports) {
-  RecordPlay();
+// Frames of 0.1 s; what they printed.
+std::string RunFrames(int count) {
+  testing::internal::CaptureStdout();
+  for (int frame = 0; frame < count; frame++) Host_ProfiledFrame(0.1f);
+  return testing::internal::GetCapturedStdout();
+}
+
+// How often the text occurs in the output.
+int Count(const std::string& output, const std::string& text) {
+  int count = 0;
+  for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) count++;
+  return count;
+}
+
+// Whether the output holds the lines in this order (others may come between).
+bool InOrder(const std::string& output, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    at = output.find(line, at);
+    if (at == std::string::npos) return false;
+    at += line.size();
+  }
+  return true;
+}
+
+// The recorded play cut inside the block before its disconnect, as "cut.dem".
+void CutPlay() {
   kit_bytes demo = ReadDemo("play.dem");
   const std::vector<std::size_t> blocks = BlockStarts(demo);
   ASSERT_GT(blocks.size(), 3u);
-  // Cut inside the block before the disconnect: its message is short.
   demo.resize(blocks[blocks.size() - 2] + DEMO_BLOCK_HEADER + 1);
   ASSERT_TRUE(Kit_WriteFile(TestGame_File("cut.dem"), demo));
+}
+
+// The attract loop: off (-1), or at entry `number` of the list `names`.
+void SetLoop(int number, const std::vector<const char*>& names) {
+  std::memset(cl_session.demo_names, 0, sizeof(cl_session.demo_names));
+  for (std::size_t i = 0; i < names.size(); i++) std::strcpy(cl_session.demo_names[i], names[i]);
+  cl_session.demo_number = number;
+}
+
+// After a demo that nothing follows, the client is disconnected and the console is
+// up at once: no loading screen is left waiting for a load that never comes.
+void ExpectConsoleUp(const std::string& output) {
+  EXPECT_EQ(cl_session.demo_playback, 0);
+  EXPECT_EQ(cl_session.state, CONNECTION_DISCONNECTED);
+  EXPECT_EQ(cl_session.signon, 0);
+  EXPECT_EQ(screen_loading_disabled, 0) << "the loading screen holds the last frame";
+  const std::string later = RunFrames(1);
+  EXPECT_EQ(con.forced_up, 1);
+  EXPECT_EQ(console_current_lines, static_cast<float>(vid.height));
+  // A minute on, the screen still shows the console, with no failed load.
+  testing::internal::CaptureStdout();
+  Host_ProfiledFrame(61.0f);
+  const std::string minute = testing::internal::GetCapturedStdout();
+  EXPECT_THAT(output + later + minute, Not(HasSubstr("load failed.")));
+}
+
+// A demo that ends with nothing to play next: no loop set (as when "playdemo" is
+// given at start-up), the loop off, or the loop's next demo missing.
+TEST(Demos, AFinishedDemoWithNothingNextLeavesTheConsoleUpAtOnce) {
+  struct Case {
+    const char* name;
+    int number;
+    std::vector<const char*> names;
+    std::vector<std::string> printed;  // at the end, in order
+  };
+  const Case cases[] = {
+      {"no loop set", 0, {}, {"No demos listed with startdemos\n"}},
+      {"loop off", -1, {"play"}, {}},
+      {"next demo missing",
+       1,
+       {"play", "missing"},
+       {"Playing demo from missing.dem.\n", "ERROR: couldn't open.\n"}},
+  };
+  RecordPlay();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLoop(c.number, c.names);
+    testing::internal::CaptureStdout();
+    PlayBack("playdemo play\n");
+    std::string output = testing::internal::GetCapturedStdout();
+    output += RunFrames(1);
+    std::vector<std::string> lines = {"Playing demo from play.dem.\n"};
+    lines.insert(lines.end(), c.printed.begin(), c.printed.end());
+    EXPECT_TRUE(InOrder(output, lines)) << output;
+    EXPECT_EQ(Count(output, "Playing demo from play.dem.\n"), 1) << output;
+    EXPECT_THAT(output, Not(HasSubstr("ends early"))) << "the demo ended with its disconnect";
+    EXPECT_EQ(cl_session.demo_number, -1);
+    ExpectConsoleUp(output);
+  }
+}
+
+// A demo cut short says so in one line and ends as a finished demo does: the loop
+// goes on with its next demo, or the console comes up; a time demo reports once.
+TEST(Demos, ADemoCutShortSaysSoAndEndsAsAFinishedOneDoes) {
+  RecordPlay();
+  CutPlay();
+  struct Case {
+    const char* command;
+    int number;
+    std::vector<const char*> names;
+    bool time_demo;
+  };
+  const Case cases[] = {
+      {"playdemo cut\n", -1, {}, false},
+      {"timedemo cut\n", -1, {}, true},
+      {"playdemo cut\n", 1, {"cut", "play"}, false},
+      {"timedemo cut\n", 1, {"cut", "play"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.command << " loop at " << c.number);
+    SetLoop(c.number, c.names);
+    testing::internal::CaptureStdout();
+    Cbuf_AddText(c.command);
+    int frame = 0;
+    for (; frame < 200; frame++) {
+      Host_ProfiledFrame(0.1f);
+      if (frame > 2 && !cl_session.demo_playback) break;
+    }
+    std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_LT(frame, 200) << "the cut demo never ended";
+    EXPECT_EQ(Count(output, "Demo cut.dem ends early.\n"), 1);
+    EXPECT_EQ(Count(output, " fps\n"), c.time_demo ? 1 : 0);
+    if (c.time_demo) {
+      EXPECT_THAT(output, testing::ContainsRegex("[0-9]+ frames +[0-9.]+ seconds +[0-9.]+ fps\n"));
+    }
+    EXPECT_THAT(output, Not(HasSubstr("Host_Error")));
+    EXPECT_EQ(cl_session.time_demo, 0);
+    if (c.number == -1) {
+      ExpectConsoleUp(output);
+      continue;
+    }
+    // The loop's next demo plays, from its sign-on to its end.
+    output += RunFrames(3);
+    EXPECT_TRUE(InOrder(output, {"Demo cut.dem ends early.\n", "Playing demo from play.dem.\n"})) << output;
+    EXPECT_EQ(cl_session.demo_playback, 1);
+    // It signs on and plays to its end, and the loop goes round to the cut demo.
+    bool signed_on = false;
+    std::string next;
+    for (int i = 0; i < 200 && next.find("Playing demo from cut.dem.\n") == std::string::npos; i++) {
+      next += RunFrames(1);
+      if (cl_session.signon == CLIENT_SIGNONS) signed_on = true;
+    }
+    EXPECT_TRUE(signed_on);
+    EXPECT_THAT(next, HasSubstr("Playing demo from cut.dem.\n")) << "the loop goes round";
+    Cmd_ExecuteLine("stopdemo", COMMAND_FROM_LOCAL);
+  }
+}
+
+// "map" of a level that does not load, during the loop, stops the loop: leaving
+// the menus afterwards starts no demo.
+TEST(Demos, AMapThatDoesNotLoadStopsTheDemoLoop) {
+  RecordPlay();
+  Cmd_ExecuteLine("disconnect", COMMAND_FROM_LOCAL);
+  SetLoop(0, {});
+  Cbuf_AddText("startdemos play play\n");
+  std::string output = RunFrames(5);
+  ASSERT_EQ(cl_session.demo_playback, 1) << output;
+
+  output = TestGame_Run("map nowhere\n", 1);
+  EXPECT_THAT(output, HasSubstr("Couldn't spawn server maps/nowhere.bsp\n"));
+  EXPECT_EQ(cl_session.demo_playback, 0);
+  EXPECT_EQ(cl_session.demo_number, -1);
+  Menu_Main_f();
+  Menu_HandleKey(K_ESCAPE);
+  output = RunFrames(3);
+  EXPECT_THAT(output, Not(HasSubstr("Playing demo")));
+  EXPECT_EQ(cl_session.demo_playback, 0);
+}
+
+// Each block's header holds the three view angles of its message, and playback
+// turns the view to them.
+TEST(Demos, EachBlockKeepsTheViewAnglesItWasRecordedWith) {
+  TestGame_Init();
+  testing::internal::CaptureStdout();
+  Cmd_ExecuteLine("record angles", COMMAND_FROM_LOCAL);
+  ASSERT_EQ(cl_session.demo_recording, 1);
+  const float angles[2][3] = {{12.5f, -40, 7}, {-3, 100.5f, -60}};
+  for (const auto& view : angles) {
+    for (int j = 0; j < 3; j++) cl.view_angles[j] = view[j];
+    SZ_Clear(&network_message);
+    MSG_WriteByte(&network_message, svc_nop);
+    MSG_WriteByte(&network_message, svc_nop);
+    CL_WriteDemoBlock();
+  }
+  Cmd_ExecuteLine("stop", COMMAND_FROM_LOCAL);
+  testing::internal::GetCapturedStdout();
+
+  const kit_bytes demo = ReadDemo("angles.dem");
+  const std::vector<std::size_t> blocks = BlockStarts(demo);
+  ASSERT_EQ(blocks.size(), 3u);  // the two and the disconnect
+  for (int i = 0; i < 2; i++)
+    for (int j = 0; j < 3; j++) EXPECT_EQ(Kit_GetFloat(demo, blocks[i] + 4 + 4 * j), angles[i][j]) << i << j;
 
   testing::internal::CaptureStdout();
-  PlayBack("timedemo cut\n");
-  const std::string output = testing::internal::GetCapturedStdout();
-  EXPECT_THAT(output, Not(HasSubstr("Host_Error")));
-  EXPECT_THAT(output, testing::ContainsRegex("[0-9]+ frames +[0-9.]+ seconds +[0-9.]+ fps\n"));
-  EXPECT_EQ(cl_session.demo_playback, 0);
-  EXPECT_EQ(cl_session.time_demo, 0);
+  Cmd_ExecuteLine("playdemo angles", COMMAND_FROM_LOCAL);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(cl_session.demo_playback, 1);
+  std::memset(cl.message_view_angles, 0, sizeof(cl.message_view_angles));
+  cl.message_times[0] = cl.message_times[1] = 1;  // the view takes the newest angles
+  for (int i = 0; i < 2; i++) {
+    ASSERT_EQ(CL_GetMessage(), 1);
+    CL_LinkVisibleEntities();
+    for (int j = 0; j < 3; j++) {
+      EXPECT_EQ(cl.message_view_angles[0][j], angles[i][j]) << i << j;
+      EXPECT_FLOAT_EQ(cl.view_angles[j], angles[i][j]) << i << j;
+    }
+  }
+}
+
+// The CD track a demo forces is the one played when its level names a track.
+TEST(Demos, ADemosForcedTrackIsPlayed) {
+  kit_bytes track;
+  Kit_PutByte(track, svc_cdtrack);
+  Kit_PutByte(track, 3);
+  Kit_PutByte(track, 3);
+  TestGame_Init([&](kit_member_list& members) {
+    Kit_AddMember(members, "forced.dem", Kit_Demo(5, {track}));
+    Kit_AddMember(members, "level.dem", Kit_Demo(-1, {track}));
+  });
+  for (const auto& [name, played] : {std::pair<const char*, int>{"forced", 5}, {"level", 3}}) {
+    SCOPED_TRACE(name);
+    cdaudio_last_play = cd_play_request{};
+    testing::internal::CaptureStdout();
+    Cbuf_AddText((std::string("playdemo ") + name + "\n").c_str());
+    Host_ProfiledFrame(0.1f);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(cdaudio_last_play.count, 1);
+    EXPECT_EQ(cdaudio_last_play.track, played);
+    EXPECT_EQ(cdaudio_last_play.looping, 1);
+  }
 }
 
 TEST(Demos, ATimeDemoReadsOneBlockPerFrameOnceSignedOn) {

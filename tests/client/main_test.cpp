@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,46 @@ TEST_F(ClientMain, EntitiesAreInterpolatedUnlessTheyJumpFurtherThan100Units) {
     ASSERT_EQ(client_visible_entity_count, 1);
     EXPECT_EQ(client_visible_entities[0], entity);
   }
+}
+
+// Angles turn the short way round, across 0 in both directions, for entities and
+// for the view of a demo.
+TEST_F(ClientMain, AnglesAreInterpolatedTheShortWayRound) {
+  struct Case {
+    float from, to, fraction, expected;  // expected modulo 360
+  };
+  const Case cases[] = {
+      {10, 350, 0.25f, 5},    {10, 350, 0.5f, 0},      {10, 350, 0.75f, 355}, {350, 10, 0.25f, 355},
+      {350, 10, 0.5f, 0},     {350, 10, 0.75f, 5},     {0, 90, 0.5f, 45},     {90, 0, 0.25f, 67.5f},
+      {-170, 170, 0.5f, 180}, {170, -170, 0.25f, 175},
+  };
+  // How far the angle is from the expected one, round the circle.
+  auto off = [](float angle, float expected) {
+    const double d = std::fmod(std::fabs(static_cast<double>(angle) - expected), 360.0);
+    return d > 180 ? 360 - d : d;
+  };
+  sv.active = 0;
+  Cvar_Set("cl_nolerp", "0");
+  cl_session.time_demo = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << " at " << c.fraction);
+    render_entity* entity = MovingEntity(0, 0);
+    entity->force_link = 0;
+    cl_session.demo_playback = 1;
+    for (int j = 0; j < 3; j++) {
+      entity->message_angles[1][j] = c.from;
+      entity->message_angles[0][j] = c.to;
+      cl.message_view_angles[1][j] = c.from;
+      cl.message_view_angles[0][j] = c.to;
+    }
+    cl.time = cl.message_times[1] + 0.1 * static_cast<double>(c.fraction);
+    CL_LinkVisibleEntities();
+    for (int j = 0; j < 3; j++) {
+      EXPECT_LT(off(entity->angles[j], c.expected), 0.01) << "entity axis " << j << ": " << entity->angles[j];
+      EXPECT_LT(off(cl.view_angles[j], c.expected), 0.01) << "view axis " << j << ": " << cl.view_angles[j];
+    }
+  }
+  cl_session.demo_playback = 0;
 }
 
 TEST_F(ClientMain, NoInterpolationWithALocalServerNolerpOrATimeDemo) {
@@ -298,6 +341,52 @@ TEST_F(ClientMain, DemoLoopWrapsAndStopsOnAnEmptyList) {
   cl_session.demo_number = 8;
   EXPECT_EQ(Printed(CL_PlayNextDemo), "No demos listed with startdemos\n");
   EXPECT_EQ(cl_session.demo_number, -1);
+}
+
+// The end of a demo: the loop's next demo is queued behind the loading screen, or,
+// with nothing to play, no loading screen goes up and the client disconnects.
+TEST_F(ClientMain, TheEndOfADemoGoesOnWithTheLoopOrDisconnects) {
+  struct Case {
+    int number;
+    bool listed;
+    const char* queued;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {1, true, "playdemo two\n", ""},
+      {0, false, "", "No demos listed with startdemos\n"},
+      {-1, true, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    std::memset(cl_session.demo_names, 0, sizeof(cl_session.demo_names));
+    if (c.listed) {
+      COM_CopyString(cl_session.demo_names[0], "one");
+      COM_CopyString(cl_session.demo_names[1], "two");
+    }
+    cl_session.demo_number = c.number;
+    SZ_Clear(&command_buffer);
+    // A demo playing, signed on.
+    cl_session.demo_file = std::tmpfile();
+    ASSERT_NE(cl_session.demo_file, nullptr);
+    cl_session.demo_playback = 1;
+    cl_session.time_demo = 0;
+    cl_session.state = CONNECTION_CONNECTED;
+    cl_session.signon = CLIENT_SIGNONS;
+    screen_loading_disabled = 0;
+
+    EXPECT_EQ(Printed(CL_PlayNextDemoOrDisconnect), c.printed);
+    EXPECT_EQ(TestCommands_BufferText(), c.queued);
+    const bool next = c.queued[0] != 0;
+    EXPECT_EQ(screen_loading_disabled, next ? 1 : 0);
+    EXPECT_EQ(cl_session.state, next ? CONNECTION_CONNECTED : CONNECTION_DISCONNECTED);
+    EXPECT_EQ(cl_session.signon, next ? CLIENT_SIGNONS : 0);
+    EXPECT_EQ(cl_session.demo_playback, next ? 1 : 0);
+    if (next) std::fclose(cl_session.demo_file);
+    cl_session.demo_file = nullptr;
+    cl_session.demo_playback = 0;
+  }
+  SCR_EndLoadingScreen();
 }
 
 TEST_F(ClientMain, DisconnectSendsItsByteAndPlaybackDiscardsQueuedCommands) {

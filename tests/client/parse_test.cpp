@@ -23,6 +23,7 @@
 #include "core/cvar.h"
 #include "core/msg.h"
 #include "net/net.h"
+#include "platform/ps2/cdaudio.h"
 #include "platform/ps2/display.h"
 #include "server/protocol.h"
 #include "tests/support/client_support.h"
@@ -283,13 +284,23 @@ TEST_F(ClientParse, MusicPlaysTheLevelsTrackUnlessADemoForcesOne) {
       {0, 0, 7, 3, 3},  {1, 0, 7, 3, 7}, {0, 1, 7, 3, 7},   {1, 0, -1, 3, 3},
       {0, 1, -1, 3, 3}, {1, 1, 0, 3, 0}, {1, 0, 258, 3, 2},  // the low byte
   };
+  cdaudio_last_play = cd_play_request{};
   for (const track_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.playback << c.recording << " forced " << c.forced);
     cl_session.demo_playback = c.playback;
     cl_session.demo_recording = c.recording;
     cl_session.forced_cd_track = c.forced;
-    cl.cd_track = c.level;
+    // The level's track arrives in its message, and the CD service is asked to loop
+    // the track chosen.
+    const int asked = cdaudio_last_play.count;
+    TestServerMessage message;
+    message.Byte(svc_cdtrack).Byte(c.level).Byte(c.level + 1);
+    EXPECT_EQ(Parse(message), "");
+    EXPECT_EQ(cl.cd_track, c.level);
     EXPECT_EQ(CL_MusicTrack(), c.played);
+    EXPECT_EQ(cdaudio_last_play.count, asked + 1);
+    EXPECT_EQ(cdaudio_last_play.track, c.played);
+    EXPECT_EQ(cdaudio_last_play.looping, 1);
   }
   cl_session.demo_playback = cl_session.demo_recording = 0;
 }

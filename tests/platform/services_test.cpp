@@ -1,5 +1,6 @@
 // The empty sound and CD services: every entry point takes what its callers pass,
-// null sound handles included, and does nothing.
+// null sound handles included, and does nothing; the CD service keeps the last
+// track it was asked to play.
 #include <gtest/gtest.h>
 
 #include "platform/ps2/cdaudio.h"
@@ -25,9 +26,14 @@ TEST(EmptyServices, SoundTakesNullHandles) {
   Sound_Shutdown();
 }
 
-TEST(EmptyServices, CDAudioInitSucceeds) {
+TEST(EmptyServices, CDAudioInitSucceedsAndKeepsTheLastTrackAskedFor) {
+  cdaudio_last_play = cd_play_request{};
   EXPECT_EQ(CDAudio_Init(), 0);
   CDAudio_Play(255, 1);
+  CDAudio_Play(4, 0);
+  EXPECT_EQ(cdaudio_last_play.count, 2);
+  EXPECT_EQ(cdaudio_last_play.track, 4);
+  EXPECT_EQ(cdaudio_last_play.looping, 0);
   CDAudio_Pause();
   CDAudio_Resume();
   CDAudio_Update();
