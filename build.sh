@@ -94,7 +94,39 @@ test_config() {
     status=$?
   local result
   result=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1)
+  # The host's programs also run whole, so that their cases stay independent of
+  # one another within a process, as they are when a developer runs one.
+  if [ "$1" = host ] && [ "$status" -eq 0 ]; then
+    if run_whole "$top/build/host"; then
+      result="$result; every test program passed run whole, shuffled"
+    else
+      status=1
+      result="$result; a test program failed run whole (its seed above)"
+    fi
+  fi
   summary+=("$1: ${result:-no test result} (build and tests $((SECONDS - start)) s)")
+  return "$status"
+}
+
+# Runs every test program of a build whole, once, its cases shuffled, as many at
+# a time as there are cores. A program that fails prints its seed (gtest's
+# "Randomizing tests' orders with a seed of N": --gtest_random_seed=N repeats the
+# order) and its failures. Fails when one does.
+run_whole() {  # run_whole BUILD_DIR
+  local dir=$1 logs
+  logs=$(mktemp -d)
+  # shellcheck disable=SC2016
+  find "$dir" -maxdepth 1 -name '*_test' -type f -perm -u+x -printf '%f\n' | sort |
+    (cd "$dir/testrun" && xargs -P "$jobs" -I{} sh -c \
+      'timeout 1200 ../{} --gtest_shuffle >"$0/{}.log" 2>&1 || echo {}' "$logs") >"$logs/failed"
+  local program status=0
+  while read -r program; do
+    status=1
+    echo "== $program failed run whole:"
+    grep -m1 'Randomizing tests' "$logs/$program.log" || true
+    grep -E '^\[  FAILED  \]|Failure$|Sys_Error|Sim:|ERROR|Segmentation' "$logs/$program.log" | head -40 || true
+  done <"$logs/failed"
+  rm -rf "$logs"
   return "$status"
 }
 

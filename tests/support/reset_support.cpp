@@ -30,7 +30,9 @@
 
 namespace {
 
-void ResetRegistries() {
+// The core: registries, the command buffer, the console, keys, files, the
+// picture archive and the message reader.
+void ResetCore() {
   for (console_variable* variable = cvar_list; variable;) {
     console_variable* next = variable->next;
     variable->text = variable->default_text;
@@ -46,28 +48,7 @@ void ResetRegistries() {
   command_source = 0;
   command_buffer = sizebuf{};
   command_wait = 0;
-}
 
-}  // namespace
-
-void TestEngine_Reset() {
-  ResetRegistries();
-
-  host_globals = host_state_record{};
-  cl = client_state{};
-  cl_session = CL_StartSession();
-  sv = server_state{};
-  svs = server_static{};
-  pr = program_state{};
-  net_state = NET_InitialState();
-  loop_client = nullptr;
-  loop_server = nullptr;
-  loop_connect_pending = 0;
-  network_message = sizebuf{};
-  message_read_position = 0;
-  message_bad_read = 0;
-
-  screen_initialized = 0;
   con = console_state{};
   key_state = key_state_record{};
   key_dest = key_game;
@@ -78,21 +59,64 @@ void TestEngine_Reset() {
   wad_base = nullptr;
   wad_lumps = nullptr;
   wad_numlumps = 0;
+  network_message = sizebuf{};
+  message_read_position = 0;
+  message_bad_read = 0;
+}
+
+// The host, the network layer and its loopback driver.
+void ResetHostAndNetwork() {
+  host_globals = host_state_record{};
+  net_state = NET_InitialState();
+  loop_client = nullptr;
+  loop_server = nullptr;
+  loop_connect_pending = 0;
+}
+
+// The server and its virtual machine.
+void ResetServer() {
+  sv = server_state{};
+  svs = server_static{};
+  pr = program_state{};
+}
+
+// The client, its screen and menus.
+void ResetClient() {
+  cl = client_state{};
+  cl_session = CL_StartSession();
+  screen_initialized = 0;
+  menu_numcachepics = 0;
+  std::memset(menu_cachepics, 0, sizeof menu_cachepics);
+}
+
+// Models and the renderer.
+void ResetRender() {
   mod_numknown = 0;
   std::memset(model_table, 0, sizeof model_table);
   loadmodel = nullptr;
-  menu_numcachepics = 0;
-  std::memset(menu_cachepics, 0, sizeof menu_cachepics);
-
-  vid = video_definition{};
-  vid_state = video_state{};
   surface_cache_base = nullptr;
   surface_cache_size = 0;
   surface_cache_rover = nullptr;
   surface_cache_initial_rover = nullptr;
+}
 
+// The platform layer: the display and the file handles.
+void ResetPlatform() {
+  vid = video_definition{};
+  vid_state = video_state{};
   Sim_CloseAllFiles();
   Sys_ResetFileHandles();
+}
+
+}  // namespace
+
+void TestEngine_Reset() {
+  ResetCore();
+  ResetHostAndNetwork();
+  ResetServer();
+  ResetClient();
+  ResetRender();
+  ResetPlatform();
 }
 
 void* TestEngine_NewBlock(int size) {
