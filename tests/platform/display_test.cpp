@@ -19,6 +19,7 @@
 #include "core/hunk.h"
 #include "platform/sim/calllog.h"
 #include "platform/sim/dma.h"
+#include "platform/sim/frames.h"
 #include "platform/sim/gif.h"
 #include "platform/sim/gs.h"
 #include "platform/sim/kernel.h"
