@@ -55,7 +55,6 @@ int32_t s_adjust, t_adjust;
 int32_t s_extent, t_extent;
 
 bool d_portable_spans;
-uint32_t d_host_form_uses[D_HOST_FORMS];
 
 int32_t r_pixbytes = 1;
 uint16_t palette_16bit_table[256];
@@ -691,15 +690,30 @@ void D_FillSpansSolid(span* list, int colour) {
     std::memset(frame_buffer + sp->v * frame_row_bytes + sp->u, colour, static_cast<std::size_t>(sp->count));
 }
 
-void D_DrawTexturedSpans(span* list) {
-  const int rows = t_extent < 0 || s_extent < 0 ? 0 : (t_extent >> 16) + 1;
+bool D_HostFormDrawsTexturedSpans() {
 #if defined(__SSE2__)
-  if (rows && !d_portable_spans && D_VectorSpansFit()) {
-    d_host_form_uses[D_HOST_TEXTURED_SPANS]++;
+  return !d_portable_spans && D_VectorSpansFit();
+#else
+  return false;
+#endif
+}
+
+bool D_HostFormDrawsSpanDepths() {
+#if defined(__SSE2__)
+  return !d_portable_spans;
+#else
+  return false;
+#endif
+}
+
+void D_DrawTexturedSpans(span* list) {
+#if defined(__SSE2__)
+  if (D_HostFormDrawsTexturedSpans()) {
     D_DrawTexturedSpansVector(list);
     return;
   }
 #endif
+  const int rows = t_extent < 0 || s_extent < 0 ? 0 : (t_extent >> 16) + 1;
   if (rows == 0 || rows > TEXTURE_ROWS) {
     D_DrawPerspectiveSpans<TEXTURED_RUN, 3, D_TexturedRunIndexed, 0>(list);
     return;
@@ -770,7 +784,7 @@ void D_WriteSpanDepths(span* list) {
   depth_offsets offsets;
   D_DepthOffsets(step, offsets);
 #if defined(__SSE2__)
-  const bool vector_form = !d_portable_spans;
+  const bool vector_form = D_HostFormDrawsSpanDepths();
   const uint32_t st = static_cast<uint32_t>(step);
   const __m128i steps =
       _mm_setr_epi32(0, static_cast<int32_t>(st), static_cast<int32_t>(2 * st), static_cast<int32_t>(3 * st));
@@ -786,7 +800,6 @@ void D_WriteSpanDepths(span* list) {
     if (first < 2147483647.0 && first > -2147483648.0 && last < 2147483647.0 && last > -2147483648.0) {
 #if defined(__SSE2__)
       if (vector_form) {
-        d_host_form_uses[D_HOST_SPAN_DEPTHS]++;
         D_WriteDepthRunVector(depth, sp->count, static_cast<int32_t>(first), step, steps);
         continue;
       }

@@ -60,10 +60,13 @@ extern int32_t s_extent, t_extent;
 // portable code, which the MIPS build always uses, where the host would use
 // forms of its own (vector code, and a 64-bit word stepping two values).
 extern bool d_portable_spans;
-// How often each of the host's own forms was taken (never on the MIPS build):
-// tests that compare the forms check that the host's did run.
-enum { D_HOST_TEXTURED_SPANS, D_HOST_SPAN_DEPTHS, D_HOST_MESH_SPANS, D_HOST_FORMS };
-extern uint32_t d_host_form_uses[D_HOST_FORMS];  // wrap freely: only differences are read
+// Whether the host's own form draws the textured spans of the surface being
+// drawn (its block and gradients as set for it), and span depths (those whose
+// values stay in the int range): never on the MIPS build, nor with
+// d_portable_spans. The drawers choose by these; tests that compare the forms ask
+// them to know that the host's did run.
+bool D_HostFormDrawsTexturedSpans();
+bool D_HostFormDrawsSpanDepths();
 
 extern int32_t r_pixbytes;
 // The 16-bit colour of each palette index, for the paths that draw two bytes a

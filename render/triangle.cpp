@@ -509,6 +509,8 @@ inline void D_FillSpanPacked(const triangle_span_package* p, int length, const b
 
 }  // namespace
 
+bool D_HostFormDrawsMeshSpans() { return sizeof(std::uintptr_t) >= 8 && !d_portable_spans; }
+
 void D_FillTriangleSpans(triangle_span_package* first) {
   // The fraction steps are below 0x10000 (the low halves of the 16.16 steps).
   const triangle_row_steps steps{
@@ -518,6 +520,7 @@ void D_FillTriangleSpans(triangle_span_package* first) {
       static_cast<uint32_t>(t_fraction_step_x) << 16,
       {texel_step_x, static_cast<std::ptrdiff_t>(texel_step_x) + triangle_set.skin_width}};
   const byte* colormap = mesh_colormap;
+  const bool packed = D_HostFormDrawsMeshSpans();
   for (triangle_span_package* p = first; p->count != PACKAGE_END; p++) {
     const int length = right_running_count - p->count;
     edge_error_term += edge_error_up;
@@ -531,8 +534,7 @@ void D_FillTriangleSpans(triangle_span_package* first) {
     // Light is linear along the span: its two ends bound it.
     const int64_t last = static_cast<int64_t>(p->light) + static_cast<int64_t>(light_step_x) * (length - 1);
     if (p->light >= 0 && p->light <= LIGHT_LIMIT && last >= 0 && last <= LIGHT_LIMIT) {
-      if (sizeof(std::uintptr_t) >= 8 && !d_portable_spans) {
-        d_host_form_uses[D_HOST_MESH_SPANS]++;
+      if (packed) {
         D_FillSpanPacked(p, length, colormap, steps);
       } else {
         D_FillSpan<false>(p, length, colormap, steps);

@@ -83,3 +83,7 @@ void D_TriangleGradients(int skin_width);
 void D_SetupEdgeStepping(int x0, int y0, int x1, int y1);
 void D_WalkLeftEdge(int height);
 void D_FillTriangleSpans(triangle_span_package* first);
+// Whether the host's own form (one 64-bit word stepping 1/z and the light) draws
+// the mesh spans whose light stays inside the colour map: never on the MIPS
+// build, nor with d_portable_spans (rasterizer.h). Tests ask it as for the others.
+bool D_HostFormDrawsMeshSpans();

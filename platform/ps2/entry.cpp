@@ -7,7 +7,7 @@
 #include "host/host.h"
 #include "host/host_commands.h"
 #include "platform/ps2/sys.h"
-#include "platform/sim/settings.h"
+#include "platform/sim/frames.h"
 
 static host_parameters sys_parameters;
 

@@ -31,6 +31,13 @@ constexpr int BATCH_QWORDS = 256;
 // channel's: the stand-in keeps a copy from the start and faults a change.
 constexpr int POLL_QWORDS = 1024;
 
+// The longest transfer (QWC 0xFFFF) ends within 64 polls. A channel that still
+// shows STR after many more never ends: the console would hang in the driver's
+// wait for it, and the stand-in stops instead, so that a run or a test fails at
+// once. Reads of D2_CHCR and D_STAT count, from the last write of D2_CHCR.
+constexpr int STALLED_POLLS = 4096;
+static_assert(STALLED_POLLS > 1 + 0xFFFF / POLL_QWORDS);
+
 struct dma_channel {
   std::uint32_t chcr, madr, qwc, tadr, asr0, asr1, sadr;
 };
@@ -49,6 +56,8 @@ struct dma_controller {
   std::uint32_t ctrl, stat, pcr, sqwc, rbsr, rbor;
   bool cache_flushed;  // the data cache was written back since the last transfer
   int transfers;
+  int polls_started;  // reads in a row that found STR still set
+  bool never_end;     // Sim_SetDmaNeverEnds
 };
 
 // At start the controller holds what an earlier program may have left in it: the
@@ -65,6 +74,8 @@ dma_controller dmac = {
     0x00100000,
     false,
     0,
+    0,
+    false,
 };
 dma_running running;
 std::uintptr_t windows[MAX_WINDOWS + 1];  // host start of each window; [0] unused
@@ -161,7 +172,15 @@ void EndGifTransfer() {
 // A read of D2_CHCR or D_STAT while the channel is busy: the transfer moves on.
 // The read gives the registers as they were before it.
 void Poll() {
-  if (running.busy && --running.polls_left == 0) EndGifTransfer();
+  if (Hw_Get(dmac.gif.chcr, HW_CHCR_STR)) {
+    if (++dmac.polls_started > STALLED_POLLS)
+      Sim_HardwareFault(
+          "DMA: the GIF channel never ended its transfer: D2_CHCR 0x%x still has STR set after %d reads",
+          dmac.gif.chcr, STALLED_POLLS);
+  } else {
+    dmac.polls_started = 0;
+  }
+  if (running.busy && !dmac.never_end && --running.polls_left == 0) EndGifTransfer();
 }
 
 }  // namespace
@@ -232,6 +251,7 @@ void Sim_DmaWrite(std::uint32_t address, std::uint64_t wide) {
     }
     case HW_DN_CHCR:
       dmac.gif.chcr = value;
+      dmac.polls_started = 0;
       if (Hw_Get(value, HW_CHCR_STR)) StartGifTransfer();
       break;
     case HW_DN_QWC: dmac.gif.qwc = static_cast<std::uint32_t>(Hw_Get(value, HW_QWC_COUNT)); break;
@@ -252,6 +272,11 @@ void Sim_DmaNoteCacheFlush() {
 bool Sim_DmaBusy() {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
   return running.busy;
+}
+
+void Sim_SetDmaNeverEnds(bool never) {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  dmac.never_end = never;
 }
 
 int Sim_DmaTransferCount() {

@@ -8,7 +8,9 @@
 // carry out as the engine means it (DMA disabled, the controller not reset, no
 // data-cache flush before it) stops the run with a "Sim:" fault, and so does a
 // driver that does not wait for the end: a write to the channel or controller
-// (D_STAT aside) while it is busy, or a change to the memory it reads.
+// (D_STAT aside) while it is busy, or a change to the memory it reads. A channel
+// still busy after many more reads than the longest transfer takes stops the run
+// too, where the console would hang in the driver's wait.
 #pragma once
 
 #include <cstddef>
@@ -58,3 +60,6 @@ void Sim_DmaNoteCacheFlush();
 int Sim_DmaTransferCount();
 // A transfer has started and not ended yet.
 bool Sim_DmaBusy();
+// Tests only: from now on a started transfer never ends (STR stays set), as on a
+// console whose GIF has stopped taking data.
+void Sim_SetDmaNeverEnds(bool never);

@@ -12,12 +12,12 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/sim/frames.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/mouse.h"
 #include "platform/sim/pad.h"
 #include "platform/sim/registers.h"
 #include "platform/sim/settings.h"
-#include "platform/sim/snapshot.h"
 
 namespace {
 

@@ -32,7 +32,7 @@ void Sim_ResetInputScript();
 // Applies every event whose time has come. The device libraries call it before
 // each read; the first call loads $KELVO_INPUT when a run names one (a file that
 // cannot be used ends the run as a hardware fault does). It first lets the frames
-// pass that a wait on input without frames takes (snapshot.h, Sim_InputPolled).
+// pass that a wait on input without frames takes (frames.h, Sim_InputPolled).
 void Sim_RunInputScript();
 // Events not applied yet.
 int Sim_PendingInputEvents();

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/kernel.h"
 #include "platform/sim/registers.h"
 
 namespace {
@@ -20,11 +19,9 @@ struct sim_settings {
   std::vector<int> snapshot_frames;
   std::string snapshot_directory;
   std::string input_script;
-  void (*frame_limit_action)();
 };
 
 sim_settings settings;
-std::atomic<int> frames_shown{0};
 
 }  // namespace
 
@@ -80,25 +77,6 @@ sim_timer_mode Sim_TimerMode() { return Settings().timer_mode; }
 void Sim_SetFrameLimit(int frames) { Settings().frame_limit = frames > 0 ? frames : 0; }
 
 int Sim_FrameLimit() { return Settings().frame_limit; }
-
-void Sim_CountFrame() { frames_shown++; }
-
-int Sim_FramesShown() { return frames_shown; }
-
-bool Sim_ShouldStop() {
-  int limit = Settings().frame_limit;
-  return limit > 0 && frames_shown >= limit;
-}
-
-void Sim_SetFrameLimitAction(void (*action)()) { Settings().frame_limit_action = action; }
-
-void Sim_ReachFrameLimit() {
-  static bool reached;  // the action may wait on input too: it runs once
-  if (reached) return;
-  reached = true;
-  if (Settings().frame_limit_action) Settings().frame_limit_action();
-  Exit(0);
-}
 
 void Sim_SetSnapshotFrames(const std::vector<int>& frames) { Settings().snapshot_frames = frames; }
 

@@ -23,21 +23,8 @@ void Sim_SetFrameLimit(int frames);
 // A KELVO_FRAMES value: 0 (no limit) for none, else the count; anything but a
 // whole number from 1 to 2147483647 stops the run.
 int Sim_ParseFrameLimit(const char* text);
+// The limit the run ends at (frames.h counts the frames and checks it).
 int Sim_FrameLimit();
-// The display model counts every frame it shows: the GS model calls this when a
-// host-to-local image transfer completes (snapshot.h), once per frame presented.
-void Sim_CountFrame();
-int Sim_FramesShown();
-// Asked by the program's frame loop after every host frame: true once the frame
-// limit is reached. The loop then leaves as the quit command does. (The console
-// build has no such question; the engine's own quit ends a run through Exit.)
-bool Sim_ShouldStop();
-// What ends the run when the limit is reached while the program waits on its
-// input between frames (snapshot.h): the program's entry gives the engine's quit.
-// Without one the run leaves through Exit(0).
-void Sim_SetFrameLimitAction(void (*action)());
-void Sim_ReachFrameLimit();
-
 // Snapshots of the displayed picture (snapshot.h), taken when the frame with one
 // of these numbers has been shown.
 void Sim_SetSnapshotFrames(const std::vector<int>& frames);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sim/frames.h"
 #include "platform/sim/gs.h"
 #include "platform/sim/registers.h"
 #include "platform/sim/settings.h"
@@ -18,21 +19,6 @@
 #endif
 
 namespace {
-
-constexpr int READS_PER_FRAME = 16;  // more than a host frame makes of all the devices
-constexpr int CRT_MODE_PAL = 3;      // SetGsCrt's mode numbers: PAL 50 Hz, the others 60 Hz
-constexpr unsigned PAL_BLANK_MS = 20;
-constexpr unsigned BLANK_MS = 17;
-
-// The device reads since the last frame counted.
-struct input_wait {
-  int frame;  // the frame count they follow
-  int reads;
-  unsigned start;  // the timer's milliseconds at the first of them
-};
-
-input_wait waiting;
-int frames_waited;
 
 #if !KELVO_HAVE_PNG
 bool WritePpm(const char* path, const std::vector<std::uint32_t>& pixels, int width, int height,
@@ -94,17 +80,3 @@ void Sim_FrameShown() {
   if (Sim_SaveDisplayedImage(Sim_SnapshotDirectory() + name, &error).empty())
     Sim_HardwareFault("could not save the snapshot of frame %d to %s", frame, error.c_str());
 }
-
-void Sim_InputPolled() {
-  const int frame = Sim_FramesShown();
-  const unsigned now = Sim_TimerInterrupts();
-  if (frame != waiting.frame) waiting = {frame, 0, now};
-  if (++waiting.reads <= READS_PER_FRAME) return;
-  const unsigned blank = Sim_GsCrtMode() == CRT_MODE_PAL ? PAL_BLANK_MS : BLANK_MS;
-  if (now - waiting.start < blank) return;
-  frames_waited++;
-  Sim_FrameShown();
-  if (Sim_ShouldStop()) Sim_ReachFrameLimit();
-}
-
-int Sim_FramesWaited() { return frames_waited; }

@@ -21,7 +21,7 @@
 #include "core/keys.h"
 #include "host/host.h"
 #include "platform/ps2/display.h"
-#include "platform/sim/settings.h"
+#include "platform/sim/frames.h"
 #include "render/draw.h"
 #include "render/model.h"
 #include "server/protocol.h"

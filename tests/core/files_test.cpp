@@ -34,8 +34,8 @@ TEST(FilesSearch, NewestArchiveBeatsOlderOnesAndTheLooseFile) {
       {true, true, false, "pak0"},
       {false, true, true, "pak1"},
       {true, false, false, "loose"},
-      {true, false, true, "loose"},  // without pak0 the series stops: pak1 is
-                                     // never opened
+      // Without pak0 the series stops: pak1 is never opened.
+      {true, false, true, "loose"},
       {false, false, true, "<null>"},
   };
   for (const auto& c : cases) {

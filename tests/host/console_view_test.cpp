@@ -13,6 +13,7 @@
 #include "core/keys.h"
 #include "host/host.h"
 #include "platform/ps2/display.h"
+#include "platform/sim/frames.h"
 #include "platform/sim/gs.h"
 #include "platform/sim/settings.h"
 #include "render/draw.h"

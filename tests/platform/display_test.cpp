@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "core/hunk.h"
 #include "platform/sim/calllog.h"
 #include "platform/sim/dma.h"
+#include "platform/sim/frames.h"
 #include "platform/sim/gif.h"
 #include "platform/sim/gs.h"
 #include "platform/sim/kernel.h"
@@ -403,6 +406,38 @@ TEST(DisplayStandInDeathTest, UsesTheConsoleCouldNotSurviveStopTheRun) {
         TestDisplay_WaitForGif();
       },
       ::testing::ExitedWithCode(3), ::testing::HasSubstr("Sim: GS: image data with no transfer active"));
+}
+
+// A channel that never reports the end of its transfer stops the run at the
+// first wait for it, with the stand-in's message, where the console would hang.
+// (The alarm bounds the child, should the wait ever go unwatched.)
+TEST(DisplayStandInDeathTest, AChannelThatNeverEndsStopsTheRunAtOnce) {
+  struct operation {
+    const char* name;
+    void (*run)();
+  };
+  const operation operations[] = {
+      {"start-up", [] { VID_Startup(); }},
+      {"fill", [] { VID_FillRect(0, 0, 10, 10); }},
+      {"present", [] { VID_PresentFrame(); }},
+  };
+  for (const operation& o : operations) {
+    SCOPED_TRACE(o.name);
+    const bool start_up = &o == &operations[0];
+    EXPECT_EXIT(
+        {
+          alarm(5);
+          TestMemory_Start(8 << 20);
+          vid_build = &vid_build_pal;
+          if (!start_up) VID_Startup();
+          Sim_SetDmaNeverEnds(true);
+          o.run();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(3),
+        ::testing::HasSubstr("Sim: DMA: the GIF channel never ended its transfer: D2_CHCR 0x101 still has "
+                             "STR set after 4096 reads\n"));
+  }
 }
 
 // Every word the driver hands the GIF for a build, image data aside, against

@@ -11,6 +11,7 @@
 
 #include "platform/ps2/display.h"
 #include "platform/sim/dma.h"
+#include "platform/sim/frames.h"
 #include "platform/sim/gif.h"
 #include "platform/sim/gs.h"
 #include "platform/sim/kernel.h"
@@ -294,4 +295,45 @@ TEST(RunSettingsDeathTest, AFrameLimitIsAPositiveWholeNumber) {
                                  "2147483647, not \"") +
                          bad + "\"");
   }
+}
+
+// The run stops once as many frames as the limit have been counted; no limit, never.
+TEST(RunFrames, TheLimitIsReachedAtItsFrame) {
+  Sim_SetFrameLimit(0);
+  for (int i = 0; i < 5; i++) Sim_CountFrame();
+  EXPECT_FALSE(Sim_ShouldStop());
+  Sim_SetFrameLimit(Sim_FramesShown() + 2);
+  Sim_CountFrame();
+  EXPECT_FALSE(Sim_ShouldStop());
+  Sim_CountFrame();
+  EXPECT_TRUE(Sim_ShouldStop());
+  Sim_CountFrame();
+  EXPECT_TRUE(Sim_ShouldStop());
+}
+
+namespace {
+
+int limit_actions;
+
+// An action that waits on input reaches the limit again from inside itself.
+void ReachTheLimitAgain() {
+  limit_actions++;
+  Sim_ReachFrameLimit();
+}
+
+void ReportLimitActions(int status) {
+  std::fprintf(stderr, "exit %d, action run %d\n", status, limit_actions);
+}
+
+}  // namespace
+
+TEST(RunFramesDeathTest, TheLimitsActionRunsOnceThoughItReachesTheLimitAgain) {
+  EXPECT_EXIT(
+      {
+        limit_actions = 0;
+        Sim_SetExitHook(ReportLimitActions);
+        Sim_SetFrameLimitAction(ReachTheLimitAgain);
+        Sim_ReachFrameLimit();
+      },
+      ::testing::ExitedWithCode(0), ::testing::HasSubstr("exit 0, action run 1\n"));
 }

@@ -59,8 +59,6 @@ TEST(SampleScene, MeshesSpritesParticlesAndTheWeaponAppear) {
 
   Cvar_Set("r_drawentities", "1");
   for (int i = 0; i < placed_count; i++) TestRender_AddEntity(placed[i]);
-  const int before = mesh_models_drawn;
-  (void)before;
   TestRender_Frame();
   const std::vector<int> entities = FramePixels();
   EXPECT_EQ(mesh_models_drawn, 1);  // the player
@@ -68,11 +66,10 @@ TEST(SampleScene, MeshesSpritesParticlesAndTheWeaponAppear) {
 
   Cvar_Set("r_drawviewmodel", "1");
   for (int i = 0; i < placed_count; i++) TestRender_AddEntity(placed[i]);
-  uint32_t uses[D_HOST_FORMS];
-  std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
+  const TestRenderForms before = TestRender_HostForms();
   TestRender_Frame();
   // The frame the portable drawers must match is the host forms' own.
-  for (int form = 0; form < D_HOST_FORMS; form++) TestRender_ExpectHostForm(form, uses[form], false);
+  TestRender_ExpectHostForms(before, false);
   EXPECT_EQ(mesh_models_drawn, 2);  // and the weapon
   const std::vector<int> weapon = FramePixels();
   EXPECT_GT(Differences(entities, weapon), 200);
@@ -103,10 +100,9 @@ TEST(SampleScene, ThePortableSpanDrawersGiveTheSameFrameOnTheHost) {
   TestRender_SampleScene(game);
   d_portable_spans = true;
   particle_active_list = nullptr;
-  uint32_t uses[D_HOST_FORMS];
-  std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
+  const TestRenderForms before = TestRender_HostForms();
   TestRender_Frame();
-  for (int form = 0; form < D_HOST_FORMS; form++) TestRender_ExpectHostForm(form, uses[form], true);
+  TestRender_ExpectHostForms(before, true);
   EXPECT_EQ(mesh_models_drawn, 2);  // the player and the weapon
   EXPECT_EQ(TestRender_FrameHash(), kEntitiesHash) << std::hex << TestRender_FrameHash();
   EXPECT_EQ(TestRender_DepthHash(), kEntitiesDepthHash) << std::hex << TestRender_DepthHash();

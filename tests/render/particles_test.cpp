@@ -130,34 +130,19 @@ TEST(ParticleEffects, AnEmptyPoolStopsEveryEffectQuietly) {
 
 TEST(ParticleEffects, EffectCounts) {
   TestRender_Start(vid_build_vga, {"-particles", "5000"});
+  // clang-format off
   struct {
     void (*make)();
     int count;
-  } cases[] = {{[] {
-                  R_ExplosionParticles({0, 0, 0});
-                },
-                1024},
-               {[] {
-                  R_ColourExplosionParticles({0, 0, 0}, 10, 4);
-                },
-                512},
-               {[] {
-                  R_BlobExplosionParticles({0, 0, 0});
-                },
-                1024},
-               {[] {
-                  R_LavaSplashParticles({0, 0, 0});
-                },
-                1024},
-               {[] {
-                  R_TeleportParticles({0, 0, 0});
-                },
-                896},
-               {[] {
-                  render_entity e{};
-                  R_ParticleHalo(&e);
-                },
-                162}};
+  } cases[] = {
+      {[] { R_ExplosionParticles({0, 0, 0}); },               1024},
+      {[] { R_ColourExplosionParticles({0, 0, 0}, 10, 4); },  512},
+      {[] { R_BlobExplosionParticles({0, 0, 0}); },           1024},
+      {[] { R_LavaSplashParticles({0, 0, 0}); },              1024},
+      {[] { R_TeleportParticles({0, 0, 0}); },                896},
+      {[] { render_entity e{}; R_ParticleHalo(&e); },         162},
+  };
+  // clang-format on
   for (const auto& c : cases) {
     R_ResetParticles();
     c.make();

@@ -151,7 +151,7 @@ int FirstDifferentLength(byte* frame, byte* expected, int frame_bytes, int row_b
     span sp{3 + count % 5, 1 + count % 3, count, nullptr};
     std::fill(frame, frame + frame_bytes, 0xEE);
     std::fill(expected, expected + frame_bytes, 0xEE);
-    D_DrawTexturedSpans(&sp);
+    TestRender_DrawTexturedSpans(&sp);
     ReferenceTexturedSpan(sp, expected, row_bytes, block, width);
     if (!std::equal(frame, frame + frame_bytes, expected)) return count;
   }
@@ -178,13 +178,13 @@ TEST(Rasterizer, TexturedSpansGiveTheRulesTexelsAtEveryLengthAndSlope) {
   static byte frame[ROW * 4], expected[ROW * 4];
   for (const bool portable : {false, true}) {
     d_portable_spans = portable;
-    const uint32_t before = d_host_form_uses[D_HOST_TEXTURED_SPANS];
+    const TestRenderForms before = TestRender_HostForms();
     for (const auto& sl : slopes) {
       UseSpanSurface(frame, ROW, block, W, H, 1000, -700, sl);
       EXPECT_EQ(FirstDifferentLength(frame, expected, ROW * 4, ROW, block, W), 0)
           << "slope " << &sl - slopes << (portable ? " portable" : "");
     }
-    TestRender_ExpectHostForm(D_HOST_TEXTURED_SPANS, before, portable);
+    TestRender_ExpectHostForm(TEST_TEXTURED_SPANS, before, portable);
   }
 }
 
@@ -239,13 +239,13 @@ TEST(Rasterizer, TexturedSpansAtTheEdgesOfTheArithmeticFollowTheRule) {
   static byte frame[ROW * 4], expected[ROW * 4];
   for (const bool portable : {false, true}) {
     d_portable_spans = portable;
-    const uint32_t before = d_host_form_uses[D_HOST_TEXTURED_SPANS];
+    const TestRenderForms before = TestRender_HostForms();
     for (const auto& c : cases) {
       UseSpanSurface(frame, ROW, block, c.width, c.height, c.s_adjust, c.t_adjust, c.gradients);
       EXPECT_EQ(FirstDifferentLength(frame, expected, ROW * 4, ROW, block, c.width), 0)
           << c.name << (portable ? " portable" : "");
     }
-    TestRender_ExpectHostForm(D_HOST_TEXTURED_SPANS, before, portable);
+    TestRender_ExpectHostForm(TEST_TEXTURED_SPANS, before, portable);
   }
 }
 
@@ -312,7 +312,7 @@ TEST(Rasterizer, DepthWritesGiveEachPixelItsValueAtEveryLengthAndAlignment) {
   for (const bool portable : {false, true})
     for (const float step : {0.00037f, -0.00021f}) {
       d_portable_spans = portable;
-      const uint32_t before = d_host_form_uses[D_HOST_SPAN_DEPTHS];
+      const TestRenderForms before = TestRender_HostForms();
       zi_step_u = step;
       zi_step_v = 0.001f;
       zi_origin = 0.05f;
@@ -321,7 +321,7 @@ TEST(Rasterizer, DepthWritesGiveEachPixelItsValueAtEveryLengthAndAlignment) {
         for (int u = 4; u < 8; u++) {
           span sp{u, 2, count, nullptr};
           for (int x = 0; x < 50; x++) depth_buffer[2 * depth_row_length + x] = 0x1234;
-          D_WriteSpanDepths(&sp);
+          TestRender_WriteSpanDepths(&sp);
           const double zi = static_cast<double>(zi_origin) + 2 * static_cast<double>(zi_step_v) +
                             u * static_cast<double>(zi_step_u);
           uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(zi * 32768.0 * 65536.0));
@@ -335,7 +335,7 @@ TEST(Rasterizer, DepthWritesGiveEachPixelItsValueAtEveryLengthAndAlignment) {
                 << "step " << step << " count " << count << " u " << u << (portable ? " portable" : "");
           }
         }
-      TestRender_ExpectHostForm(D_HOST_SPAN_DEPTHS, before, portable);
+      TestRender_ExpectHostForm(TEST_SPAN_DEPTHS, before, portable);
     }
 }
 

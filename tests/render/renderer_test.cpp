@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "core/cvar.h"
 #include "core/hunk.h"
@@ -329,9 +332,10 @@ TEST(Underwater, LiquidsWarpTheViewAndSkyDoesNot) {
 
 namespace {
 
-// "r_drawflat" fills each surface's spans with one colour, the low byte of its
-// face's address (0 for the background), and writes the same depths as the
-// textured frame.
+// "r_drawflat" fills each surface with one colour and writes the textured frame's
+// depths: every pixel of a face is its colour, and neighbouring faces differ
+// unless their records lie a multiple of 256 bytes apart (the colour comes from
+// the record's address: on the console, records four apart alias so).
 TEST(FlatFrames, EachSurfaceIsOneColourOverTheTexturedFramesDepths) {
   TestRender_Start();
   TestRender_LoadOneRoom();
@@ -345,21 +349,47 @@ TEST(FlatFrames, EachSurfaceIsOneColourOverTheTexturedFramesDepths) {
   TestRender_SetView({40, 60, 50}, {15, 40, 0});
   const TestRenderFrame& f = TestRender_Frame();
   EXPECT_EQ(TestRender_DepthHash(), depths);
+
+  // The face under each view pixel (null for the background).
   const view_rectangle& r = r_view.view_rect;
-  int wrong = 0, faces = 0;
+  std::vector<const surface*> faces(static_cast<std::size_t>(r.width * r.height));
+  std::vector<bool> covered(faces.size());
+  for (const TestRenderSpan& sp : f.spans)
+    for (int i = 0; i < sp.count; i++) {
+      const std::size_t at = static_cast<std::size_t>((sp.v - r.y) * r.width + sp.u - r.x + i);
+      faces[at] = f.surfaces[static_cast<std::size_t>(sp.surface)].face;
+      covered[at] = true;
+    }
+  ASSERT_EQ(std::count(covered.begin(), covered.end(), false), 0);
+  auto face_at = [&](int x, int y) { return faces[static_cast<std::size_t>((y - r.y) * r.width + x - r.x)]; };
+  auto alias = [](const surface* a, const surface* b) {
+    return (reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b)) % 256 == 0;
+  };
+
+  std::map<const surface*, int> colour_of;
+  int mixed = 0, alike = 0, borders = 0;
   for (int y = r.y; y < r.y + r.height; y++)
     for (int x = r.x; x < r.x + r.width; x++) {
-      const int n = TestRender_SurfaceAt(x, y);
-      ASSERT_GT(n, 0) << x << ", " << y;
-      const surface* face = f.surfaces[static_cast<std::size_t>(n)].face;
-      faces += face != nullptr;
-      const int colour = static_cast<int>(reinterpret_cast<uintptr_t>(face) & 0xFF);
-      if (TestRender_Pixel(x, y) != colour && wrong++ < 5)
-        ADD_FAILURE() << x << ", " << y << " surface " << n;
+      const surface* face = face_at(x, y);
+      const int colour = TestRender_Pixel(x, y);
+      const auto [known, added] = colour_of.emplace(face, colour);
+      if (!added && known->second != colour && mixed++ < 5)
+        ADD_FAILURE() << "a face shows colours " << known->second << " and " << colour << " at " << x << ", "
+                      << y;
+      const int next[2][2] = {{x + 1, y}, {x, y + 1}};
+      for (const auto& [nx, ny] : next) {
+        if (nx >= r.x + r.width || ny >= r.y + r.height) continue;
+        const surface* other = face_at(nx, ny);
+        if (other == face || alias(other, face)) continue;
+        borders++;
+        if (TestRender_Pixel(nx, ny) == colour && alike++ < 5)
+          ADD_FAILURE() << "neighbouring faces share colour " << colour << " at " << x << ", " << y;
+      }
     }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_GT(faces, r.width * r.height / 2);
-  EXPECT_GE(TestRender_SurfacesWithSpans().size(), 3u);
+  EXPECT_EQ(mixed, 0);
+  EXPECT_EQ(alike, 0);
+  EXPECT_GT(borders, r.height);
+  EXPECT_GE(colour_of.size(), 3u);
 }
 
 }  // namespace

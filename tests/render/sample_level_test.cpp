@@ -109,13 +109,12 @@ TEST_F(SampleLevel, TheCourtyardAndThePoolAreTheSameFramesOnEveryBuild) {
 #if !defined(__mips__)
 TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
   for (const SampleView& v : kHostViews) {
-    uint32_t uses[D_HOST_FORMS];
-    std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
+    const TestRenderForms before = TestRender_HostForms();
     const uint32_t hash = Draw(v);
     // Textured spans and span depths: the frames the portable drawers must match
     // are the host forms' own.
-    TestRender_ExpectHostForm(D_HOST_TEXTURED_SPANS, uses[D_HOST_TEXTURED_SPANS], false);
-    TestRender_ExpectHostForm(D_HOST_SPAN_DEPTHS, uses[D_HOST_SPAN_DEPTHS], false);
+    TestRender_ExpectHostForm(TEST_TEXTURED_SPANS, before, false);
+    TestRender_ExpectHostForm(TEST_SPAN_DEPTHS, before, false);
     TestRender_WriteFramePng(artefacts_ + "/sample-" + std::to_string(static_cast<int>(v.yaw)) + ".png");
     EXPECT_EQ(hash, v.hash) << v.pitch << " " << v.yaw << " " << std::hex << hash;
     EXPECT_EQ(TestRender_DepthHash(), v.depth_hash)
@@ -128,10 +127,9 @@ TEST_F(SampleLevel, ReviewedViewsOnTheHost) {
 TEST_F(SampleLevel, ThePortableSpanDrawerGivesTheSameViewsOnTheHost) {
   d_portable_spans = true;
   for (const SampleView& v : {kStartView, kHostViews[0], kHostViews[1], kHostViews[2]}) {
-    uint32_t uses[D_HOST_FORMS];
-    std::copy(std::begin(d_host_form_uses), std::end(d_host_form_uses), uses);
+    const TestRenderForms before = TestRender_HostForms();
     EXPECT_EQ(Draw(v), v.hash) << v.pitch << " " << v.yaw;
-    for (int form = 0; form < D_HOST_FORMS; form++) TestRender_ExpectHostForm(form, uses[form], true);
+    TestRender_ExpectHostForms(before, true);
     EXPECT_EQ(TestRender_DepthHash(), v.depth_hash) << v.pitch << " " << v.yaw;
   }
   cl.time = 2.35;

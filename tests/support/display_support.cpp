@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/wad.h"
 #include "platform/sim/dma.h"
+#include "platform/sim/frames.h"
 #include "platform/sim/gs.h"
 #include "platform/sim/registers.h"
 #include "platform/sim/settings.h"

@@ -5,11 +5,11 @@
 #include "core/console.h"
 #include "core/sizebuf.h"
 #include "platform/ps2/input.h"
+#include "platform/sim/frames.h"
 #include "platform/sim/input_script.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/mouse.h"
 #include "platform/sim/pad.h"
-#include "platform/sim/settings.h"
 #include "tests/support/commands_support.h"
 
 void TestKeys_Start() {

@@ -15,6 +15,7 @@
 #include "render/model.h"
 #include "render/rasterizer.h"
 #include "render/renderer.h"
+#include "render/triangle.h"
 #include "render/world_traversal.h"
 #include "tests/support/commands_support.h"
 #include "tests/support/files_support.h"
@@ -29,12 +30,26 @@
 namespace {
 
 TestRenderFrame last_frame;
+TestRenderForms host_forms;
+void (*frame_span_drawer)(span* list);  // the drawer the engine chose for the frame
 kit_bytes kit_palette;
 kit_bytes kit_colormap;
 std::string game_folder;
 
+// The frame's span drawer, with the engine's choice of form counted.
+void WatchSpanDrawer(span* list) {
+  if (frame_span_drawer == D_DrawTexturedSpans && D_HostFormDrawsTexturedSpans())
+    host_forms.host[TEST_TEXTURED_SPANS]++;
+  frame_span_drawer(list);
+}
+
 // Watches every flush: the first one also keeps the frame's surfaces and edges.
 void TestRender_Observe() {
+  if (span_drawer && span_drawer != WatchSpanDrawer) {
+    frame_span_drawer = span_drawer;
+    span_drawer = WatchSpanDrawer;
+  }
+  if (D_HostFormDrawsSpanDepths()) host_forms.host[TEST_SPAN_DEPTHS]++;
   TestRenderFrame& f = last_frame;
   const view_rectangle& v = r_view.view_rect;
   const int flush = f.flushes;
@@ -143,6 +158,7 @@ void TestRender_AddEntity(render_entity* entity) {
 const TestRenderFrame& TestRender_Frame() {
   last_frame = TestRenderFrame{};
   R_RenderView();
+  if (mesh_models_drawn > 0 && D_HostFormDrawsMeshSpans()) host_forms.host[TEST_MESH_SPANS]++;
   client_visible_entity_count = 0;
   return last_frame;
 }
@@ -236,19 +252,36 @@ int TestRender_Pixel(int x, int y) { return vid.frame_buffer[y * vid.row_bytes +
 
 int TestRender_Depth(int x, int y) { return depth_buffer[y * depth_row_length + x]; }
 
-void TestRender_ExpectHostForm(int form, uint32_t before, bool portable) {
+TestRenderForms TestRender_HostForms() { return host_forms; }
+
+void TestRender_DrawTexturedSpans(span* list) {
+  if (D_HostFormDrawsTexturedSpans()) host_forms.host[TEST_TEXTURED_SPANS]++;
+  D_DrawTexturedSpans(list);
+}
+
+void TestRender_WriteSpanDepths(span* list) {
+  if (D_HostFormDrawsSpanDepths()) host_forms.host[TEST_SPAN_DEPTHS]++;
+  D_WriteSpanDepths(list);
+}
+
+void TestRender_ExpectHostForm(TestRenderForm form, const TestRenderForms& before, bool portable) {
 #if defined(__SSE2__)
   const bool vector_code = true;
 #else
   const bool vector_code = false;
 #endif
-  const bool exists = form == D_HOST_MESH_SPANS ? sizeof(std::uintptr_t) >= 8 : vector_code;
-  const uint32_t runs = d_host_form_uses[form] - before;
+  const bool exists = form == TEST_MESH_SPANS ? sizeof(std::uintptr_t) >= 8 : vector_code;
+  const int runs = host_forms.host[form] - before.host[form];
   if (exists && !portable)
-    EXPECT_GT(runs, 0u) << "the host's own form " << form << " was not taken";
+    EXPECT_GT(runs, 0) << "the host's own form " << form << " was not taken";
   else
-    EXPECT_EQ(runs, 0u) << "form " << form << " was taken"
-                        << (portable ? " when the portable one was asked for" : "");
+    EXPECT_EQ(runs, 0) << "form " << form << " was taken"
+                       << (portable ? " when the portable one was asked for" : "");
+}
+
+void TestRender_ExpectHostForms(const TestRenderForms& before, bool portable) {
+  for (int form = 0; form < TEST_FORMS; form++)
+    TestRender_ExpectHostForm(static_cast<TestRenderForm>(form), before, portable);
 }
 
 uint32_t TestRender_FrameHash() {

@@ -17,6 +17,7 @@
 #include "tools/kit/world_builder.h"
 
 struct model;
+struct span;
 
 struct TestRenderSpan {
   int surface;  // record number (1 is the background)
@@ -109,10 +110,26 @@ uint32_t TestRender_FrameHash();
 // FNV-1a over the depth buffer's entries of the whole frame, low byte first.
 uint32_t TestRender_DepthHash();
 
+// The drawers of which the host has forms of its own, and how often the bench saw
+// the engine choose the host's form (D_HostFormDraws...): textured spans per
+// surface, through a span drawer of the bench's that its span observer puts in
+// front of the frame's at each hand-over to the rasterizer; span depths per
+// hand-over; mesh spans per frame of TestRender_Frame that drew a mesh. Tests
+// that call a drawer directly count through the two below.
+enum TestRenderForm { TEST_TEXTURED_SPANS, TEST_SPAN_DEPTHS, TEST_MESH_SPANS, TEST_FORMS };
+struct TestRenderForms {
+  int host[TEST_FORMS];
+};
+TestRenderForms TestRender_HostForms();
+// D_DrawTexturedSpans and D_WriteSpanDepths, counted.
+void TestRender_DrawTexturedSpans(span* list);
+void TestRender_WriteSpanDepths(span* list);
 // Checks, as failures of the current test, that the host's own form of a drawer
-// (D_HOST_...) ran since its use count was `before`, where this build has that
-// form and the portable one was not asked for; that it did not run otherwise.
-void TestRender_ExpectHostForm(int form, uint32_t before, bool portable);
+// ran since the counts were `before`, where this build has that form and the
+// portable one was not asked for; that it did not run otherwise.
+void TestRender_ExpectHostForm(TestRenderForm form, const TestRenderForms& before, bool portable);
+// The same for every drawer.
+void TestRender_ExpectHostForms(const TestRenderForms& before, bool portable);
 
 // The artefacts folder of the test run (made when missing).
 std::string TestRender_Artefacts();
