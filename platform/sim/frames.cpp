@@ -40,6 +40,11 @@ void Sim_CountFrame() { frames_shown++; }
 
 int Sim_FramesShown() { return frames_shown; }
 
+void Sim_ResetFrames() {
+  frames_shown = 0;
+  frames = run_frames{};
+}
+
 void Sim_InputPolled() {
   const int frame = Sim_FramesShown();
   const unsigned now = Sim_TimerInterrupts();

@@ -8,6 +8,9 @@
 void Sim_CountFrame();
 // Frames counted since the program started.
 int Sim_FramesShown();
+// Back to a run's start: no frames counted, none waited, no limit action (tests
+// that run the program again in one process).
+void Sim_ResetFrames();
 
 // Called before every read of the pad, keyboard or mouse (input_script.h). A
 // program that waits on its input without showing frames (a modal question

@@ -3,6 +3,8 @@
 // program pass run whole, shuffled or repeated, as they do one a process.
 #include <gtest/gtest.h>
 
+#include "platform/sim/dma.h"
+#include "platform/sim/frames.h"
 #include "platform/sim/input_script.h"
 #include "platform/sim/iop.h"
 #include "platform/sim/kernel.h"
@@ -17,7 +19,8 @@ class FreshStandIn : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
     Sim_SetTimerMode(sim_timer_mode::real_time);
     Sim_SetFrameLimit(0);
-    Sim_SetFrameLimitAction(nullptr);
+    Sim_ResetFrames();
+    Sim_SetDmaNeverEnds(false);
     Sim_SetSnapshotFrames({});
     Sim_SetSnapshotDirectory(".");
     Sim_SetInputScriptPath("");
