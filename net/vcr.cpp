@@ -4,6 +4,7 @@
 // driver. Records are written and read field by field, little-endian.
 #include "net/vcr.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/msg.h"
@@ -158,11 +159,12 @@ ksocket* VCR_Connect(const char* host) {
 // a quit that shut its server down, sending to its clients, stamped with the time
 // the next frame would have had. The replay does not end by itself and meets them
 // where its next frame starts: when nothing but such records follows, the records
-// that a replay can match have run out.
-static void VCR_EndOfRecordedRun() {
+// that a replay can match have run out. Anything else is reported with the given
+// text.
+[[noreturn]] static void VCR_EndOfRecordedRun(const char* otherwise) {
   const double end = vcr_next.time;
   for (;;) {
-    if (vcr_next.time != end || vcr_next.op == VCR_OP_ACCEPT) Sys_Error("VCR missmatch");
+    if (vcr_next.time != end || vcr_next.op == VCR_OP_ACCEPT) Sys_Error("%s", otherwise);
     if (vcr_next.op == VCR_OP_GETMESSAGE)
       VCR_ReadGetMessage();
     else
@@ -172,7 +174,7 @@ static void VCR_EndOfRecordedRun() {
 }
 
 ksocket* VCR_AcceptConnection() {
-  if (vcr_next.time == VCR_HostTime() && vcr_next.op != VCR_OP_ACCEPT) VCR_EndOfRecordedRun();
+  if (vcr_next.time == VCR_HostTime() && vcr_next.op != VCR_OP_ACCEPT) VCR_EndOfRecordedRun("VCR missmatch");
   VCR_Expect(VCR_OP_ACCEPT, nullptr);
   if (vcr_next.identifier == 0) {
     VCR_ReadNext();
@@ -208,6 +210,13 @@ int VCR_CanSend(ksocket* connection) {
   int result = VCR_ReadLong();
   VCR_ReadNext();
   return result;
+}
+
+void VCR_StopBeforeNextFrame(const char* cause) {
+  char text[VCR_STOP_TEXT_SIZE];
+  std::snprintf(text, sizeof(text), "=== PLAYBACK CUT SHORT BY %s ===\n", cause);
+  if (vcr_next.time != VCR_HostTime()) Sys_Error("%s", text);
+  VCR_EndOfRecordedRun(text);
 }
 
 void VCR_Close(ksocket* connection) { (void)connection; }

@@ -57,4 +57,12 @@ int VCR_GetMessage(ksocket* connection);
 int VCR_SendMessage(ksocket* connection, const sizebuf* message);
 int VCR_CanSend(ksocket* connection);
 void VCR_Close(ksocket* connection);
+// Ends a playback whose run stops before its next frame for a cause of the
+// program's own (the stand-in's frame limit), not of the records. When all that
+// is left is what the recorded run did after its last frame, the replay has
+// matched the whole recording: "=== END OF PLAYBACK===\n", as when its next frame
+// meets that end. Otherwise the records go on, and it says so rather than report
+// a difference: "=== PLAYBACK CUT SHORT BY %s ===\n" with the cause.
+constexpr int VCR_STOP_TEXT_SIZE = 128;
+[[noreturn]] void VCR_StopBeforeNextFrame(const char* cause);
 void VCR_Shutdown();
