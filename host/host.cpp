@@ -298,7 +298,9 @@ void Host_ReadConsoleInput() {
 static void Host_FrameSteps(float time) {
   static double time3;  // end of the previous frame's sound step, for "host_speeds"
 
-  std::rand();  // advances the sequence once per frame; the value is not used
+  // Advances the sequence once per pass of the program's loop, whether or not the
+  // pass runs a frame; the value is not used.
+  std::rand();
   if (!Host_UpdateFrameTime(time)) return;
 
   Sys_PumpEvents();
