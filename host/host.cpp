@@ -30,7 +30,6 @@
 #include "core/wad.h"
 #include "host/host_commands.h"
 #include "host/host_server.h"
-#include "net/loopback.h"
 #include "net/net.h"
 #include "net/vcr.h"
 #include "platform/ps2/cdaudio.h"
@@ -431,8 +430,8 @@ void Host_ShutdownServer(int crash) {
     for (int i = 0; i < svs.max_clients; ++i) {
       server_client* client = svs.clients + i;
       if (!client->active || !client->message.length) continue;
-      // The local client has just gone: nobody will take its data.
-      if (Loop_PeerClosed(client->connection)) continue;
+      // A client whose end has closed (the local client has just gone) takes nothing.
+      if (NET_PeerClosed(client->connection)) continue;
       if (NET_CanSend(client->connection)) {
         NET_SendMessage(client->connection, &client->message);
         SZ_Clear(&client->message);

@@ -143,6 +143,7 @@ int VCR_Init() {
   driver->can_send = VCR_CanSend;
   driver->close = VCR_Close;
   driver->shutdown = VCR_Shutdown;
+  driver->peer_closed = VCR_PeerClosed;
   VCR_ReadNext();
   return 0;
 }
@@ -217,6 +218,14 @@ void VCR_StopBeforeNextFrame(const char* cause) {
   std::snprintf(text, sizeof(text), "=== PLAYBACK CUT SHORT BY %s ===\n", cause);
   if (vcr_next.time != VCR_HostTime()) Sys_Error("%s", text);
   VCR_EndOfRecordedRun(text);
+}
+
+// The recorded run asked whether it could send on a connection only while the
+// other end was open: the next record tells which it found here.
+int VCR_PeerClosed(const ksocket* connection) {
+  const bool asked = vcr_next.time == VCR_HostTime() && vcr_next.op == VCR_OP_CANSEND &&
+                     vcr_next.identifier == connection->driver_data;
+  return asked ? 0 : 1;
 }
 
 void VCR_Close(ksocket* connection) { (void)connection; }

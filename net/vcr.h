@@ -56,6 +56,9 @@ ksocket* VCR_AcceptConnection();
 int VCR_GetMessage(ksocket* connection);
 int VCR_SendMessage(ksocket* connection, const sizebuf* message);
 int VCR_CanSend(ksocket* connection);
+// Whether the recorded connection's other end had closed where the replay asks:
+// 0 when the next record is the recorded run asking whether it could send on it.
+int VCR_PeerClosed(const ksocket* connection);
 void VCR_Close(ksocket* connection);
 // Ends a playback whose run stops before its next frame for a cause of the
 // program's own (the stand-in's frame limit), not of the records. When all that

@@ -268,11 +268,15 @@ TEST_F(Loopback, AcceptDiscardsWhatWasSentBeforeIt) {
 
 TEST_F(Loopback, ClosingOneSideLeavesThePeerSendingIntoNothing) {
   Connect();
+  EXPECT_EQ(NET_PeerClosed(server), 0);
+  EXPECT_EQ(NET_PeerClosed(client), 0);
+  EXPECT_EQ(NET_PeerClosed(nullptr), 0);
   TestMessage message(16, 4);
   ASSERT_EQ(NET_SendMessage(client, &message.buffer), 1);
   NET_CloseKSocket(client);
   EXPECT_EQ(client->disconnected, 1);
   EXPECT_EQ(loop_client, nullptr);
+  EXPECT_EQ(NET_PeerClosed(server), 1) << "the network layer tells the server's side";
 
   EXPECT_EQ(NET_SendMessage(server, &message.buffer), -1);
   EXPECT_EQ(NET_SendUnreliable(server, &message.buffer), -1);
