@@ -213,6 +213,8 @@ int VCR_CanSend(ksocket* connection) {
   return result;
 }
 
+constexpr int VCR_STOP_TEXT_SIZE = 128;  // the cut-short line with its cause
+
 void VCR_StopBeforeNextFrame(const char* cause) {
   char text[VCR_STOP_TEXT_SIZE];
   std::snprintf(text, sizeof(text), "=== PLAYBACK CUT SHORT BY %s ===\n", cause);

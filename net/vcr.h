@@ -66,6 +66,5 @@ void VCR_Close(ksocket* connection);
 // matched the whole recording: "=== END OF PLAYBACK===\n", as when its next frame
 // meets that end. Otherwise the records go on, and it says so rather than report
 // a difference: "=== PLAYBACK CUT SHORT BY %s ===\n" with the cause.
-constexpr int VCR_STOP_TEXT_SIZE = 128;
 [[noreturn]] void VCR_StopBeforeNextFrame(const char* cause);
 void VCR_Shutdown();
