@@ -222,12 +222,28 @@ void CL_Record_f() {
   if (command_source != COMMAND_FROM_LOCAL) return;
 
   const int count = Cmd_ArgCount();
-  if (count < 2 || count > 4) {
+  if (count < 2 || count > 4 || !Cmd_Argument(1)[0]) {
     Con_PrintFormatted("record <demoname> [<map> [cd track]]\n");
     return;
   }
-  if (std::strstr(Cmd_Argument(1), "..") || !COM_IsSafeName(Cmd_Argument(1))) {
+  // Any "..", even inside an element, counts as a way out of the game directory.
+  const name_fault fault = std::strstr(Cmd_Argument(1), "..") ? NAME_PARENT : COM_NameFault(Cmd_Argument(1));
+  if (fault == NAME_PARENT) {
     Con_PrintFormatted("Relative pathnames are not allowed.\n");
+    return;
+  }
+  if (fault == NAME_ABSOLUTE) {
+    Con_PrintFormatted("Absolute pathnames are not allowed.\n");
+    return;
+  }
+  if (fault == NAME_DEVICE) {
+    Con_PrintFormatted("Device pathnames are not allowed.\n");
+    return;
+  }
+  char path[DEMO_PATH_SIZE];
+  const int written = std::snprintf(path, sizeof(path), "%s/%s", com_gamedir, Cmd_Argument(1));
+  if (fault == NAME_TOO_LONG || written < 0 || written >= DEMO_PATH_SIZE) {
+    Con_PrintFormatted("Demo name too long.\n");
     return;
   }
   if (count == 2 && cl_session.state == CONNECTION_CONNECTED) {
@@ -241,13 +257,6 @@ void CL_Record_f() {
   if (count == 4) {
     track = COM_ParseInt(Cmd_Argument(3));
     Con_PrintFormatted("Forcing CD track to %i\n", track);
-  }
-
-  char path[DEMO_PATH_SIZE];
-  const int written = std::snprintf(path, sizeof(path), "%s/%s", com_gamedir, Cmd_Argument(1));
-  if (written < 0 || written >= DEMO_PATH_SIZE) {
-    Con_PrintFormatted("Demo name too long.\n");
-    return;
   }
 
   // The map starts before the file opens; its line replaces this one's arguments.

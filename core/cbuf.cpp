@@ -34,8 +34,12 @@ void Cbuf_AddText(const char* text) {
 
 // Puts text in front; returns the number of bytes it added there (0 when the text
 // itself did not fit). When the queued rest no longer fits behind it, the rest is
-// cut after its last whole line and the console says how much was dropped.
-static int Cbuf_Prepend(const char* text) {
+// cut after its last whole line and the console says how much was dropped. With
+// end_line, text whose last line has no line end (a script saved without one, or
+// a binary file) gets one, so that the line cannot run on into the first line
+// queued behind it; text that would fit only without that line end is refused
+// whole, as any text too long for the buffer is.
+static int Cbuf_Prepend(const char* text, bool end_line) {
   int saved_length = command_buffer.length;
   char* saved = nullptr;
   if (saved_length) {
@@ -44,7 +48,17 @@ static int Cbuf_Prepend(const char* text) {
     SZ_Clear(&command_buffer);
   }
 
-  Cbuf_AddText(text);
+  const int length = static_cast<int>(std::strlen(text));
+  if (end_line && length && text[length - 1] != '\n') {
+    if (length + 1 >= command_buffer.capacity) {
+      Con_PrintFormatted("Cbuf_AddText: overflow\n");
+    } else {
+      SZ_AppendBytes(&command_buffer, text, length);
+      SZ_AppendBytes(&command_buffer, "\n", 1);
+    }
+  } else {
+    Cbuf_AddText(text);
+  }
   int added = command_buffer.length;
 
   if (saved) {
@@ -68,12 +82,12 @@ static int Cbuf_Prepend(const char* text) {
   return added;
 }
 
-void Cbuf_PrependText(const char* text) { Cbuf_Prepend(text); }
+void Cbuf_PrependText(const char* text) { Cbuf_Prepend(text, false); }
 
 int Cbuf_ExpansionDepth() { return expansion_count; }
 
 void Cbuf_PrependExpansion(const char* text) {
-  int added = Cbuf_Prepend(text);
+  int added = Cbuf_Prepend(text, true);
   if (added && expansion_count < MAX_ALIAS_DEPTH) expansion_end[expansion_count++] = added;
 }
 

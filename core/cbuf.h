@@ -18,10 +18,12 @@ void Cbuf_Init();
 void Cbuf_AddText(const char* text);
 // Puts the text in front of what is queued, so it runs next.
 void Cbuf_PrependText(const char* text);
-// Alias expansions: the command module queues an alias's text through
-// Cbuf_PrependExpansion, which counts how deeply expansions are nested in the
-// queued text (within one frame's run); Cbuf_DropExpansions throws away all the
-// text of the outermost queued expansion when the nesting runs away.
+// Alias expansions: the command module queues an alias's or a script's text
+// through Cbuf_PrependExpansion, which ends its last line when the text does not
+// (so it never runs on into the line queued behind it) and counts how deeply
+// expansions are nested in the queued text (within one frame's run);
+// Cbuf_DropExpansions throws away all the text of the outermost queued expansion
+// when the nesting runs away.
 int Cbuf_ExpansionDepth();
 void Cbuf_PrependExpansion(const char* text);
 void Cbuf_DropExpansions();

@@ -86,19 +86,21 @@ void AddGameDirUnder(const char* base, const char* name) {
 
 }  // namespace
 
-int COM_IsSafeName(const char* name) {
-  if (!name || !name[0]) return 0;
-  if (std::strlen(name) >= static_cast<std::size_t>(MAX_OSPATH)) return 0;
-  if (IsSeparator(name[0]) || std::strchr(name, ':')) return 0;
-  // No element may be "..".
+name_fault COM_NameFault(const char* name) {
+  if (!name || !name[0]) return NAME_EMPTY;
   for (const char* element = name; *element;) {
     const char* end = element;
     while (*end && !IsSeparator(*end)) end++;
-    if (end - element == 2 && element[0] == '.' && element[1] == '.') return 0;
+    if (end - element == 2 && element[0] == '.' && element[1] == '.') return NAME_PARENT;
     element = *end ? end + 1 : end;
   }
-  return 1;
+  if (IsSeparator(name[0])) return NAME_ABSOLUTE;
+  if (std::strchr(name, ':')) return NAME_DEVICE;
+  if (std::strlen(name) >= static_cast<std::size_t>(MAX_OSPATH)) return NAME_TOO_LONG;
+  return NAME_SAFE;
 }
+
+int COM_IsSafeName(const char* name) { return COM_NameFault(name) == NAME_SAFE; }
 
 // ---------------------------------------------------------------------------
 // Search path

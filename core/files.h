@@ -62,7 +62,18 @@ pack* COM_OpenPack(const char* path);
 
 // A name that comes from a command or from data must stay inside the game
 // directory: no ".." element, no absolute path, no device prefix, and short enough
-// for a path buffer. Returns 1 when the name is acceptable.
+// for a path buffer. COM_NameFault says what is wrong with a name, the first of
+// these in this order, so that a command can give the reason it refuses it;
+// COM_IsSafeName returns 1 when the name is acceptable.
+enum name_fault {
+  NAME_SAFE,
+  NAME_EMPTY,
+  NAME_PARENT,    // a ".." element
+  NAME_ABSOLUTE,  // starts at a separator
+  NAME_DEVICE,    // names a device ("mass:")
+  NAME_TOO_LONG,  // MAX_OSPATH characters or more
+};
+name_fault COM_NameFault(const char* name);
 int COM_IsSafeName(const char* name);
 
 // Exactly one of handle and file must be given. Returns the file's length, or -1.

@@ -30,7 +30,6 @@
 #include "core/wad.h"
 #include "host/host_commands.h"
 #include "host/host_server.h"
-#include "net/loopback.h"
 #include "net/net.h"
 #include "net/vcr.h"
 #include "platform/ps2/cdaudio.h"
@@ -298,7 +297,9 @@ void Host_ReadConsoleInput() {
 static void Host_FrameSteps(float time) {
   static double time3;  // end of the previous frame's sound step, for "host_speeds"
 
-  std::rand();  // advances the sequence once per frame; the value is not used
+  // Advances the sequence once per pass of the program's loop, whether or not the
+  // pass runs a frame; the value is not used.
+  std::rand();
   if (!Host_UpdateFrameTime(time)) return;
 
   Sys_PumpEvents();
@@ -426,8 +427,8 @@ void Host_ShutdownServer(int crash) {
     for (int i = 0; i < svs.max_clients; ++i) {
       server_client* client = svs.clients + i;
       if (!client->active || !client->message.length) continue;
-      // The local client has just gone: nobody will take its data.
-      if (Loop_PeerClosed(client->connection)) continue;
+      // A client whose end has closed (the local client has just gone) takes nothing.
+      if (NET_PeerClosed(client->connection)) continue;
       if (NET_CanSend(client->connection)) {
         NET_SendMessage(client->connection, &client->message);
         SZ_Clear(&client->message);

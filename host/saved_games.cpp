@@ -34,16 +34,26 @@ namespace {
 // The file being read by "load": closed before any failure leaves the command.
 std::FILE* load_file;
 
-// The full path of a saved game from a command's name into path: inside the game
-// directory, always a ".sav" file. 0 (with the refusal printed) for a name that
-// could leave the game directory.
+// The full path of a saved game from a command's name (not empty) into path:
+// inside the game directory, always a ".sav" file. 0 (with the reason printed) for
+// a name that could leave the game directory or is too long for a path.
 int Host_SaveFileName(char (&path)[MAX_OSPATH], const char* name) {
-  if (std::strstr(name, "..") || !COM_IsSafeName(name)) {
+  // Any "..", even inside an element, counts as a way out.
+  const name_fault fault = std::strstr(name, "..") ? NAME_PARENT : COM_NameFault(name);
+  if (fault == NAME_PARENT) {
     Con_PrintFormatted("Relative pathnames are not allowed.\n");
     return 0;
   }
+  if (fault == NAME_ABSOLUTE) {
+    Con_PrintFormatted("Absolute pathnames are not allowed.\n");
+    return 0;
+  }
+  if (fault == NAME_DEVICE) {
+    Con_PrintFormatted("Device pathnames are not allowed.\n");
+    return 0;
+  }
   const int written = std::snprintf(path, sizeof(path), "%s/%s", com_gamedir, name);
-  if (written < 0 || written + 4 >= MAX_OSPATH) {
+  if (fault == NAME_TOO_LONG || written < 0 || written + 4 >= MAX_OSPATH) {
     Con_PrintFormatted("Savegame name too long.\n");
     return 0;
   }
@@ -228,7 +238,7 @@ void Host_Save_f() {
     Con_PrintFormatted("Can't save multiplayer games.\n");
     return;
   }
-  if (Cmd_ArgCount() != 2) {
+  if (Cmd_ArgCount() != 2 || !Cmd_Argument(1)[0]) {
     Con_PrintFormatted("save <savename> : save a game\n");
     return;
   }
@@ -277,7 +287,7 @@ void Host_Save_f() {
 void Host_Load_f() {
   if (command_source != COMMAND_FROM_LOCAL) return;
 
-  if (Cmd_ArgCount() != 2) {
+  if (Cmd_ArgCount() != 2 || !Cmd_Argument(1)[0]) {
     Con_PrintFormatted("load <savename> : load a game\n");
     return;
   }
@@ -319,8 +329,11 @@ void Host_Load_f() {
 
   char level[HOST_LEVEL_NAME_MAX + 1];
   Host_ReadHeaderLine(line);
-  if (COM_StringLength(line) > HOST_LEVEL_NAME_MAX || !COM_IsSafeName(line))
-    Host_LoadError("Savegame level name is too long or leaves the game directory");
+  const name_fault level_fault = COM_NameFault(line);
+  if (level_fault == NAME_EMPTY) Host_LoadError("Savegame level name is empty");
+  if (level_fault == NAME_TOO_LONG || COM_StringLength(line) > HOST_LEVEL_NAME_MAX)
+    Host_LoadError("Savegame level name is too long");
+  if (level_fault != NAME_SAFE) Host_LoadError("Savegame level name leaves the game directory");
   COM_CopyString(level, line);
   Host_ReadHeaderLine(line);
   const double time = std::atof(line);

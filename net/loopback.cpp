@@ -27,9 +27,9 @@ static void Loop_SetPeer(ksocket* connection, ksocket* peer) {
   connection->driver_data = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(peer));
 }
 
-bool Loop_PeerClosed(const ksocket* connection) {
-  if (!connection || (connection != loop_client && connection != loop_server)) return false;
-  return Loop_Peer(connection) == nullptr;
+int Loop_PeerClosed(const ksocket* connection) {
+  if (!connection || (connection != loop_client && connection != loop_server)) return 0;
+  return Loop_Peer(connection) == nullptr ? 1 : 0;
 }
 
 static void Loop_Reset(ksocket* connection) {

@@ -21,9 +21,9 @@ extern int loop_connect_pending;
 // n rounded up to a multiple of 4.
 constexpr int Loop_PaddedLength(int n) { return (n + 3) & ~3; }
 
-// True for a loopback record whose other side has closed: nothing will ever read
+// 1 for a loopback record whose other side has closed: nothing will ever read
 // what is sent on it.
-bool Loop_PeerClosed(const ksocket* connection);
+int Loop_PeerClosed(const ksocket* connection);
 
 int Loop_Init();
 void Loop_Listen(int on);

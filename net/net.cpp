@@ -41,6 +41,7 @@ network_state NET_InitialState() {
                       Loop_CanSendUnreliable,
                       Loop_Close,
                       Loop_Shutdown,
+                      Loop_PeerClosed,
                       0};
   state.driver_count = 1;
   return state;
@@ -342,6 +343,12 @@ void NET_CloseKSocket(ksocket* connection) {
   NET_RefreshTime();
   net_state.drivers[connection->driver].close(connection);
   NET_FreeKSocket(connection);
+}
+
+int NET_PeerClosed(const ksocket* connection) {
+  if (!connection || connection->disconnected) return 0;
+  const network_driver* driver = &net_state.drivers[connection->driver];
+  return driver->peer_closed ? driver->peer_closed(connection) : 0;
 }
 
 // Sends to the given client slots (see net.h).

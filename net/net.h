@@ -52,6 +52,9 @@ struct network_driver {
   int (*can_send_unreliable)(ksocket* connection);
   void (*close)(ksocket* connection);
   void (*shutdown)();
+  // 1 when the connection's other end has closed, so nothing will ever read what is
+  // sent on it; null for a driver that cannot tell.
+  int (*peer_closed)(const ksocket* connection);
   int32_t control_socket;
 };
 
@@ -125,6 +128,10 @@ int NET_SendMessage(ksocket* connection, const sizebuf* message);
 int NET_SendUnreliable(ksocket* connection, const sizebuf* message);
 int NET_CanSend(ksocket* connection);
 void NET_CloseKSocket(ksocket* connection);
+// Whether the connection's other end has closed, as its driver tells: 1 when
+// nothing will ever read what is sent on it; 0 when it may be, when the driver
+// cannot tell, and for no connection.
+int NET_PeerClosed(const ksocket* connection);
 // Sends the message reliably to client slots, waiting at most `seconds`; returns
 // how many were still unfinished when time ran out. Each slot is its connection
 // (null: takes no part) and its active flag; at most NET_SEND_TO_ALL_SLOTS are

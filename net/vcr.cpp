@@ -4,6 +4,7 @@
 // driver. Records are written and read field by field, little-endian.
 #include "net/vcr.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/msg.h"
@@ -142,6 +143,7 @@ int VCR_Init() {
   driver->can_send = VCR_CanSend;
   driver->close = VCR_Close;
   driver->shutdown = VCR_Shutdown;
+  driver->peer_closed = VCR_PeerClosed;
   VCR_ReadNext();
   return 0;
 }
@@ -158,11 +160,12 @@ ksocket* VCR_Connect(const char* host) {
 // a quit that shut its server down, sending to its clients, stamped with the time
 // the next frame would have had. The replay does not end by itself and meets them
 // where its next frame starts: when nothing but such records follows, the records
-// that a replay can match have run out.
-static void VCR_EndOfRecordedRun() {
+// that a replay can match have run out. Anything else is reported with the given
+// text.
+[[noreturn]] static void VCR_EndOfRecordedRun(const char* otherwise) {
   const double end = vcr_next.time;
   for (;;) {
-    if (vcr_next.time != end || vcr_next.op == VCR_OP_ACCEPT) Sys_Error("VCR missmatch");
+    if (vcr_next.time != end || vcr_next.op == VCR_OP_ACCEPT) Sys_Error("%s", otherwise);
     if (vcr_next.op == VCR_OP_GETMESSAGE)
       VCR_ReadGetMessage();
     else
@@ -172,7 +175,7 @@ static void VCR_EndOfRecordedRun() {
 }
 
 ksocket* VCR_AcceptConnection() {
-  if (vcr_next.time == VCR_HostTime() && vcr_next.op != VCR_OP_ACCEPT) VCR_EndOfRecordedRun();
+  if (vcr_next.time == VCR_HostTime() && vcr_next.op != VCR_OP_ACCEPT) VCR_EndOfRecordedRun("VCR missmatch");
   VCR_Expect(VCR_OP_ACCEPT, nullptr);
   if (vcr_next.identifier == 0) {
     VCR_ReadNext();
@@ -208,6 +211,23 @@ int VCR_CanSend(ksocket* connection) {
   int result = VCR_ReadLong();
   VCR_ReadNext();
   return result;
+}
+
+constexpr int VCR_STOP_TEXT_SIZE = 128;  // the cut-short line with its cause
+
+void VCR_StopBeforeNextFrame(const char* cause) {
+  char text[VCR_STOP_TEXT_SIZE];
+  std::snprintf(text, sizeof(text), "=== PLAYBACK CUT SHORT BY %s ===\n", cause);
+  if (vcr_next.time != VCR_HostTime()) Sys_Error("%s", text);
+  VCR_EndOfRecordedRun(text);
+}
+
+// The recorded run asked whether it could send on a connection only while the
+// other end was open: the next record tells which it found here.
+int VCR_PeerClosed(const ksocket* connection) {
+  const bool asked = vcr_next.time == VCR_HostTime() && vcr_next.op == VCR_OP_CANSEND &&
+                     vcr_next.identifier == connection->driver_data;
+  return asked ? 0 : 1;
 }
 
 void VCR_Close(ksocket* connection) { (void)connection; }

@@ -56,5 +56,15 @@ ksocket* VCR_AcceptConnection();
 int VCR_GetMessage(ksocket* connection);
 int VCR_SendMessage(ksocket* connection, const sizebuf* message);
 int VCR_CanSend(ksocket* connection);
+// Whether the recorded connection's other end had closed where the replay asks:
+// 0 when the next record is the recorded run asking whether it could send on it.
+int VCR_PeerClosed(const ksocket* connection);
 void VCR_Close(ksocket* connection);
+// Ends a playback whose run stops before its next frame for a cause of the
+// program's own (the stand-in's frame limit), not of the records. When all that
+// is left is what the recorded run did after its last frame, the replay has
+// matched the whole recording: "=== END OF PLAYBACK===\n", as when its next frame
+// meets that end. Otherwise the records go on, and it says so rather than report
+// a difference: "=== PLAYBACK CUT SHORT BY %s ===\n" with the cause.
+[[noreturn]] void VCR_StopBeforeNextFrame(const char* cause);
 void VCR_Shutdown();

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "core/cbuf.h"
 #include "core/console.h"
@@ -18,6 +17,7 @@
 #include "server/builtins_world.h"
 #include "server/edict.h"
 #include "server/exec.h"
+#include "server/server.h"
 #include "server/sv_move.h"
 
 constexpr double PI = 3.14159265358979323846;
@@ -56,10 +56,6 @@ void PF_unimplemented() { PR_RuntimeError("unimplemented bulitin"); }
 void PF_make_vectors() {
   AnglesToVectors(G_PARM_VECTOR(0), pr.global_struct->forward, pr.global_struct->right, pr.global_struct->up);
 }
-
-static std::minstd_rand sv_random;  // the standard library's linear congruential generator, seed 1
-
-int SV_Random() { return static_cast<int>(sv_random()); }
 
 void PF_random() { ReturnFloat(static_cast<float>(SV_Random() & 0x7fff) / 32767.0f); }
 

@@ -18,12 +18,6 @@ extern const char* const pr_builtin_names[BUILTIN_COUNT];
 // Joins the texts of parameters first .. argument count - 1 (256-byte buffer).
 const char* PF_ConcatArgStrings(int first);
 
-// The server's random numbers (0 to 0x7ffffffe), a sequence of its own: the
-// client and the renderer draw from the standard library's rand as they draw
-// frames, and a recorded game replays without a client, so the server's choices
-// must not depend on theirs.
-int SV_Random();
-
 // Replaces the built-in of a slot (tests).
 void PR_SetBuiltin(int slot, builtin_function function);
 

@@ -107,6 +107,12 @@ extern server_static svs;
 // The host's skill level (0-3), fixed at each map start.
 extern int current_skill;
 
+// The server's random numbers (1 to 0x7ffffffe), a sequence of its own for the
+// game program's "random" and the monsters' steps: the client and the renderer
+// draw from the standard library's rand as they draw frames, and a recorded game
+// replays without a client, so the server's choices must not depend on theirs.
+int SV_Random();
+
 // The server's variables (registered by SV_Init).
 extern console_variable sv_maxvelocity, sv_gravity, sv_friction, sv_edgefriction, sv_stopspeed, sv_maxspeed,
     sv_accelerate, sv_idealpitchscale, sv_aim, sv_nostep;

@@ -6,10 +6,20 @@
 #include "core/args.h"
 #include "host/host.h"
 #include "host/host_commands.h"
+#include "net/net.h"
+#include "net/vcr.h"
 #include "platform/ps2/sys.h"
 #include "platform/sim/frames.h"
 
 static host_parameters sys_parameters;
+
+// The stand-in's frame limit ends the run as the engine's quit does. A network
+// replay ends there instead: the quit's shutdown would be compared with records of
+// frames the recorded run went on to play, and report a difference that is none.
+static void Sys_StopAtFrameLimit() {
+  if (NET_IsPlayingBack()) VCR_StopBeforeNextFrame("THE FRAME LIMIT");
+  Host_Quit();
+}
 
 void Sys_StartFrameClock(sys_frame_clock* clock) {
   clock->last_ticks = Sys_TickCount() - SYS_FIRST_FRAME_TICKS;
@@ -38,7 +48,7 @@ void Sys_RunProgram(int argc, char** argv) {
 
   // A limit the stand-in reaches while the engine waits on its input ends the
   // run as the loop below does.
-  Sim_SetFrameLimitAction(Host_Quit);
+  Sim_SetFrameLimitAction(Sys_StopAtFrameLimit);
 
   Sys_PrintFormatted("Host_Init\n");
   Host_Init(&sys_parameters);
@@ -57,6 +67,6 @@ void Sys_RunProgram(int argc, char** argv) {
     // does (a demo being recorded gets its end). A run on the console ends only
     // through quit.
     if (host_globals.old_real_time != last_frame && Sim_FramesShown() == shown) Sim_CountFrame();
-    if (Sim_ShouldStop()) Host_Quit();
+    if (Sim_ShouldStop()) Sys_StopAtFrameLimit();
   }
 }

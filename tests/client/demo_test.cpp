@@ -547,9 +547,14 @@ TEST(Demos, CommandsRefuseWhatTheyCannotDo) {
   run("echo");  // the first print draws the console and loads its background
   EXPECT_EQ(run("record"), "record <demoname> [<map> [cd track]]\n");
   EXPECT_EQ(run("record a b c d"), "record <demoname> [<map> [cd track]]\n");
+  EXPECT_EQ(run("record \"\""), "record <demoname> [<map> [cd track]]\n");
+  // A refused name gives its own reason.
   EXPECT_EQ(run("record ../up"), "Relative pathnames are not allowed.\n");
-  EXPECT_EQ(run("record /abs"), "Relative pathnames are not allowed.\n");
+  EXPECT_EQ(run("record a..b"), "Relative pathnames are not allowed.\n");
+  EXPECT_EQ(run("record /abs"), "Absolute pathnames are not allowed.\n");
+  EXPECT_EQ(run("record \"mass:abs\""), "Device pathnames are not allowed.\n");
   EXPECT_EQ(run("record " + std::string(120, 'a')), "Demo name too long.\n");
+  EXPECT_EQ(run("record " + std::string(150, 'a')), "Demo name too long.\n");
   EXPECT_EQ(run("stop"), "Not recording a demo.\n");
   EXPECT_EQ(run("playdemo"), "play <demoname> : plays a demo\n");
   EXPECT_EQ(run("timedemo"), "timedemo <demoname> : gets demo speeds\n");

@@ -238,6 +238,72 @@ TEST(Commands, ExecPutsTheScriptInFrontAndGivesTheHunkBack) {
   EXPECT_EQ(RunLine("exec a b"), "exec <filename> : execute a script file\n");
 }
 
+// A script whose file has no final line end (as many editors save it), or a binary
+// file whose text ends at its first NUL, still ends its last line: the caller's
+// next line runs as a line of its own.
+TEST(Commands, AScriptWithoutAFinalLineEndKeepsTheCallersNextLineApart) {
+  struct Case {
+    std::string contents;
+    Lines recorded;
+  };
+  const Case cases[] = {
+      {"rec aaa", {"aaa", "after"}},
+      {"rec one\nrec two", {"one", "two", "after"}},
+      {"rec one;rec two", {"one", "two", "after"}},
+      {std::string("rec bin\0\x01\x02rec junk", 18), {"bin", "after"}},
+      {"rec \"open", {"open", "after"}},
+      {"", {"after"}},
+  };
+  std::string folder = TestFiles_MakeMassFolder();
+  for (std::size_t i = 0; i < std::size(cases); i++)
+    TestFiles_WriteBytes(folder + "/ov1/s" + std::to_string(i) + ".cfg", cases[i].contents);
+  TestFiles_WriteBytes(folder + "/ov1/caller.cfg", "exec s0.cfg\nrec after\n");
+  TestFiles_Start(folder);
+  TestCommands_Init();
+
+  for (std::size_t i = 0; i < std::size(cases); i++) {
+    SCOPED_TRACE(i);
+    test_recorded.clear();
+    RunBuffered("exec s" + std::to_string(i) + ".cfg\nrec after\n");
+    EXPECT_EQ(test_recorded, cases[i].recorded);
+  }
+
+  // Nested: the inner script's last line ends before the outer script's next one.
+  test_recorded.clear();
+  RunBuffered("exec caller.cfg\n");
+  EXPECT_EQ(test_recorded, (Lines{"aaa", "after"}));
+}
+
+// The line end a script lacks takes a byte of the buffer. A script that fills the
+// buffer with it runs whole (what was queued behind gives way, as for any large
+// script); one that would fill it only without it is refused as too long, and what
+// was queued stays.
+TEST(Commands, AScriptThatFillsTheBufferOnlyWithoutItsLineEndIsRefusedWhole) {
+  auto script = [](int length) {
+    std::string text;
+    while (static_cast<int>(text.size()) + 20 < length) text += "rec s0000\n";
+    return text + "rec " + std::string(length - text.size() - 4, 'x');
+  };
+  const std::string fills = script(CBUF_SIZE - 2);
+  std::string folder = TestFiles_MakeMassFolder();
+  TestFiles_WriteBytes(folder + "/ov1/fills.cfg", fills);
+  TestFiles_WriteBytes(folder + "/ov1/over.cfg", script(CBUF_SIZE - 1));
+  TestFiles_Start(folder);
+  TestCommands_Init();
+
+  std::string printed = RunBuffered("exec fills.cfg\nrec after\n");
+  EXPECT_NE(printed.find("Cbuf_PrependText: buffer full, 10 characters dropped\n"), std::string::npos)
+      << printed;
+  ASSERT_FALSE(test_recorded.empty());
+  EXPECT_EQ(test_recorded.front(), "s0000");
+  EXPECT_EQ("rec " + test_recorded.back(), fills.substr(fills.rfind('\n') + 1));
+
+  test_recorded.clear();
+  printed = RunBuffered("exec over.cfg\nrec after\n");
+  EXPECT_NE(printed.find("Cbuf_AddText: overflow\n"), std::string::npos) << printed;
+  EXPECT_EQ(test_recorded, (Lines{"after"}));
+}
+
 // A script that execs itself, or two that exec each other, nest like a runaway
 // alias: the same count stops them with the same message, within the frame.
 TEST(Commands, ExecCyclesStopWithTheNestingMessage) {

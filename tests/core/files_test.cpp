@@ -233,6 +233,41 @@ TEST(FilesSearch, NamesThatLeaveTheGameDirectoryAreNeverFound) {
   EXPECT_EQ(COM_IsSafeName(std::string(MAX_OSPATH, 'a').c_str()), 0);
 }
 
+// A refused name is refused for the first of its faults, in the order of the list,
+// so that a command can say why.
+TEST(FilesSearch, ANameIsRefusedForItsFirstFault) {
+  const std::string longest(MAX_OSPATH - 1, 'a');
+  const std::string too_long(MAX_OSPATH, 'a');
+  const std::string long_absolute = "/" + too_long;
+  const std::string long_parent = too_long + "/..";
+  const struct {
+    const char* name;
+    name_fault fault;
+  } cases[] = {
+      {"", NAME_EMPTY},
+      {"..", NAME_PARENT},
+      {"sub/../../x", NAME_PARENT},
+      {"..\\x", NAME_PARENT},
+      {"/../x", NAME_PARENT},
+      {long_parent.c_str(), NAME_PARENT},
+      {"/x", NAME_ABSOLUTE},
+      {"\\x", NAME_ABSOLUTE},
+      {"/mass:x", NAME_ABSOLUTE},
+      {long_absolute.c_str(), NAME_ABSOLUTE},
+      {"mass:x", NAME_DEVICE},
+      {"sub/host:", NAME_DEVICE},
+      {too_long.c_str(), NAME_TOO_LONG},
+      {longest.c_str(), NAME_SAFE},
+      {"sub/ok..txt", NAME_SAFE},
+      {"...", NAME_SAFE},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(COM_NameFault(c.name), c.fault) << c.name;
+    EXPECT_EQ(COM_IsSafeName(c.name), c.fault == NAME_SAFE ? 1 : 0) << c.name;
+  }
+  EXPECT_EQ(COM_NameFault(nullptr), NAME_EMPTY);
+}
+
 // ---------------------------------------------------------------------------
 // Loading
 

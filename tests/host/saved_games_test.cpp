@@ -241,14 +241,28 @@ TEST(SavedGames, RefusalsComeInTheirOrder) {
   EXPECT_EQ(TestGame_Run("save\n", 0), "Can't save in intermission.\n");
   cl.intermission = 0;
   EXPECT_EQ(TestGame_Run("save\n", 0), "save <savename> : save a game\n");
-  EXPECT_EQ(TestGame_Run("save ../up\n", 0), "Relative pathnames are not allowed.\n");
-  EXPECT_EQ(TestGame_Run("save /tmp/abs\n", 0), "Relative pathnames are not allowed.\n");
+  EXPECT_EQ(TestGame_Run("save \"\"\n", 0), "save <savename> : save a game\n");
+  // A refused name gives its own reason.
+  const std::string long_name(150, 'a');
+  const char* const reasons[][2] = {
+      {"../up", "Relative pathnames are not allowed.\n"},
+      {"a..b", "Relative pathnames are not allowed.\n"},
+      {"/tmp/abs", "Absolute pathnames are not allowed.\n"},
+      {"\\abs", "Absolute pathnames are not allowed.\n"},
+      {"mass:abs", "Device pathnames are not allowed.\n"},
+      {long_name.c_str(), "Savegame name too long.\n"},
+  };
+  for (const auto& reason : reasons) {
+    EXPECT_EQ(TestGame_Run(std::string("save \"") + reason[0] + "\"\n", 0), reason[1]) << reason[0];
+    EXPECT_EQ(TestGame_Run(std::string("load \"") + reason[0] + "\"\n", 0), reason[1]) << reason[0];
+  }
   EXPECT_EQ(TestGame_Run("save dead\n", 0), "Can't savegame with a dead player\n");
   svs.clients[0].edict->v.health = 10;
   TestGame_FromClient(0, "save fromclient");
   EXPECT_EQ(access(HostPath("fromclient.sav").c_str(), F_OK), -1) << "a client cannot save";
 
   EXPECT_EQ(TestGame_Run("load\n", 0), "load <savename> : load a game\n");
+  EXPECT_EQ(TestGame_Run("load \"\"\n", 0), "load <savename> : load a game\n");
   EXPECT_EQ(TestGame_Run("load ../../x\n", 0), "Relative pathnames are not allowed.\n");
   EXPECT_EQ(TestGame_Run("load missing\n", 0),
             "Loading game from " + SavePath("missing.sav") + "...\nERROR: couldn't open.\n");
@@ -323,7 +337,14 @@ TEST(SavedGames, DamagedFilesEndTheLoadWithAHostError) {
       {good.substr(0, 40), "Savegame ends early"},
       {header + "{\n}\n{\n\"solid\" \"4\"\n\"model_index\" \"5\"\n}\n{\n}\n",
        "Savegame has a solid brush entity without its pusher or brush model"},
-      {"5\nx\n" + std::string(16, '\n') + "1\n../../etc\n1\n", "Savegame level name"},
+      {"5\nx\n" + std::string(16, '\n') + "1\n../../etc\n1\n",
+       "Savegame level name leaves the game directory"},
+      {"5\nx\n" + std::string(16, '\n') + "1\n/etc\n1\n", "Savegame level name leaves the game directory"},
+      {"5\nx\n" + std::string(16, '\n') + "1\nmass:start\n1\n",
+       "Savegame level name leaves the game directory"},
+      {"5\nx\n" + std::string(16, '\n') + "1\n" + std::string(64, 's') + "\n1\n",
+       "Savegame level name is too long"},
+      {"5\nx\n" + std::string(16, '\n') + "1\n\n1\n", "Savegame level name is empty"},
       {"5\nx\n" + std::string(16, '\n') + "1\nstart\nnan\n", "Savegame time out of range"},
       {Replaced(good, "\"progs/v_gun.mdl\"", "\"progs/none.mdl\""), "Savegame gives a player a model"},
   };

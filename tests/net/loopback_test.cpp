@@ -127,6 +127,51 @@ TEST_F(Loopback, ReliableFrameTakesTheRoomOfUnreadUnreliableFrames) {
   EXPECT_EQ(NET_GetMessage(server), 0);
 }
 
+// With an unread reliable frame (8 bytes, 12 with its header) ahead of the
+// datagrams, the room a new reliable frame needs counts the kept frame: datagrams
+// give way until the new frame fits behind it, and the kept frame is read first.
+// Each case lists the datagrams, the new reliable payload and the datagrams read
+// between the two reliable frames.
+TEST_F(Loopback, AReliableFrameAheadOfTheDatagramsKeepsItsRoom) {
+  struct room_case {
+    std::vector<int> unreliable;
+    int reliable;
+    std::vector<int> kept;
+  };
+  const room_case cases[] = {
+      {{4000, 100}, 4068, {0, 1}},  // fits behind all of them
+      {{4000, 100}, 4069, {1}},     // the older datagram goes
+      {{4000, 100}, 8072, {1}},     // the newer one still fits
+      {{4000, 100}, 8073, {}},  // one byte more: both go (the newer one's 104 bytes alone would leave room)
+      {{4000, 100}, 8176, {}},  // the buffer's last byte
+      {{100, 4000, 100}, 4072, {2}},    // as many as it needs, oldest first
+      {{2000, 2000, 2000}, 4200, {2}},  // the same
+  };
+  Connect();
+  int seed = 0;
+  for (const room_case& c : cases) {
+    SCOPED_TRACE(c.reliable);
+    TestMessage waiting(8, ++seed);
+    ASSERT_EQ(NET_SendMessage(client, &waiting.buffer), 1);
+    std::vector<TestMessage> datagrams;
+    datagrams.reserve(c.unreliable.size());
+    for (int length : c.unreliable) datagrams.emplace_back(length, ++seed);
+    for (TestMessage& d : datagrams) ASSERT_EQ(NET_SendUnreliable(client, &d.buffer), 1);
+    TestMessage reliable(c.reliable, ++seed);
+    ASSERT_EQ(NET_SendMessage(client, &reliable.buffer), 1);
+
+    EXPECT_EQ(NET_GetMessage(server), 1);
+    EXPECT_EQ(TestNet_Received(), waiting.bytes);
+    for (int k : c.kept) {
+      EXPECT_EQ(NET_GetMessage(server), 2);
+      EXPECT_EQ(TestNet_Received(), datagrams[k].bytes);
+    }
+    EXPECT_EQ(NET_GetMessage(server), 1);
+    EXPECT_EQ(TestNet_Received(), reliable.bytes);
+    EXPECT_EQ(NET_GetMessage(server), 0);
+  }
+}
+
 TEST_F(Loopback, FramesArePaddedAndTheRestMovesToTheFront) {
   Connect();
   TestMessage first(5, 1);
@@ -223,11 +268,15 @@ TEST_F(Loopback, AcceptDiscardsWhatWasSentBeforeIt) {
 
 TEST_F(Loopback, ClosingOneSideLeavesThePeerSendingIntoNothing) {
   Connect();
+  EXPECT_EQ(NET_PeerClosed(server), 0);
+  EXPECT_EQ(NET_PeerClosed(client), 0);
+  EXPECT_EQ(NET_PeerClosed(nullptr), 0);
   TestMessage message(16, 4);
   ASSERT_EQ(NET_SendMessage(client, &message.buffer), 1);
   NET_CloseKSocket(client);
   EXPECT_EQ(client->disconnected, 1);
   EXPECT_EQ(loop_client, nullptr);
+  EXPECT_EQ(NET_PeerClosed(server), 1) << "the network layer tells the server's side";
 
   EXPECT_EQ(NET_SendMessage(server, &message.buffer), -1);
   EXPECT_EQ(NET_SendUnreliable(server, &message.buffer), -1);

@@ -327,6 +327,63 @@ TEST_F(Recording, WhatTheRecordedRunDidAfterItsLastFrameEndsThePlayback) {
   EXPECT_EQ(NET_AcceptConnection(), nullptr);
 }
 
+// A replayed connection's other end is open where the recorded run asked whether
+// it could send on it, and closed elsewhere, as the recorded run found it: its
+// server skipped a client whose end had closed.
+TEST_F(Recording, AReplayedConnectionIsClosedWhereTheRecordedRunFoundItClosed) {
+  Play(Accept5() + TestNet_Head(1.0, VCR_OP_CANSEND, 5) + TestFiles_Long(1) +
+       TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) + TestFiles_Long(-1) + TestNet_Head(1.0, VCR_OP_CANSEND, 6) +
+       TestFiles_Long(1) + TestNet_Head(1.02, VCR_OP_CANSEND, 5) + TestFiles_Long(1));
+  ksocket* connection = NET_AcceptConnection();
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(NET_PeerClosed(connection), 0) << "it asked";
+  EXPECT_EQ(NET_CanSend(connection), 1);
+  EXPECT_EQ(NET_PeerClosed(connection), 1) << "it sent without asking";
+  TestMessage ignored(3);
+  EXPECT_EQ(NET_SendMessage(connection, &ignored.buffer), -1);
+  EXPECT_EQ(NET_PeerClosed(connection), 1) << "it asked about another connection";
+  connection->driver_data = 6;
+  EXPECT_EQ(NET_CanSend(connection), 1);
+  connection->driver_data = 5;
+  EXPECT_EQ(NET_PeerClosed(connection), 1) << "it asked in a later frame";
+  host_globals.host_time = 1.02;
+  EXPECT_EQ(NET_PeerClosed(connection), 0) << "that frame";
+}
+
+// A run that stops before its next frame for a cause of its own (the stand-in's
+// frame limit) has replayed the whole recording only when nothing but the recorded
+// run's own end, at this time, is left; otherwise it was cut short, and says so
+// with its cause instead of reporting a difference.
+TEST_F(Recording, AReplayStoppedBeforeTheRecordingsEndSaysItWasCutShort) {
+  const std::string shutdown = TestNet_Head(1.0, VCR_OP_SENDMESSAGE, 5) + TestFiles_Long(-1) +
+                               TestNet_Head(1.0, VCR_OP_CANSEND, 5) + TestFiles_Long(0);
+  const std::string later_shutdown = TestNet_Head(1.02, VCR_OP_SENDMESSAGE, 5) + TestFiles_Long(-1);
+  const char* const end = "=== END OF PLAYBACK===\n";
+  const char* const cut = "=== PLAYBACK CUT SHORT BY THE FRAME LIMIT ===\n";
+  struct Case {
+    std::string records;
+    const char* message;
+  };
+  const Case cases[] = {
+      {shutdown, end},
+      {TestNet_Head(1.0, VCR_OP_ACCEPT, 0), cut},              // the next frame
+      {TestNet_Head(1.02, VCR_OP_ACCEPT, 0), cut},             // a later frame
+      {later_shutdown, cut},                                   // a later frame's end
+      {shutdown + TestNet_Head(1.0, VCR_OP_ACCEPT, 0), cut},   // a level change
+      {shutdown + TestNet_Head(1.02, VCR_OP_ACCEPT, 0), cut},  // frames after a level change
+      {shutdown.substr(0, shutdown.size() - 2), "VCR: kelvo.vcr ends inside a record"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_SYS_ERROR(
+        {
+          Play(c.records);
+          VCR_StopBeforeNextFrame("THE FRAME LIMIT");
+        },
+        c.message)
+        << c.message;
+  }
+}
+
 // The kit's seed recording for the fuzz target is a session that the target's
 // calls (this file's session, without a client) replay to its end.
 TEST_F(Recording, TheKitsSeedRecordingPlaysToItsEnd) {

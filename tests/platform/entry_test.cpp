@@ -90,6 +90,50 @@ TEST(ProgramEntry, TheFrameLimitEndsARecordingAsQuitDoes) {
   EXPECT_EQ(demo.back(), static_cast<char>(svc_disconnect));
 }
 
+// A network replay that the frame limit stops before the recording's end says so,
+// rather than report the quit's shutdown as a difference from the records; one
+// without a limit plays to the recording's end.
+TEST(ProgramEntry, TheFrameLimitCutsANetworkReplayShortAndSaysSo) {
+  const std::string mass = TestHost_MakeSampleGame();
+  vid_build = &vid_build_vga;
+  static char program[] = "kelvo", record[] = "-record", playback[] = "-playback", rate[] = "+host_framerate",
+              step[] = "0.02", map[] = "+map", level[] = "start";
+  static char* recording[] = {program, record, rate, step, map, level, nullptr};
+  static char* replay[] = {program, playback, nullptr};
+  TestFiles_UseMassFolder(mass);  // the recording goes to the working folder, the mass folder's parent
+  Sim_SetFrameLimit(40);
+  EXPECT_EXIT(
+      {
+        KELVO_TO_STDERR();
+        alarm(60);
+        Sys_RunProgram(6, recording);
+      },
+      testing::ExitedWithCode(0), testing::HasSubstr("player entered the game"));
+
+  struct replay_case {
+    int frame_limit;  // 0: none
+    const char* last_line;
+  };
+  const replay_case cases[] = {
+      {10, "Sys_Error: === PLAYBACK CUT SHORT BY THE FRAME LIMIT ===\n"},
+      {0, "Sys_Error: === END OF PLAYBACK===\n"},
+  };
+  for (const replay_case& c : cases) {
+    SCOPED_TRACE(c.frame_limit);
+    TestFiles_UseMassFolder(mass);
+    Sim_SetFrameLimit(c.frame_limit);
+    EXPECT_EXIT(
+        {
+          KELVO_TO_STDERR();
+          alarm(60);
+          Sys_RunProgram(2, replay);
+        },
+        testing::ExitedWithCode(1),
+        testing::AllOf(testing::EndsWith(std::string(c.last_line) + "\n"),
+                       testing::Not(testing::HasSubstr("missmatch"))));
+  }
+}
+
 // What a run ended with, printed as it leaves through the stand-in's exit.
 void ReportFramesAtExit(int status) {
   std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -450,6 +451,25 @@ TEST(Server, ShutdownSaysGoodbye) {
 // the loopback has closed (as a host error's disconnect of the local client does),
 // however long that wait would be. The clock stands still here, so a wait would
 // never end; the alarm ends the run instead.
+// The server's random numbers lie in 1 to 0x7ffffffe, with every low bit pattern
+// that the monsters' steps test, and come from a sequence of their own: drawing
+// them leaves the standard library's rand (the client's and the renderer's) as it
+// was, so a replay without a client draws the same ones.
+TEST(Server, RandomNumbersAreTheServersOwn) {
+  std::srand(7);
+  const int first = std::rand();
+  std::srand(7);
+  int low_bits[4] = {};
+  for (int i = 0; i < 10000; ++i) {
+    const int value = SV_Random();
+    ASSERT_GE(value, 1);
+    ASSERT_LE(value, 0x7ffffffe);
+    ++low_bits[value & 3];
+  }
+  EXPECT_EQ(std::rand(), first);
+  for (int count : low_bits) EXPECT_GT(count, 2000);
+}
+
 TEST(Server, ShutdownDoesNotWaitForAClosedLocalClient) {
   TestServer_StartEngine();
   SpawnServer("start");
