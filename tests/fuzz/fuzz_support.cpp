@@ -9,39 +9,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "core/args.h"
-#include "core/cmd.h"
-#include "core/cvar.h"
 #include "core/files.h"
 #include "core/hunk.h"
 #include "core/memory.h"
-#include "host/host.h"
 #include "platform/ps2/sys.h"
 #include "platform/sim/fileio.h"
 #include "platform/sim/settings.h"
-#include "render/draw.h"
-#include "render/model.h"
+#include "tests/support/reset_support.h"
 
 namespace {
 
 constexpr int FUZZ_MEMORY_SIZE = 16 << 20;
 constexpr int SIM_FAULT_STATUS = 3;  // the stand-in's faults are findings, not rejections
 
-struct saved_variable {
-  console_variable* variable;
-  std::string text;  // its default, as registered
-};
-
 struct fuzz_state {
-  void* memory;
+  void* memory;      // the memory manager's block, the same for every input
   std::string mass;  // the "mass:" folder
   std::jmp_buf jump;
   bool in_input;
-  std::vector<saved_variable> variables;
 };
 
 fuzz_state fuzz;
@@ -72,40 +60,13 @@ void MakeGameFolder() {
   Sim_SetTimerMode(sim_timer_mode::manual);
 }
 
-// Engine records that survive in globals but point into the memory block, or at
-// texts the last input replaced, are put back as a fresh process has them.
-void ResetGlobals() {
-  for (saved_variable& s : fuzz.variables) {
-    s.variable->text = s.text.c_str();
-    s.variable->value = 0;
-    s.variable->next = nullptr;
-  }
-  cvar_list = nullptr;
-  command_list = nullptr;
-  alias_list = nullptr;
-  Cmd_ForgetArguments();
-  com_searchpaths = nullptr;
-  mod_numknown = 0;
-  std::memset(model_table, 0, sizeof model_table);
-  menu_numcachepics = 0;
-  std::memset(menu_cachepics, 0, sizeof menu_cachepics);
-  host_globals.error_guard = 0;
-  host_globals.abort_ready = 0;
-  Sim_CloseAllFiles();
-  Sys_ResetFileHandles();
+// The engine as a fresh process has it, started with no arguments, its memory
+// manager over the block.
+void StartFresh() {
+  TestEngine_Reset();
   static const char* const arguments[] = {"kelvo"};
   COM_SetupArguments(1, arguments);
   Memory_Init(fuzz.memory, FUZZ_MEMORY_SIZE);
-}
-
-// Defaults of variables registered for the first time: taken right after the
-// start-up, before the input can change them.
-void SaveNewVariables() {
-  for (console_variable* v = cvar_list; v; v = v->next) {
-    bool known = false;
-    for (const saved_variable& s : fuzz.variables) known = known || s.variable == v;
-    if (!known) fuzz.variables.push_back({v, v->text});
-  }
 }
 
 }  // namespace
@@ -123,12 +84,11 @@ extern "C" [[noreturn]] void __wrap_exit(int status) {
 
 int Fuzz_Run(fuzz_step start, fuzz_step body, const std::uint8_t* data, std::size_t size) {
   MakeGameFolder();
-  ResetGlobals();
+  StartFresh();
   // Nothing with a destructor lives in this frame between here and the jump.
   if (setjmp(fuzz.jump) == 0) {
     fuzz.in_input = true;
     if (start) start(data, size);
-    SaveNewVariables();
     body(data, size);
     fuzz.in_input = false;
   }

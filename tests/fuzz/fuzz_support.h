@@ -3,19 +3,15 @@
 // fuzz_<name> of the fuzz build (cmake/KelvoFuzz.cmake), seeded with the content
 // kit's files for <name> ("kelvo-content seeds DIR" writes DIR/<name>/...).
 //
-// Every input starts from fresh engine state: Fuzz_Run empties the lists that
-// point into engine memory, starts the memory manager over the same block,
-// closes every file, then runs the target's start-up and its body. A fatal
-// error inside either (Sys_Error, a Host_Error or Host_EndGame outside a frame,
-// the engine's quit) ends that input as a clean rejection: the process's exit is
-// turned into a jump back here (the fuzz build links with --wrap=exit). Only
-// crashes, sanitizer reports, hangs and stand-in faults are findings.
-//
-// The fresh start covers the globals of the modules the targets use today
-// (fuzz_support.cpp, ResetGlobals): the command, alias and variable lists, the
-// search paths, the model table and the picture cache, the host's failure state
-// and the file handles. A target over a module that keeps another global
-// pointing into engine memory resets it there too, as a fresh process has it.
+// Every input starts from fresh engine state: Fuzz_Run puts the engine's globals
+// back as a fresh process has them (TestEngine_Reset, tests/support), sets the
+// arguments to the program's name alone, starts the memory manager over the same
+// block, then runs the target's start-up and its body. A fatal error inside
+// either (Sys_Error, a Host_Error or Host_EndGame outside a frame, the engine's
+// quit) ends that input as a clean rejection: the process's exit is turned into a
+// jump back here (the fuzz build links with --wrap=exit). Only crashes, sanitizer
+// reports, hangs and stand-in faults are findings. A global the reset leaves, a
+// target's start-up sets as a fresh process has it.
 #pragma once
 
 #include <cstddef>
