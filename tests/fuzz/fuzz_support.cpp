@@ -2,6 +2,7 @@
 // start of every input and the game folder.
 #include "tests/fuzz/fuzz_support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/args.h"
 #include "core/files.h"
@@ -24,10 +27,15 @@ namespace {
 
 constexpr int FUZZ_MEMORY_SIZE = 16 << 20;
 constexpr int SIM_FAULT_STATUS = 3;  // the stand-in's faults are findings, not rejections
+constexpr const char* FOLDER_PREFIX = "kelvo-fuzz-";
+constexpr const char* PREFIX_FLAG = "-artifact_prefix=";
+constexpr const char* PATH_FLAG = "-exact_artifact_path=";
 
 struct fuzz_state {
-  void* memory;      // the memory manager's block, the same for every input
-  std::string mass;  // the "mass:" folder
+  void* memory;        // the memory manager's block, the same for every input
+  std::string folder;  // the temporary folder: the working directory while an input runs
+  std::string mass;    // the "mass:" folder in it (so named, a "mass:" path opened from there reaches it too)
+  int home;            // the working directory the program was started in
   std::jmp_buf jump;
   bool in_input;
 };
@@ -36,25 +44,26 @@ fuzz_state fuzz;
 
 // The temporary folder goes with the process that made it (a run of many
 // short fuzz processes would otherwise fill the disk).
-std::string fuzz_folder;
-
 void RemoveGameFolder() {
   std::error_code ignored;
-  std::filesystem::remove_all(fuzz_folder, ignored);
+  std::filesystem::remove_all(fuzz.folder, ignored);
 }
 
 void MakeGameFolder() {
-  if (!fuzz.mass.empty()) return;
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-fuzz-XXXXXX").string();
+  if (!fuzz.folder.empty()) return;
+  std::error_code error;
+  const std::filesystem::path temp =
+      std::filesystem::absolute(std::filesystem::temp_directory_path(error), error);
+  if (error) std::abort();
+  std::string pattern = (temp / (std::string(FOLDER_PREFIX) + "XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) std::abort();
-  fuzz_folder = pattern;
+  fuzz.folder = pattern;
   std::atexit(RemoveGameFolder);
-  fuzz.mass = pattern + "/mass:";
+  fuzz.mass = fuzz.folder + "/mass:";
   std::filesystem::create_directories(fuzz.mass + "/ov1");
-  // Standard-library opens of "mass:" paths relative to the working directory
-  // reach the same files as the file service.
-  if (::chdir(pattern.c_str()) != 0) std::abort();
   Sim_SetMassFolder(fuzz.mass.c_str());
+  fuzz.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fuzz.home < 0) std::abort();
   fuzz.memory = std::malloc(FUZZ_MEMORY_SIZE);
   if (!fuzz.memory) std::abort();
   Sim_SetTimerMode(sim_timer_mode::manual);
@@ -69,7 +78,48 @@ void StartFresh() {
   Memory_Init(fuzz.memory, FUZZ_MEMORY_SIZE);
 }
 
+// An artefact path as libFuzzer takes it (a prefix or a whole path), made
+// absolute from `home`; an empty prefix is `home` itself.
+std::string AbsoluteArtefactPath(const std::string& home, const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  return home + "/" + path;
+}
+
 }  // namespace
+
+// An input runs in the game folder, which goes with the process: libFuzzer's
+// artefacts (crash-<sha>, timeout-<sha>), written while the input runs, are given
+// absolute paths from the working directory the program was started in, here,
+// before libFuzzer reads its arguments (its corpus folders are read between
+// inputs, in that working directory).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  std::error_code error;
+  const std::string home = std::filesystem::current_path(error).string();
+  if (error) return 0;
+  static std::vector<std::string> texts;
+  texts.clear();
+  bool has_prefix = false;
+  bool target_arguments = false;  // after -ignore_remaining_args=1, not libFuzzer's
+  for (int i = 1; i < *argc; i++) {
+    std::string text = (*argv)[i];
+    target_arguments = target_arguments || text == "-ignore_remaining_args=1";
+    for (const char* flag : {PREFIX_FLAG, PATH_FLAG}) {
+      const std::size_t length = std::strlen(flag);
+      if (target_arguments || text.compare(0, length, flag) != 0) continue;
+      has_prefix = has_prefix || flag == PREFIX_FLAG;
+      text = flag + AbsoluteArtefactPath(home, text.substr(length));
+    }
+    texts.push_back(text);
+  }
+  if (!has_prefix) texts.insert(texts.begin(), PREFIX_FLAG + home + "/");
+  static std::vector<char*> arguments;
+  arguments.assign(1, (*argv)[0]);  // libFuzzer insists on its own first argument
+  for (std::string& text : texts) arguments.push_back(text.data());
+  arguments.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size()) - 1;
+  *argv = arguments.data();
+  return 0;
+}
 
 // The fuzz build links with --wrap=exit: every exit of the program comes here.
 extern "C" [[noreturn]] void __real_exit(int status);
@@ -85,6 +135,9 @@ extern "C" [[noreturn]] void __wrap_exit(int status) {
 int Fuzz_Run(fuzz_step start, fuzz_step body, const std::uint8_t* data, std::size_t size) {
   MakeGameFolder();
   StartFresh();
+  // Paths the engine takes relative to the working directory ("kelvo.vcr") stay
+  // in the game folder.
+  if (::chdir(fuzz.folder.c_str()) != 0) std::abort();
   // Nothing with a destructor lives in this frame between here and the jump.
   if (setjmp(fuzz.jump) == 0) {
     fuzz.in_input = true;
@@ -92,6 +145,7 @@ int Fuzz_Run(fuzz_step start, fuzz_step body, const std::uint8_t* data, std::siz
     body(data, size);
     fuzz.in_input = false;
   }
+  if (::fchdir(fuzz.home) != 0) std::abort();
   std::fflush(stdout);
   return 0;
 }

@@ -6,12 +6,19 @@
 // Every input starts from fresh engine state: Fuzz_Run puts the engine's globals
 // back as a fresh process has them (TestEngine_Reset, tests/support), sets the
 // arguments to the program's name alone, starts the memory manager over the same
-// block, then runs the target's start-up and its body. A fatal error inside
-// either (Sys_Error, a Host_Error or Host_EndGame outside a frame, the engine's
-// quit) ends that input as a clean rejection: the process's exit is turned into a
-// jump back here (the fuzz build links with --wrap=exit). Only crashes, sanitizer
-// reports, hangs and stand-in faults are findings. A global the reset leaves, a
-// target's start-up sets as a fresh process has it.
+// block, then runs the target's start-up and its body in the game folder (the
+// working directory while an input runs, so that paths the engine takes relative
+// to it stay there). A fatal error inside either (Sys_Error, a Host_Error or
+// Host_EndGame outside a frame, the engine's quit) ends that input as a clean
+// rejection: the process's exit is turned into a jump back here (the fuzz build
+// links with --wrap=exit). Only crashes, sanitizer reports, hangs and stand-in
+// faults are findings. A global the reset leaves, a target's start-up sets as a
+// fresh process has it.
+//
+// A target run by hand takes libFuzzer's arguments as usual: corpus folders and
+// artefact paths relative to the working directory it was started in (crash
+// files land there by default). Each process's game folder is a temporary
+// folder removed at exit.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +34,8 @@ using fuzz_step = void (*)(const std::uint8_t* data, std::size_t size);
 int Fuzz_Run(fuzz_step start, fuzz_step body, const std::uint8_t* data, std::size_t size);
 
 // Writes a file under the game folder ("maps/fuzz.bsp"), making its folders. The
-// game folder (ov1 under a "mass:" folder of its own) is made once per process
-// and is the working directory's "mass:" device; files written stay until replaced.
+// game folder (ov1 under the "mass:" device's folder) is made once per process;
+// files written stay until replaced.
 void Fuzz_WriteGameFile(const char* name, const void* data, std::size_t size);
 // The file system over the game folder (COM_FileSystemInit).
 void Fuzz_StartFiles();
