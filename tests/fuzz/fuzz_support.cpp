@@ -3,6 +3,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -28,6 +29,7 @@ namespace {
 constexpr int FUZZ_MEMORY_SIZE = 16 << 20;
 constexpr int SIM_FAULT_STATUS = 3;  // the stand-in's faults are findings, not rejections
 constexpr const char* FOLDER_PREFIX = "kelvo-fuzz-";
+constexpr const char* OWNER_FILE = "owner";
 constexpr const char* PREFIX_FLAG = "-artifact_prefix=";
 constexpr const char* PATH_FLAG = "-exact_artifact_path=";
 
@@ -49,16 +51,46 @@ void RemoveGameFolder() {
   std::filesystem::remove_all(fuzz.folder, ignored);
 }
 
+// A process that ends on a finding (an abort, a signal) skips its exit
+// handlers and leaves its folder. Each process holds a lock on its folder's
+// owner file while it lives, and the system drops it however the process
+// ends: a folder whose owner file can be locked belongs to no live process.
+void RemoveEndedFolders(const std::filesystem::path& temp) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(temp, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->path().filename().string().rfind(FOLDER_PREFIX, 0) != 0) continue;
+    const int owner = ::open((entry->path() / OWNER_FILE).c_str(), O_RDONLY | O_CLOEXEC);
+    if (owner < 0) continue;  // not one of ours, or still being made
+    const bool ended = ::flock(owner, LOCK_EX | LOCK_NB) == 0;
+    ::close(owner);
+    std::error_code ignored;
+    if (ended) std::filesystem::remove_all(entry->path(), ignored);
+  }
+}
+
+// Locks the folder's owner file for the life of the process (the descriptor
+// stays open). It is named only once locked, so that no other process sees it
+// unlocked while it is being made.
+void HoldFolder(const std::string& folder) {
+  const std::string made = folder + "/" + OWNER_FILE + ".new";
+  const int owner = ::open(made.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (owner < 0 || ::flock(owner, LOCK_EX) != 0) std::abort();
+  if (::rename(made.c_str(), (folder + "/" + OWNER_FILE).c_str()) != 0) std::abort();
+}
+
 void MakeGameFolder() {
   if (!fuzz.folder.empty()) return;
   std::error_code error;
   const std::filesystem::path temp =
       std::filesystem::absolute(std::filesystem::temp_directory_path(error), error);
   if (error) std::abort();
+  RemoveEndedFolders(temp);
   std::string pattern = (temp / (std::string(FOLDER_PREFIX) + "XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) std::abort();
   fuzz.folder = pattern;
   std::atexit(RemoveGameFolder);
+  HoldFolder(fuzz.folder);
   fuzz.mass = fuzz.folder + "/mass:";
   std::filesystem::create_directories(fuzz.mass + "/ov1");
   Sim_SetMassFolder(fuzz.mass.c_str());

@@ -18,7 +18,8 @@
 // A target run by hand takes libFuzzer's arguments as usual: corpus folders and
 // artefact paths relative to the working directory it was started in (crash
 // files land there by default). Each process's game folder is a temporary
-// folder removed at exit.
+// folder removed at exit; one left by a process that ended on a finding is
+// removed by the next target that starts.
 #pragma once
 
 #include <cstddef>
