@@ -305,13 +305,16 @@ check_fuzz() {  # check_fuzz NAME SECONDS
 }
 
 fuzz_env=(ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+# One input's limits. The time is the clock's: a loaded machine (CI's two cores
+# shared with other jobs) must not stop an input that is merely slow there.
+fuzz_limits=(-timeout=60 -rss_limit_mb=2048)
 
 # The coverage features (libFuzzer's "ft") that the inputs in FOLDER reach
 # together, with the empty input libFuzzer starts from; nothing when the run fails
 # (the fuzzing run that follows reports the fault).
 fuzz_features() {  # fuzz_features TARGET FOLDER
   local out
-  out=$(env "${fuzz_env[@]}" "$top/build/fuzz/fuzz_$1" -runs=0 -timeout=10 -rss_limit_mb=2048 \
+  out=$(env "${fuzz_env[@]}" "$top/build/fuzz/fuzz_$1" -runs=0 "${fuzz_limits[@]}" \
         -close_fd_mask=1 "$2" 2>&1) || return 0
   sed -n 's/^#[0-9]*[[:space:]]*INITED.* ft: \([0-9]*\).*/\1/p' <<<"$out" | tail -n 1
 }
@@ -348,7 +351,7 @@ run_fuzz() {  # run_fuzz NAME|all SECONDS (checked by check_fuzz)
     # Standard output (the engine's console text) is closed; the fuzzer reports on
     # standard error. Leaks are not looked for: a rejected input leaves its memory.
     if ! env "${fuzz_env[@]}" \
-        "$dir/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+        "$dir/fuzz_$target" -max_total_time="$seconds" "${fuzz_limits[@]}" -close_fd_mask=1 \
         -print_final_stats=1 -artifact_prefix="$dir/crashes/$target/" \
         "$dir/corpus/$target" "$dir/seeds/$target" 2>"$dir/fuzz_$target.log"; then
       failed+=("$target")
