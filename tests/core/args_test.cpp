@@ -10,9 +10,20 @@ namespace {
 void SetArguments(const std::vector<const char*>& arguments) {
   COM_SetupArguments(static_cast<int>(arguments.size()), arguments.data());
 }
+
+// The game-variant switches only ever set their flags, once a process: each case
+// starts from the flags a fresh process has.
+class Arguments : public testing::Test {
+ protected:
+  void SetUp() override {
+    com_standard_game = 1;
+    com_vandu = 0;
+    com_sorbelin = 0;
+  }
+};
 }  // namespace
 
-TEST(Arguments, SixtyArgumentsKeepFifty) {
+TEST_F(Arguments, SixtyArgumentsKeepFifty) {
   std::vector<std::string> texts;
   for (int i = 0; i < 60; i++) texts.push_back("-a" + std::to_string(i));
   std::vector<const char*> arguments;
@@ -25,7 +36,7 @@ TEST(Arguments, SixtyArgumentsKeepFifty) {
   EXPECT_EQ(COM_FindParm("-a50"), 0);
 }
 
-TEST(Arguments, SafeAppendsItsSevenSwitches) {
+TEST_F(Arguments, SafeAppendsItsSevenSwitches) {
   SetArguments({"kelvo", "-safe", "+map", "start"});
   const char* expected[] = {"kelvo",    "-safe",      "+map",   "start",    "-stdvid",  "-nolan",
                             "-nosound", "-nocdaudio", "-nojoy", "-nomouse", "-dibonly", " "};
@@ -43,7 +54,7 @@ TEST(Arguments, SafeAppendsItsSevenSwitches) {
   EXPECT_EQ(COM_FindParm("-nojoy"), 54);
 }
 
-TEST(Arguments, FindParmIsExactAndSkipsTheProgramNameAndNulls) {
+TEST_F(Arguments, FindParmIsExactAndSkipsTheProgramNameAndNulls) {
   SetArguments({"-game", nullptr, "-GAME", "-game", "x"});
   EXPECT_EQ(COM_FindParm("-game"), 3);
   EXPECT_EQ(COM_FindParm("-GAME"), 2);
@@ -51,7 +62,7 @@ TEST(Arguments, FindParmIsExactAndSkipsTheProgramNameAndNulls) {
   EXPECT_EQ(com_standard_game, 1);
 }
 
-TEST(Arguments, GameVariantSwitches) {
+TEST_F(Arguments, GameVariantSwitches) {
   SetArguments({"kelvo", "-vandu"});
   EXPECT_EQ(com_standard_game, 0);
   EXPECT_EQ(com_vandu, 1);

@@ -12,6 +12,7 @@
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "tests/support/memory_support.h"
+#include "tests/support/reset_support.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ TEST(ConsolePrint, PercentSignsAndTheDebugLog) {
 
 TEST(ConsolePrint, LongTextIsCutAndEarlyPrintsReachStandardOutputOnly) {
   // Before Con_Init a print reaches standard output only.
+  TestEngine_Reset();
   testing::internal::CaptureStdout();
   Con_PrintFormatted("early %d\n", 1);
   std::fflush(stdout);

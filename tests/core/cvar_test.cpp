@@ -125,6 +125,7 @@ TEST(ConsoleVariables, OnlyRealChangesOfServerVariablesAreAnnounced) {
   Cvar_RegisterVariable(&gravity);
   Cvar_RegisterVariable(&local);
   cvar_server_changed = RecordAnnouncement;
+  announced.clear();
 
   Cvar_Set("gravity", "800");
   RunLine("gravity 800");

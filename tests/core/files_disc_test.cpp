@@ -3,6 +3,7 @@
 // buffer holds, so the read is seen to happen between them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ TEST(FilesLoadingDisc, IsShownWhileEachWholeFileIsRead) {
   const std::string mass = TestFiles_MakeMassFolder();
   TestFiles_WriteBytes(mass + "/ov1/a.txt", "hello");
   TestFiles_Start(mass);
+  disc_calls.clear();
+  std::memset(buffer, 0, sizeof buffer);
   const int open_before = Sim_OpenFileCount();
 
   ASSERT_EQ(COM_LoadToBuffer("a.txt", buffer, sizeof buffer), buffer);

@@ -19,6 +19,8 @@ const hunk_header* ZoneHeader() {
 }
 
 TEST(Memory, StartsWithEmptyEndsAndTheZoneOnTheHunk) {
+  const char* argv[] = {"kelvo"};
+  COM_SetupArguments(1, argv);
   TestMemory_Start(kMemory);
   EXPECT_EQ(memory_state.size, kMemory);
   EXPECT_EQ(memory_state.high_used, 0);

@@ -199,9 +199,16 @@ TEST(Monster, CloseEnoughAndMoveToGoal) {
   PF_move_to_goal();
   EXPECT_EQ(e->v.origin.x, 256.0f);  // near enough: stays
 
+  // Closes in on a goal out of reach. Whether it keeps its way or picks a new
+  // chase direction is by chance; with open floor both go straight at the goal.
   e->v.enemy = 0;
-  for (int i = 0; i < 20; ++i) PF_move_to_goal();
-  EXPECT_GT(e->v.origin.x, 256.0f);  // closes in
+  goal->v.origin.x = 480;
+  SV_LinkEdict(goal, 0);
+  for (int i = 1; i <= 5; ++i) {
+    PF_move_to_goal();
+    EXPECT_EQ(e->v.origin.x, 256.0f + 20.0f * static_cast<float>(i)) << i;
+    EXPECT_EQ(e->v.origin.y, 256.0f) << i;
+  }
 
   // Neither on ground nor flying nor swimming: returns 0 and stays.
   e->v.flags = 0;
