@@ -95,9 +95,13 @@ std::string TestRender_Start(const display_build& build, const std::vector<std::
   VID_Startup();
   R_Startup();
   // The screen's own view rectangle, as the screen layer places it for the frame
-  // (the underwater warp fills it).
+  // (the underwater warp fills it), with no status lines until a case asks for them.
+  view_status_lines = 0;
   R_ComputeViewRect({0, 0, vid.width, vid.height, nullptr}, screen_view_rectangle, view_status_lines);
   span_flush_observer = TestRender_Observe;
+  // The bench's visible-entity list starts empty: a case that ended before its
+  // frame (a death test's parent) leaves entities of its own stack behind.
+  client_visible_entity_count = 0;
   game_folder = mass + "/ov1";
   return game_folder;
 }

@@ -22,9 +22,17 @@
 #include "platform/ps2/display.h"
 #include "platform/ps2/sys.h"
 #include "platform/sim/fileio.h"
+#include "render/default_texture.h"
 #include "render/draw.h"
+#include "render/edge_scan.h"
+#include "render/light.h"
 #include "render/model.h"
+#include "render/particles.h"
+#include "render/rasterizer.h"
+#include "render/renderer.h"
+#include "render/statistics.h"
 #include "render/surface_cache.h"
+#include "render/triangle.h"
 #include "server/progs.h"
 #include "server/server.h"
 
@@ -98,6 +106,45 @@ void ResetRender() {
   surface_cache_size = 0;
   surface_cache_rover = nullptr;
   surface_cache_initial_rover = nullptr;
+  surface_cache_wrapped = 0;
+  surface_cache_thrash = 0;
+
+  // Counters and marks only a fresh process starts from zero: the frame and
+  // visible-frame counts, the leaf last marked, the light styles, the time
+  // graph's ring and the frame's tallies.
+  r_view = view_definition{};
+  frame_count = 0;
+  visible_frame_count = 0;
+  view_leaf = nullptr;
+  previous_view_leaf = nullptr;
+  underwater_warp = 0;
+  previous_underwater_warp = 0;
+  view_changed = 0;
+  faces_clipped = polygons_emitted = polygons_drawn = 0;
+  surfaces_short = edges_short = mesh_models_drawn = 0;
+  cache_blocks_built = 0;
+  std::memset(light_style_values, 0, sizeof light_style_values);
+  dynamic_light_frame = 0;
+  std::memset(timing_ring, 0, sizeof timing_ring);
+  timing_index = 0;
+  R_ResetUsageMaxima();
+  // The host's own drawer forms, which tests switch off to compare.
+  d_portable_spans = false;
+
+  // Records that point into the memory block.
+  r_default_texture = nullptr;
+  draw_font = nullptr;
+  draw_disc = nullptr;
+  draw_backtile_pic = nullptr;
+  hunk_edges = nullptr;
+  surfaces = next_surface = surfaces_end = nullptr;
+  surfaces_on_stack = 0;
+  edge_capacity = surface_capacity = 0;
+  particle_pool = particle_free_list = particle_active_list = nullptr;
+  particle_count = 0;
+  skin_rows_pixels = nullptr;
+  skin_rows_width = 0;
+  span_flush_observer = nullptr;
 }
 
 // The platform layer: the display and the file handles.
