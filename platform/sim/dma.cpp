@@ -64,7 +64,7 @@ struct dma_controller {
 // GIF channel in chain mode, the ring buffer on, priority control letting only
 // channel 0 through, a channel flag raised. A driver that does not reset it
 // fails its first transfer.
-dma_controller dmac = {
+constexpr dma_controller DMAC_AT_START = {
     {0x00000005, 0, 0, 0x00100000, 0, 0, 0},
     0x00000003,
     0x00000004,
@@ -77,6 +77,7 @@ dma_controller dmac = {
     0,
     false,
 };
+dma_controller dmac = DMAC_AT_START;
 dma_running running;
 std::uintptr_t windows[MAX_WINDOWS + 1];  // host start of each window; [0] unused
 int num_windows;
@@ -282,4 +283,12 @@ void Sim_SetDmaNeverEnds(bool never) {
 int Sim_DmaTransferCount() {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
   return dmac.transfers;
+}
+
+void Sim_ResetDma() {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  dmac = DMAC_AT_START;
+  running = dma_running{};
+  for (std::uintptr_t& window : windows) window = 0;
+  num_windows = 0;
 }

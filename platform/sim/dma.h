@@ -63,3 +63,7 @@ bool Sim_DmaBusy();
 // Tests only: from now on a started transfer never ends (STR stays set), as on a
 // console whose GIF has stopped taking data.
 void Sim_SetDmaNeverEnds(bool never);
+// The controller as at the program's start (what an earlier program left in it),
+// no transfer running or counted and no bus addresses handed out (tests that run
+// the program again in one process).
+void Sim_ResetDma();

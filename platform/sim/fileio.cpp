@@ -265,3 +265,11 @@ void Sim_FailSeeksOn(const char* path) {
   std::lock_guard<std::mutex> guard(fio_lock);
   std::snprintf(fio.failing_seek_path, sizeof fio.failing_seek_path, "%s", path ? path : "");
 }
+
+void Sim_ResetFileService() {
+  std::lock_guard<std::mutex> guard(fio_lock);
+  for (open_file& f : fio.files) {
+    if (fio.started && f.host_fd >= 0) ::close(f.host_fd);
+  }
+  fio = file_service{};
+}

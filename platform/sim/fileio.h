@@ -45,3 +45,7 @@ void Sim_CloseAllFiles();
 // Seeks on descriptors opened from exactly this path fail from now on (a device
 // that stops answering); null clears it.
 void Sim_FailSeeksOn(const char* path);
+// Every descriptor closed, no failing seeks, and "mass:" chosen again from the
+// environment and not yet looked at, as at the program's start (tests that run
+// the program again in one process).
+void Sim_ResetFileService();

@@ -100,3 +100,8 @@ std::vector<std::uint64_t> Sim_GifCaptured() {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
   return gif.captured;
 }
+
+void Sim_ResetGif() {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  gif = gif_state{};
+}

@@ -35,3 +35,6 @@ void Sim_GifTransferEnded();
 // on empties the record.
 void Sim_GifCapture(bool on);
 std::vector<std::uint64_t> Sim_GifCaptured();
+// Waiting for a tag, no packet open, not capturing, as at the program's start
+// (tests that run the program again in one process).
+void Sim_ResetGif();

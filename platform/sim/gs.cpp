@@ -278,6 +278,12 @@ std::uint64_t Sim_GsInterruptMask() {
   return gs.imr;
 }
 
+void Sim_ResetGs() {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  gs = gs_state{};
+  for (std::uint32_t& word : gs_memory) word = 0;
+}
+
 std::uint32_t Sim_GsPixel(int fbp, int fbw, int x, int y) {
   std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
   return *Word(fbp * HW_GS_PAGE_WORDS, fbw * 64, x, y);

@@ -53,6 +53,9 @@ void Sim_GsImageData(const std::uint64_t* qwords, int count);
 std::uint64_t Sim_GsRegister(int reg);  // last value written to a general register
 int Sim_GsCrtMode();                    // the mode of the last SetGsCrt, -1 before
 std::uint64_t Sim_GsInterruptMask();
+// Registers and local memory cleared, no video mode set, as at the program's start
+// (tests that run the program again in one process).
+void Sim_ResetGs();
 // One PSMCT32 pixel of local memory in a buffer at page `fbp`, `fbw` x 64 wide.
 std::uint32_t Sim_GsPixel(int fbp, int fbw, int x, int y);
 void Sim_GsSetPixel(int fbp, int fbw, int x, int y, std::uint32_t value);

@@ -160,3 +160,8 @@ void Sim_SetSyncPolls(int count) {
   std::lock_guard<std::mutex> guard(iop_lock);
   iop.sync_polls = count;
 }
+
+void Sim_ResetIop() {
+  std::lock_guard<std::mutex> guard(iop_lock);
+  iop = iop_state{};
+}

@@ -46,3 +46,6 @@ bool Sim_ModuleLoaded(sim_module module);
 // "not yet".
 void Sim_SetResetRefusals(int count);
 void Sim_SetSyncPolls(int count);
+// Every driver up with its usual load result, no refusals or slow syncs, as at the
+// program's start (tests that run the program again in one process).
+void Sim_ResetIop();

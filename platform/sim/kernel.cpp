@@ -103,4 +103,9 @@ bool Sim_InterruptEnabled(int cause) {
   return ValidCause(cause) && intc.enabled[cause];
 }
 
+void Sim_ResetInterrupts() {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  intc = interrupt_controller{};
+}
+
 void Sim_SetExitHook(void (*hook)(int status)) { exit_hook = hook; }

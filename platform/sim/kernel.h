@@ -24,6 +24,9 @@ int DisableIntc(int cause);
 // Runs the installed handlers of an enabled cause; called by the hardware models.
 void Sim_RaiseInterrupt(int cause);
 bool Sim_InterruptEnabled(int cause);
+// No handlers and every cause disabled, as at the program's start (tests that run
+// the program again in one process).
+void Sim_ResetInterrupts();
 // Called by Exit with the status just before the program ends (tests print their
 // observations from it).
 void Sim_SetExitHook(void (*hook)(int status));

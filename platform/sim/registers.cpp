@@ -230,6 +230,14 @@ unsigned Sim_TimerInterrupts() {
   return timer_interrupts;
 }
 
+void Sim_ResetTimer() {
+  std::lock_guard<std::recursive_mutex> guard(Sim_HardwareLock());
+  const bool thread_started = timer0.thread_started;
+  timer0 = timer_model{};
+  timer0.thread_started = thread_started;
+  timer_interrupts = 0;
+}
+
 void Sim_HardwareFault(const char* format, ...) {
   char message[512];
   va_list args;

@@ -38,6 +38,10 @@ const char* Sim_RegisterName(std::uint32_t address);
 void Sim_StepTimer(int milliseconds);
 // Timer interrupts raised since the program started.
 unsigned Sim_TimerInterrupts();
+// Timer 0 and its interrupt count back as at the program's start (tests that run
+// the program again in one process). A real-time thread, once started, stays and
+// idles until the timer counts again.
+void Sim_ResetTimer();
 // A use of the hardware that the stand-in does not model, or that the console
 // would not survive, and a run setting the stand-in cannot follow: prints
 // "Sim: <message>" on standard error and ends the run with status 3.

@@ -17,6 +17,7 @@
 #include "tests/support/fatal.h"
 #include "tests/support/files_support.h"
 #include "tests/support/host_support.h"
+#include "tests/support/reset_support.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ TEST(HostStartup, LevelResetFreesTheHunkBackToTheHostLevel) {
 TEST(HostStartup, ConfigurationWriterAndShutdown) {
   const std::string mass = TestHost_MakeSampleGame();
   testing::internal::CaptureStdout();
+  TestEngine_Reset();  // not started yet, as in a fresh process
   Host_WriteConfig();  // before start-up: nothing
   EXPECT_FALSE(std::filesystem::exists(mass + "/ov1/config.cfg"));
   TestHost_Init(mass);

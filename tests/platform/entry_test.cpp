@@ -26,6 +26,7 @@
 #include "tests/support/fatal.h"
 #include "tests/support/files_support.h"
 #include "tests/support/host_support.h"
+#include "tests/support/reset_support.h"
 
 namespace {
 
@@ -47,7 +48,14 @@ void ReportAtExit(int status) {
                display >= 0 && timer > display ? "yes" : "no");
 }
 
-TEST(ProgramEntry, StartsTheTimerAfterHostInitAndTellsTheFirstFrameATenth) {
+// The program starts the engine as a fresh process does, with nothing registered
+// and no memory block yet.
+class ProgramEntry : public testing::Test {
+ protected:
+  void SetUp() override { TestEngine_Reset(); }
+};
+
+TEST_F(ProgramEntry, StartsTheTimerAfterHostInitAndTellsTheFirstFrameATenth) {
   const std::string mass = TestHost_MakeSampleGame();
   TestFiles_UseMassFolder(mass);
   Sim_SetTimerMode(sim_timer_mode::manual);  // no time passes unless stepped
@@ -70,7 +78,7 @@ TEST(ProgramEntry, StartsTheTimerAfterHostInitAndTellsTheFirstFrameATenth) {
 
 // The stand-in's frame limit ends the run as a confirmed quit does: a demo being
 // recorded gets its last block, the one-byte disconnect, and playback of it ends.
-TEST(ProgramEntry, TheFrameLimitEndsARecordingAsQuitDoes) {
+TEST_F(ProgramEntry, TheFrameLimitEndsARecordingAsQuitDoes) {
   const std::string mass = TestHost_MakeSampleGame();
   TestFiles_UseMassFolder(mass);
   Sim_SetFrameLimit(20);
@@ -146,7 +154,7 @@ void ReportFramesAtExit(int status) {
 // waits: a frame-timed answer comes, and the run ends at its limit even with
 // none. The pad: triangle opens the menu, cross takes "Single Player", then
 // "New Game"; R3 is 'y', triangle ESCAPE.
-TEST(ProgramEntry, TheModalQuestionSeesFramesPassAndTheLimit) {
+TEST_F(ProgramEntry, TheModalQuestionSeesFramesPassAndTheLimit) {
   struct answer_case {
     const char* answer;  // script lines after the question
     int level_starts;
@@ -212,10 +220,10 @@ void ExpectExactFramesFrom(unsigned start) {
 
 // After two days and more of uptime, seconds kept as a 32-bit float step by more
 // than a frame; counted in ticks, every frame keeps its 15 ms.
-TEST(ProgramEntry, FrameTimesStayExactAfterLongUptime) { ExpectExactFramesFrom(200000000u); }
+TEST_F(ProgramEntry, FrameTimesStayExactAfterLongUptime) { ExpectExactFramesFrom(200000000u); }
 
 // Just before the 32-bit tick count wraps, float seconds would go backwards and
 // frames stop; the unsigned difference of ticks goes on.
-TEST(ProgramEntry, FrameTimesStayExactAcrossTheTickWrap) { ExpectExactFramesFrom(0xFFFFFFFFu - 30u); }
+TEST_F(ProgramEntry, FrameTimesStayExactAcrossTheTickWrap) { ExpectExactFramesFrom(0xFFFFFFFFu - 30u); }
 
 }  // namespace

@@ -17,6 +17,7 @@ void SimTest::SetUp() {
   Sim_SetMassFolder(folder.c_str());
   Sim_SetTimerMode(sim_timer_mode::manual);
   Sys_ResetFileHandles();
+  Sys_SetTickCount(0);  // the clock as before the timer starts
   Sim_ClearCallLog();
 }
 
