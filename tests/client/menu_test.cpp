@@ -54,6 +54,10 @@ class MenuTest : public ::testing::Test {
     testing::internal::CaptureStdout();
     TestHost_Init(TestHost_MakeSampleGame(edit));
     testing::internal::GetCapturedStdout();
+    // No sound starts here, so the volumes stay unregistered: a fresh process
+    // holds them at 0, and a case that stepped them leaves its value behind.
+    bgmvolume.value = 0;
+    volume.value = 0;
     game = std::string(com_gamedir) + "/";
     SZ_Clear(&command_buffer);
     key_dest = key_game;

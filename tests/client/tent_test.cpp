@@ -21,6 +21,11 @@ class ClientTempEntities : public ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     StartClient();
+    // No particle pool until a case sets one up: an earlier case's pool lay in the
+    // memory block StartClient replaced.
+    particle_pool = nullptr;
+    particle_count = 0;
+    R_ResetParticles();
     cl.time = 10;
     bolt = TestClient_Model("progs/bolt.mdl");
   }

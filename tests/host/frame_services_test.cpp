@@ -37,6 +37,8 @@ void CDAudio_Update() { cd_updates++; }
 
 TEST(HostFrameServices, SoundAndCdAreUpdatedOncePerFrameThatRuns) {
   TestHost_StartVariables();
+  sound_updates = 0;
+  cd_updates = 0;
   for (int frame = 1; frame <= 3; frame++) {
     Host_ProfiledFrame(0.005f);
     Host_ProfiledFrame(0.005f);  // skipped: less than 1/72 s gathered

@@ -37,6 +37,10 @@ void TestCommands_SetArguments(const std::vector<std::string>& arguments) {
   texts.insert(texts.end(), arguments.begin(), arguments.end());
   vector.clear();
   for (const std::string& text : texts) vector.push_back(text.c_str());
+  // The game-variant flags follow this command line alone, as in a fresh process.
+  com_standard_game = 1;
+  com_vandu = 0;
+  com_sorbelin = 0;
   COM_SetupArguments(static_cast<int>(vector.size()), vector.data());
 }
 

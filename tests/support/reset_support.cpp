@@ -7,7 +7,16 @@
 #include <cstring>
 
 #include "client/client.h"
+#include "client/client_input.h"
+#include "client/client_tent.h"
+#include "client/menu.h"
+#include "client/menu_game.h"
+#include "client/menu_help.h"
+#include "client/menu_multi.h"
+#include "client/menu_options.h"
 #include "client/screen.h"
+#include "client/statusbar.h"
+#include "client/view.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/console.h"
@@ -92,7 +101,77 @@ void ResetServer() {
 void ResetClient() {
   cl = client_state{};
   cl_session = CL_StartSession();
+  // The level's tables: a case that parses or draws without starting a level
+  // reads them as a fresh process has them.
+  std::memset(client_entities, 0, sizeof client_entities);
+  std::memset(client_static_entities, 0, sizeof client_static_entities);
+  std::memset(client_temp_entities, 0, sizeof client_temp_entities);
+  client_temp_entity_count = 0;
+  std::memset(client_dynamic_lights, 0, sizeof client_dynamic_lights);
+  std::memset(client_light_styles, 0, sizeof client_light_styles);
+  std::memset(client_efrag_pool, 0, sizeof client_efrag_pool);
+  std::memset(client_visible_entities, 0, sizeof client_visible_entities);
+  client_visible_entity_count = 0;
+  std::memset(client_beams, 0, sizeof client_beams);
+
+  // Buttons and the impulse outlive levels and connections.
+  button_state* const buttons[] = {
+      &button_moveup, &button_movedown, &button_left,   &button_right,    &button_forward,   &button_back,
+      &button_lookup, &button_lookdown, &button_strafe, &button_moveleft, &button_moveright, &button_speed,
+      &button_attack, &button_use,      &button_jump,   &button_klook,    &button_mlook};
+  for (button_state* button : buttons) *button = button_state{};
+  input_impulse = 0;
+
+  // The view's kick, stair smoothing and gamma table.
+  effect_forward = effect_right = effect_up = vector3{};
+  view_damage_time = view_damage_roll = view_damage_pitch = 0;
+  view_old_z = 0;
+  view_last_gamma = 0;
+  std::memset(view_gamma_table, 0, sizeof view_gamma_table);
+  contents_shift_empty = colour_shift{{130, 80, 50}, 0};
+  contents_shift_water = colour_shift{{130, 80, 50}, 128};
+  contents_shift_slime = colour_shift{{0, 25, 5}, 150};
+  contents_shift_lava = colour_shift{{255, 80, 0}, 150};
+
+  // The screen's counters, centred text and icons.
   screen_initialized = 0;
+  screen_view_rectangle = view_rectangle{};
+  screen_full_updates = 0;
+  screen_copy_top = screen_copy_everything = 0;
+  screen_loading_picture = screen_loading_disabled = 0;
+  screen_loading_start = 0;
+  screen_dialog_visible = 0;
+  screen_dialog_text = nullptr;
+  console_target_lines = console_current_lines = 0;
+  console_clear_count = notify_clear_count = 0;
+  center_text[0] = 0;
+  center_time_left = center_start_time = 0;
+  center_lines = center_erase_lines = center_erase_count = 0;
+  old_viewsize = old_fov = old_lcd_x = 0;
+  slow_frames = 0;
+  screen_ram_icon = screen_net_icon = screen_turtle_icon = nullptr;
+
+  // The status bar's pictures and the frag order.
+  statusbar_pics = statusbar_pictures{};
+  statusbar_show_scores = 0;
+  statusbar_updates = 0;
+  std::memset(frag_order, 0, sizeof frag_order);
+  frag_order_count = 0;
+
+  // The menus: where they stand, their cursors and fields, the pictures cached.
+  menu_current = menu_none;
+  menu_enter_sound = menu_saved_demo_number = menu_skip_background = 0;
+  menu_main_cursor = menu_single_cursor = menu_slot_cursor = 0;
+  std::memset(menu_slot_texts, 0, sizeof menu_slot_texts);
+  std::memset(menu_slot_loadable, 0, sizeof menu_slot_loadable);
+  menu_help_page = menu_quit_previous = menu_quit_from_menu = menu_quit_message = 0;
+  menu_multi_cursor = 0;
+  menu_setup_cursor = MENU_SETUP_ROWS - 1;
+  menu_setup_hostname[0] = menu_setup_name[0] = 0;
+  menu_setup_top = menu_setup_bottom = menu_setup_old_top = menu_setup_old_bottom = 0;
+  menu_options_cursor = menu_keys_cursor = menu_keys_capturing = 0;
+  menu_video_draw_hook = nullptr;
+  menu_video_key_hook = nullptr;
   menu_numcachepics = 0;
   std::memset(menu_cachepics, 0, sizeof menu_cachepics);
 }
