@@ -101,7 +101,7 @@ TEST_F(ProgramEntry, TheFrameLimitEndsARecordingAsQuitDoes) {
 // A network replay that the frame limit stops before the recording's end says so,
 // rather than report the quit's shutdown as a difference from the records; one
 // without a limit plays to the recording's end.
-TEST(ProgramEntry, TheFrameLimitCutsANetworkReplayShortAndSaysSo) {
+TEST_F(ProgramEntry, TheFrameLimitCutsANetworkReplayShortAndSaysSo) {
   const std::string mass = TestHost_MakeSampleGame();
   vid_build = &vid_build_vga;
   static char program[] = "kelvo", record[] = "-record", playback[] = "-playback", rate[] = "+host_framerate",
