@@ -27,16 +27,9 @@ void NetTest::SetUp() {
   ASSERT_NE(::getcwd(directory, sizeof(directory)), nullptr);
   saved_directory = directory;
   ASSERT_EQ(::chdir(folder.c_str()), 0);
-  // The timer's interrupt handler stays for the whole process, as on the console:
-  // starting the timer again would add a second one and the clock would run twice
-  // as fast. The first case starts it; each later one starts the count again.
-  static bool timer_started = false;
-  if (!timer_started) {
-    Sys_StartTimer();
-    timer_started = true;
-  } else {
-    Sys_SetTickCount(0);
-  }
+  // Each case starts with no interrupt handlers (the test main resets the
+  // stand-in), so each starts the timer of its own.
+  Sys_StartTimer();
 }
 
 void NetTest::TearDown() {
