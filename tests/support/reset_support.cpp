@@ -47,6 +47,13 @@
 
 namespace {
 
+// Records whose first values are not zero, copied from the program image before
+// any engine code runs (they are constant-initialized, so already set when this
+// copy is made), so the reset does not restate the engine's initial values.
+const colour_shift fresh_contents_shifts[] = {contents_shift_empty, contents_shift_water,
+                                              contents_shift_slime, contents_shift_lava};
+const int32_t fresh_menu_setup_cursor = menu_setup_cursor;
+
 // The core: registries, the command buffer, the console, keys, files, the
 // picture archive and the message reader.
 void ResetCore() {
@@ -128,10 +135,10 @@ void ResetClient() {
   view_old_z = 0;
   view_last_gamma = 0;
   std::memset(view_gamma_table, 0, sizeof view_gamma_table);
-  contents_shift_empty = colour_shift{{130, 80, 50}, 0};
-  contents_shift_water = colour_shift{{130, 80, 50}, 128};
-  contents_shift_slime = colour_shift{{0, 25, 5}, 150};
-  contents_shift_lava = colour_shift{{255, 80, 0}, 150};
+  contents_shift_empty = fresh_contents_shifts[0];
+  contents_shift_water = fresh_contents_shifts[1];
+  contents_shift_slime = fresh_contents_shifts[2];
+  contents_shift_lava = fresh_contents_shifts[3];
 
   // The screen's counters, centred text and icons.
   screen_initialized = 0;
@@ -166,7 +173,7 @@ void ResetClient() {
   std::memset(menu_slot_loadable, 0, sizeof menu_slot_loadable);
   menu_help_page = menu_quit_previous = menu_quit_from_menu = menu_quit_message = 0;
   menu_multi_cursor = 0;
-  menu_setup_cursor = MENU_SETUP_ROWS - 1;
+  menu_setup_cursor = fresh_menu_setup_cursor;
   menu_setup_hostname[0] = menu_setup_name[0] = 0;
   menu_setup_top = menu_setup_bottom = menu_setup_old_top = menu_setup_old_bottom = 0;
   menu_options_cursor = menu_keys_cursor = menu_keys_capturing = 0;
