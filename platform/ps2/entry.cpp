@@ -1,6 +1,7 @@
 // The program's entry steps and its endless frame loop.
 #include "platform/ps2/entry.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/args.h"
@@ -33,6 +34,10 @@ void Sys_FramePass(sys_frame_clock* clock) {
 }
 
 void Sys_RunProgram(int argc, char** argv) {
+  // Every line the program prints reaches standard output as it ends, a file or a
+  // pipe too (where the C library would gather blocks): a run that hangs or is
+  // stopped leaves all it said. Set before anything is printed.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   Sys_ResetIOProcessor();
   Sys_LoadIOProcessorModules();
   Sys_ResetFileHandles();

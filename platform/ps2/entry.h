@@ -19,6 +19,6 @@ void Sys_StartFrameClock(sys_frame_clock* clock);
 // One pass of the loop: the host frame for the ticks since the previous pass.
 void Sys_FramePass(sys_frame_clock* clock);
 
-// main's steps: the I/O processor, the file handles, the engine's memory and
-// arguments, Host_Init, the timer, then frames for ever.
+// main's steps: standard output by lines, the I/O processor, the file handles,
+// the engine's memory and arguments, Host_Init, the timer, then frames for ever.
 [[noreturn]] void Sys_RunProgram(int argc, char** argv);

@@ -1,7 +1,8 @@
-// The program's entry steps and its frame loop: the start-up line, the timer
-// started only after Host_Init, the first frame told 0.1 s, the frame limit as
-// quit (also inside the modal question), and frame times kept in whole ticks,
-// right after a long uptime and across the tick counter's wrap.
+// The program's entry steps and its frame loop: the start-up line, standard
+// output sent by lines, the timer started only after Host_Init, the first frame
+// told 0.1 s, the frame limit as quit (also inside the modal question), and frame
+// times kept in whole ticks, right after a long uptime and across the tick
+// counter's wrap.
 #include "platform/ps2/entry.h"
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -74,6 +76,32 @@ TEST_F(ProgramEntry, StartsTheTimerAfterHostInitAndTellsTheFirstFrameATenth) {
       testing::ContainsRegex(
           "Host_Init\n.*========Kelvo Initialized=========\n.*"
           "exit 0: frames 1, real time 0\\.100, frame time 0\\.100, timer after Host_Init yes\n"));
+}
+
+// A run stopped from outside ends without the C library's flush at exit.
+void KillAtExit(int) { std::raise(SIGKILL); }
+
+// Standard output into a file or a pipe gathers blocks; the entry sends it by
+// lines, so a run that is killed still leaves every line it printed.
+TEST_F(ProgramEntry, AKilledRunLeavesEveryLineItPrinted) {
+  const std::string mass = TestHost_MakeSampleGame();
+  TestFiles_UseMassFolder(mass);
+  Sim_SetTimerMode(sim_timer_mode::manual);
+  Sim_SetFrameLimit(1);
+  Sim_SetExitHook(KillAtExit);
+  vid_build = &vid_build_vga;
+  static char program[] = "kelvo";
+  static char* arguments[] = {program, nullptr};
+  // Larger than all the run prints: without lines, nothing would be written.
+  static char block[1 << 20];
+  EXPECT_EXIT(
+      {
+        KELVO_TO_STDERR();
+        std::setvbuf(stdout, block, _IOFBF, sizeof block);
+        Sys_RunProgram(1, arguments);
+      },
+      testing::KilledBySignal(SIGKILL),
+      testing::ContainsRegex("Host_Init\n.*========Kelvo Initialized=========\n"));
 }
 
 // The stand-in's frame limit ends the run as a confirmed quit does: a demo being
