@@ -79,12 +79,16 @@ constexpr button_name button_names[] = {
 constexpr const char* stick_names[] = {"rx", "ry", "lx", "ly"};
 static_assert(std::size(stick_names) == static_cast<std::size_t>(sim_stick::count));
 
+// A number in decimal or, after "0x", in hex, with an optional sign. A leading
+// zero is decimal ("08" is 8), never octal.
 bool Number(const std::string& token, long* value) {
   if (token.empty()) return false;
+  const std::size_t digits = token[0] == '-' || token[0] == '+' ? 1 : 0;
+  const bool hex = token.compare(digits, 2, "0x") == 0 || token.compare(digits, 2, "0X") == 0;
   errno = 0;
   char* end = nullptr;
-  *value = std::strtol(token.c_str(), &end, 0);
-  return errno == 0 && *end == 0;
+  *value = std::strtol(token.c_str(), &end, hex ? 16 : 10);
+  return errno == 0 && *end == 0 && end != token.c_str();
 }
 
 bool InRange(long value, long low, long high) { return value >= low && value <= high; }

@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "platform/ps2/sys.h"
 #include "platform/sim/calllog.h"
+#include "platform/sim/frames.h"
 #include "platform/sim/input_script.h"
 #include "platform/sim/iop.h"
 #include "platform/sim/keyboard.h"
@@ -361,6 +362,47 @@ TEST_F(InputDriver, BadScriptsAreRejectedWithTheirLine) {
     EXPECT_FALSE(Sim_SetInputScript(b.text, &error)) << b.text;
     EXPECT_EQ(error, b.error);
     EXPECT_EQ(Sim_PendingInputEvents(), 0);
+  }
+}
+
+// Numbers are decimal, or hex after "0x": a leading zero is no octal prefix, so
+// "08" is a time and "0100" is frame 100, not 64.
+TEST_F(InputDriver, ScriptNumbersAreDecimalOrHex) {
+  struct time_case {
+    const char* time;
+    int frame;  // the frame that applies the event
+  };
+  const time_case times[] = {{"8", 8}, {"08", 8}, {"0100", 100}, {"0x10", 16}, {"0X1f", 31}, {"0", 1}};
+  for (const time_case& c : times) {
+    SCOPED_TRACE(c.time);
+    Sim_ResetFrames();
+    Script(std::string("frame ") + c.time + " mouse wheel 1\n");
+    for (int frame = 1; frame <= c.frame; frame++) {
+      Sim_RunInputScript();
+      ASSERT_EQ(Sim_PendingInputEvents(), frame < c.frame ? 1 : 0) << "frame " << frame;
+      Sim_CountFrame();
+    }
+  }
+
+  struct wheel_case {
+    const char* steps;
+    int wheel;
+  };
+  const wheel_case wheels[] = {{"010", 10}, {"-010", -10}, {"0x0a", 10}, {"-0x10", -16}, {"+7", 7}};
+  mouse_reading earlier;
+  MouseLib_Read(&earlier);  // takes the steps the timed events turned
+  for (const wheel_case& c : wheels) {
+    SCOPED_TRACE(c.steps);
+    Script(std::string("frame 1 mouse wheel ") + c.steps + "\n");
+    mouse_reading reading{};
+    ASSERT_EQ(MouseLib_Read(&reading), 1);
+    EXPECT_EQ(reading.wheel, c.wheel);
+  }
+
+  for (const char* bad : {"0x", "09x", "1e2", "0o7", "x10", "-"}) {
+    std::string error;
+    EXPECT_FALSE(Sim_SetInputScript(std::string("frame ") + bad + " key press 4\n", &error)) << bad;
+    EXPECT_EQ(error, std::string("line 1: bad time \"") + bad + "\"");
   }
 }
 
