@@ -39,6 +39,30 @@ int Sim_ParseFrameLimit(const char* text) {
   return static_cast<int>(value);
 }
 
+// Frames asked for and not kept would go unnoticed until the run is over: a list
+// that cannot be read whole stops the run at once.
+std::vector<int> Sim_ParseSnapshotFrames(const char* text) {
+  std::vector<int> frames;
+  if (!text) return frames;
+  const char* p = text;
+  bool readable = true;
+  while (readable) {
+    long long value = 0;
+    const char* start = p;
+    for (; *p >= '0' && *p <= '9'; p++)
+      if (value <= 0x7FFFFFFF) value = value * 10 + (*p - '0');
+    readable = p != start && value >= 1 && value <= 0x7FFFFFFF && (*p == ',' || *p == 0);
+    if (readable) frames.push_back(static_cast<int>(value));
+    if (!readable || *p == 0) break;
+    p++;  // the comma
+  }
+  if (!readable)
+    Sim_HardwareFault(
+        "KELVO_SNAPSHOT_FRAMES must be frame numbers from 1 to 2147483647 separated by commas, not \"%s\"",
+        text);
+  return frames;
+}
+
 namespace {
 
 sim_settings& Settings() {
@@ -46,17 +70,7 @@ sim_settings& Settings() {
     settings.loaded = true;
     settings.timer_mode = sim_timer_mode::real_time;
     settings.frame_limit = Sim_ParseFrameLimit(std::getenv("KELVO_FRAMES"));
-    const char* snapshots = std::getenv("KELVO_SNAPSHOT_FRAMES");
-    for (const char* p = snapshots; p && *p;) {
-      char* end;
-      long frame = std::strtol(p, &end, 10);
-      if (end == p) {
-        p++;  // skip a separator
-        continue;
-      }
-      if (frame > 0 && frame <= 0x7FFFFFFF) settings.snapshot_frames.push_back(static_cast<int>(frame));
-      p = end;
-    }
+    settings.snapshot_frames = Sim_ParseSnapshotFrames(std::getenv("KELVO_SNAPSHOT_FRAMES"));
     const char* directory = std::getenv("KELVO_SNAPSHOT_DIR");
     settings.snapshot_directory = directory && *directory ? directory : ".";
     const char* input = std::getenv("KELVO_INPUT");

@@ -2,8 +2,9 @@
 // runs, when the run ends and which frames are kept as pictures. Programs take
 // them from the environment (KELVO_FRAMES: frames to show before the run ends, a
 // whole number from 1 up, no limit when it is not set; anything else stops the
-// run with a "Sim:" fault; KELVO_SNAPSHOT_FRAMES: the numbers of the shown frames to save,
-// separated by commas, counting from 1; KELVO_SNAPSHOT_DIR: the folder they go
+// run with a "Sim:" fault; KELVO_SNAPSHOT_FRAMES: the numbers of the shown frames
+// to save, separated by commas, counting from 1, refused in the same way when it
+// cannot be read; KELVO_SNAPSHOT_DIR: the folder they go
 // to, "." by default; KELVO_INPUT: a file of scripted pad, keyboard and mouse
 // events, input_script.h); tests set them directly.
 #pragma once
@@ -28,6 +29,9 @@ int Sim_FrameLimit();
 // Snapshots of the displayed picture (snapshot.h), taken when the frame with one
 // of these numbers has been shown.
 void Sim_SetSnapshotFrames(const std::vector<int>& frames);
+// A KELVO_SNAPSHOT_FRAMES value: none when it is not set, else the frames; anything
+// but whole numbers from 1 to 2147483647 separated by single commas stops the run.
+std::vector<int> Sim_ParseSnapshotFrames(const char* text);
 bool Sim_IsSnapshotFrame(int frame);
 void Sim_SetSnapshotDirectory(const std::string& directory);
 std::string Sim_SnapshotDirectory();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/ps2/display.h"
 #include "platform/sim/dma.h"
@@ -293,6 +294,20 @@ TEST(RunSettingsDeathTest, AFrameLimitIsAPositiveWholeNumber) {
     EXPECT_SIM_FAULT(Sim_ParseFrameLimit(bad),
                      std::string("KELVO_FRAMES must be a whole number of frames from 1 to "
                                  "2147483647, not \"") +
+                         bad + "\"");
+  }
+}
+
+TEST(RunSettingsDeathTest, SnapshotFramesAreAListOfPositiveWholeNumbers) {
+  EXPECT_EQ(Sim_ParseSnapshotFrames(nullptr), std::vector<int>{});  // not set: none
+  EXPECT_EQ(Sim_ParseSnapshotFrames("7"), std::vector<int>{7});
+  EXPECT_EQ(Sim_ParseSnapshotFrames("1,150,300"), (std::vector<int>{1, 150, 300}));
+  EXPECT_EQ(Sim_ParseSnapshotFrames("2147483647,1"), (std::vector<int>{2147483647, 1}));
+  for (const char* bad : {"", "abc", "0", "-1", "1.5", "7-9", "1,,2", "1,", ",1", "1, 2", " 1", "1,0",
+                          "2147483648", "99999999999999999999", "3x"}) {
+    EXPECT_SIM_FAULT(Sim_ParseSnapshotFrames(bad),
+                     std::string("KELVO_SNAPSHOT_FRAMES must be frame numbers from 1 to 2147483647 "
+                                 "separated by commas, not \"") +
                          bad + "\"");
   }
 }
