@@ -63,15 +63,18 @@ std::string Absolute(const std::string& path) {
 
 // A run started without its game folder fails later with an error that names
 // only the engine's file. Say once which folder "mass:" is when it does not
-// exist or holds nothing.
+// exist, is no folder or holds nothing.
 void CheckMassFolder() {
   if (fio.mass_checked) return;
   fio.mass_checked = true;
   std::string shown = Absolute(fio.mass_folder);
   struct stat info;
   const char* problem = nullptr;
-  if (::stat(fio.mass_folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (::stat(fio.mass_folder, &info) != 0) {
     problem = "does not exist";
+  } else if (!S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "Sim: \"mass:\" is %s, which is not a folder (KELVO_MASS chooses it)\n",
+                 shown.c_str());
   } else if (DIR* dir = ::opendir(fio.mass_folder)) {
     problem = "is empty";
     errno = 0;

@@ -85,7 +85,7 @@ TEST_F(SimFiles, MassFolderComesFromTheRun) {
 }
 
 // A run without its game folder says where "mass:" points, once, on standard error.
-TEST_F(SimFiles, AMissingOrEmptyMassFolderIsNamed) {
+TEST_F(SimFiles, AMissingEmptyOrNonFolderMassIsNamed) {
   struct mass_case {
     std::string folder;
     std::string said;
@@ -96,6 +96,8 @@ TEST_F(SimFiles, AMissingOrEmptyMassFolderIsNamed) {
                                 ", which does not exist (KELVO_MASS chooses it)\n"},
       {HostPath("empty"),
        "Sim: \"mass:\" is the folder " + HostPath("empty") + ", which is empty (KELVO_MASS chooses it)\n"},
+      {HostPath("a"),
+       "Sim: \"mass:\" is " + HostPath("a") + ", which is not a folder (KELVO_MASS chooses it)\n"},
       {folder, ""},
   };
   WriteHostFile("a", "a");
