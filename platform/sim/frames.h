@@ -25,12 +25,14 @@ void Sim_InputPolled();
 int Sim_FramesWaited();
 
 // Asked by the program's frame loop after every host frame: true once the frame
-// limit is reached. The loop then leaves as the quit command does. (The console
-// build has no such question; the engine's own quit ends a run through Exit.)
+// limit is reached. The loop then ends the run through the entry's stop at the
+// limit: the engine's quit (Exit(0)), or, in a network replay, the recorder's end
+// of the playback, which says whether the limit cut it short. (The console build
+// has no such question; the engine's own quit ends a run through Exit.)
 bool Sim_ShouldStop();
 // What ends the run when the limit is reached while the program waits on its
-// input between frames: the program's entry gives the engine's quit. Without one
-// the run leaves through Exit(0).
+// input between frames: the program's entry gives the same stop as its frame
+// loop's. Without one the run leaves through Exit(0).
 void Sim_SetFrameLimitAction(void (*action)());
 // Runs that action once (it may wait on input too, and reach here again), then
 // leaves through Exit(0).
