@@ -35,15 +35,45 @@ deps() {  # deps PACKAGE...: installs those that are missing
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    # sudo resets the environment: the setting goes on the command it runs. apt's
-    # errors stay on the screen.
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-  fi
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # A freshly started machine often updates its package lists or installs
+  # upgrades on its own for a while: wait up to 5 minutes in all for the package
+  # manager's locks rather than fail at once. apt waits for the dpkg lock itself
+  # (DPkg::Lock::Timeout, saying so on standard output) but not for the lists lock
+  # that "update" takes nor the archives lock of the download: a step that fails
+  # on one of those is tried again. sudo resets the environment: the setting goes
+  # on the command it runs. apt's errors are shown once the step ends.
+  local deadline=$((SECONDS + 300)) errors step status held said=""
+  errors=$(mktemp)
+  for step in update install; do
+    local args=(update)
+    [ "$step" = install ] && args=(install -y "${missing[@]}")
+    while :; do
+      status=0
+      "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q \
+        -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0)) "${args[@]}" 2>"$errors" ||
+        status=$?
+      held=""
+      [ "$status" -eq 0 ] || held=$(grep -m1 -E '/(lists|archives)/lock|/dpkg/lock' "$errors" || true)
+      if [ -z "$held" ] || [ "$SECONDS" -ge "$deadline" ]; then break; fi
+      if [ "$held" != "$said" ]; then
+        echo "apt-get $step waits for another program to release the package manager's lock," \
+          "$((deadline - SECONDS)) s at most: $held"
+        said=$held
+      fi
+      sleep 5
+    done
+    cat "$errors" >&2
+    if [ "$status" -ne 0 ]; then
+      rm -f "$errors"
+      [ -z "$held" ] || echo "apt-get $step gave up waiting for the package manager's lock" >&2
+      exit "$status"
+    fi
+  done
+  rm -f "$errors"
 }
 
 config_deps() {  # the packages a configuration needs
