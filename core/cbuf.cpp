@@ -4,6 +4,7 @@
 // frame going for ever.
 #include "core/cbuf.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/cmd.h"
@@ -14,12 +15,9 @@
 sizebuf command_buffer;
 int command_wait;
 
-// Alias expansions still queued at the front of the buffer, outermost first: each
-// entry is the number of bytes from the front that the expansion still owns. An
-// expansion stays counted while its last line runs, so an alias whose last line
+// An expansion stays open while its last line runs, so an alias whose last line
 // expands an alias again nests deeper instead of starting afresh.
-static int expansion_end[MAX_ALIAS_DEPTH];
-static int expansion_count;
+cbuf_expansion_state cbuf_expansions;
 
 void Cbuf_Init() { SZ_Allocate(&command_buffer, CBUF_SIZE); }
 
@@ -74,31 +72,17 @@ static int Cbuf_Prepend(const char* text, bool end_line) {
     Z_Free(saved);
   }
 
-  // Every queued expansion now reaches further, by the text put in front of it.
-  for (int i = 0; i < expansion_count; i++) {
-    expansion_end[i] += added;
-    if (expansion_end[i] > command_buffer.length) expansion_end[i] = command_buffer.length;
+  // Text put in front while an expansion's line runs belongs to that expansion and
+  // to the ones around it: each reaches further, by the text put in front of it.
+  cbuf_expansion_state& expansions = cbuf_expansions;
+  for (int i = 0; i < expansions.count; i++) {
+    expansions.end[i] += added;
+    if (expansions.end[i] > command_buffer.length) expansions.end[i] = command_buffer.length;
   }
   return added;
 }
 
 void Cbuf_PrependText(const char* text) { Cbuf_Prepend(text, false); }
-
-int Cbuf_ExpansionDepth() { return expansion_count; }
-
-void Cbuf_PrependExpansion(const char* text) {
-  int added = Cbuf_Prepend(text, true);
-  if (added && expansion_count < MAX_ALIAS_DEPTH) expansion_end[expansion_count++] = added;
-}
-
-void Cbuf_DropExpansions() {
-  if (!expansion_count) return;
-  int count = expansion_end[0];  // the outermost expansion holds all the inner ones
-  if (count > command_buffer.length) count = command_buffer.length;
-  std::memmove(command_buffer.data, command_buffer.data + count, command_buffer.length - count);
-  command_buffer.length -= count;
-  expansion_count = 0;
-}
 
 // Removes count bytes from the front of the buffer.
 static void Cbuf_RemoveFront(int count) {
@@ -108,12 +92,50 @@ static void Cbuf_RemoveFront(int count) {
     std::memmove(command_buffer.data, command_buffer.data + count, command_buffer.length - count);
     command_buffer.length -= count;
   }
-  for (int i = 0; i < expansion_count; i++) expansion_end[i] -= count;
+  for (int i = 0; i < cbuf_expansions.count; i++) cbuf_expansions.end[i] -= count;
+}
+
+int Cbuf_ExpansionDepth() { return cbuf_expansions.count; }
+
+void Cbuf_PrependExpansion(expansion_kind kind, const char* name, const char* text) {
+  int added = Cbuf_Prepend(text, true);
+  cbuf_expansion_state& expansions = cbuf_expansions;
+  if (!added || expansions.count >= MAX_ALIAS_DEPTH) return;
+  expansions.end[expansions.count] = added;
+  expansions.kind[expansions.count] = kind;
+  std::snprintf(expansions.name[expansions.count], sizeof(expansions.name[0]), "%s", name);
+  expansions.count++;
+}
+
+static bool Cbuf_IsExpansionOf(int index, expansion_kind kind, const char* name) {
+  const cbuf_expansion_state& expansions = cbuf_expansions;
+  return expansions.kind[index] == kind &&
+         !std::strncmp(expansions.name[index], name, CBUF_EXPANSION_NAME - 1);
+}
+
+// A runaway expands an alias or a script within itself over and over: it starts
+// at the outermost open expansion of a name that is open again further in, or
+// that is being expanded again now. That expansion's text holds all of the
+// runaway's, and nothing its caller queued after it. Without such a repeat the
+// nesting is deep but finite, and only the expansion refused is dropped.
+void Cbuf_DropRunaway(expansion_kind kind, const char* name) {
+  cbuf_expansion_state& expansions = cbuf_expansions;
+  int runaway = -1;
+  for (int i = 0; i < expansions.count && runaway < 0; i++) {
+    if (Cbuf_IsExpansionOf(i, kind, name)) runaway = i;
+    for (int j = i + 1; j < expansions.count && runaway < 0; j++)
+      if (Cbuf_IsExpansionOf(j, expansions.kind[i], expansions.name[i])) runaway = i;
+  }
+  if (runaway < 0) return;
+
+  Cbuf_RemoveFront(expansions.end[runaway] > 0 ? expansions.end[runaway] : 0);
+  expansions.count = runaway;
 }
 
 // Forgets the expansions whose text has all been run.
 static void Cbuf_PopFinishedExpansions() {
-  while (expansion_count && expansion_end[expansion_count - 1] <= 0) expansion_count--;
+  cbuf_expansion_state& expansions = cbuf_expansions;
+  while (expansions.count && expansions.end[expansions.count - 1] <= 0) expansions.count--;
 }
 
 void Cbuf_ExecuteBuffered() {
@@ -149,5 +171,5 @@ void Cbuf_ExecuteBuffered() {
   }
 
   // Nesting is counted within one frame's run.
-  expansion_count = 0;
+  cbuf_expansions.count = 0;
 }

@@ -121,16 +121,17 @@ void Cmd_Tokenize(const char* line) {
 //
 
 // Queues an alias's or a script's text to run next, unless expansions are already
-// nested too deeply: then the whole runaway expansion is thrown away. Aliases and
-// scripts share the one count, so a script that execs itself, or two that exec
-// each other, end as a runaway alias does.
-static void Cmd_Expand(const char* name, const char* text) {
+// nested too deeply: then the runaway expansion is thrown away, and what its
+// caller queued after it still runs. Aliases and scripts share the one count, so
+// a script that execs itself, or two that exec each other, end as a runaway alias
+// does.
+static void Cmd_Expand(expansion_kind kind, const char* name, const char* text) {
   if (Cbuf_ExpansionDepth() >= MAX_ALIAS_DEPTH) {
     Con_PrintFormatted("\"%s\" nested more than %i deep, expansion dropped\n", name, MAX_ALIAS_DEPTH);
-    Cbuf_DropExpansions();
+    Cbuf_DropRunaway(kind, name);
     return;
   }
-  Cbuf_PrependExpansion(text);
+  Cbuf_PrependExpansion(kind, name, text);
 }
 
 void Cmd_ExecuteLine(const char* line, int source) {
@@ -147,7 +148,7 @@ void Cmd_ExecuteLine(const char* line, int source) {
 
   for (command_alias* alias = alias_list; alias; alias = alias->next) {
     if (!COM_CompareStringNoCase(cmd_argv[0], alias->name)) {
-      Cmd_Expand(alias->name, alias->value);
+      Cmd_Expand(EXPANSION_ALIAS, alias->name, alias->value);
       return;
     }
   }
@@ -217,7 +218,7 @@ void Cmd_Exec_f() {
   }
   Con_PrintFormatted("execing %s\n", cmd_argv[1]);
 
-  Cmd_Expand(cmd_argv[1], text);
+  Cmd_Expand(EXPANSION_SCRIPT, cmd_argv[1], text);
   Hunk_FreeToLowMark(mark);
 }
 

@@ -129,6 +129,46 @@ TEST(CommandBuffer, APrependThatCrowdsOutQueuedTextDropsWholeLinesInsteadOfEndin
   EXPECT_EQ(TestCommands_BufferText(), queued);
 }
 
+// Expansions nest within each other's text. A runaway is cut at the outermost
+// open expansion of a name that repeats (among the open ones, or as the one being
+// refused); the expansions outside it keep their text. Names count with their
+// kind: an alias and a script may share one.
+TEST(CommandBuffer, ARunawayIsCutAtTheOutermostExpansionOfARepeatedName) {
+  struct Case {
+    expansion_kind kind;
+    const char* name;
+    bool repeat_inside;  // a fourth expansion, of the alias x, is open within the rest
+    std::string left;
+    int depth;
+  };
+  const Case cases[] = {
+      {EXPANSION_ALIAS, "x", false, "rec o\nrec queued\n", 1},
+      {EXPANSION_SCRIPT, "x", false, "rec x1\nrec o\nrec queued\n", 2},
+      {EXPANSION_SCRIPT, "outer.cfg", false, "rec queued\n", 0},
+      {EXPANSION_ALIAS, "y", false, "rec x2\nrec x1\nrec o\nrec queued\n", 3},
+      {EXPANSION_ALIAS, "y", true, "rec o\nrec queued\n", 1},
+  };
+  TestCommands_Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SZ_Clear(&command_buffer);
+    cbuf_expansions.count = 0;
+    Cbuf_AddText("rec queued\n");
+    Cbuf_PrependExpansion(EXPANSION_SCRIPT, "outer.cfg", "rec o");
+    Cbuf_PrependExpansion(EXPANSION_ALIAS, "x", "rec x1\n");
+    Cbuf_PrependExpansion(EXPANSION_SCRIPT, "x", "rec x2\n");
+    if (c.repeat_inside) Cbuf_PrependExpansion(EXPANSION_ALIAS, "x", "rec x3\n");
+    Cbuf_DropRunaway(c.kind, c.name);
+    EXPECT_EQ(TestCommands_BufferText(), c.left);
+    EXPECT_EQ(Cbuf_ExpansionDepth(), c.depth);
+  }
+
+  // What is left runs, and the frame's end closes every expansion.
+  Cbuf_ExecuteBuffered();
+  EXPECT_EQ(test_recorded, (Lines{"o", "queued"}));
+  EXPECT_EQ(Cbuf_ExpansionDepth(), 0);
+}
+
 TEST(CommandBuffer, ALineLongerThanTheLineBufferIsCutAndItsRestDropped) {
   TestCommands_Start();
   std::string text = "rec " + std::string(2000, 'x') + ";rec next";

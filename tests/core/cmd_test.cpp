@@ -391,6 +391,113 @@ TEST(Commands, RunawayAliasExpansionStopsWithAMessage) {
   }
 }
 
+// The lines printed that report a runaway, each with its name.
+Lines RunawayMessages(const std::string& printed) {
+  Lines messages;
+  const std::string tail = " nested more than 32 deep, expansion dropped\n";
+  std::size_t line_start = 0;
+  for (std::size_t end; (end = printed.find('\n', line_start)) != std::string::npos; line_start = end + 1) {
+    std::string line = printed.substr(line_start, end + 1 - line_start);
+    if (line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+      messages.push_back(line.substr(0, line.size() - tail.size()));
+  }
+  return messages;
+}
+
+Lines Repeated(const std::string& entry, int count) { return Lines(count, entry); }
+
+Lines Joined(std::initializer_list<Lines> parts) {
+  Lines result;
+  for (const Lines& part : parts) result.insert(result.end(), part.begin(), part.end());
+  return result;
+}
+
+// A runaway is stopped where it starts: only its own text is thrown away, and
+// whatever expanded it (a script, an alias, the console line) goes on with its
+// next line, in the same frame.
+TEST(Commands, ARunawayDropsOnlyItsOwnTextAndItsCallerGoesOn) {
+  std::string folder = TestFiles_MakeMassFolder();
+  TestFiles_WriteBytes(folder + "/ov1/loop.cfg", "rec loop\nexec loop.cfg\n");
+  TestFiles_WriteBytes(folder + "/ov1/caller.cfg", "rec c1\nexec loop.cfg\nrec c2\n");
+  TestFiles_WriteBytes(folder + "/ov1/spinner.cfg", "rec s1\nspin\nrec s2\n");
+  TestFiles_WriteBytes(folder + "/ov1/outer.cfg", "rec s1\nexec caller.cfg\nrec s2\n");
+
+  struct Case {
+    const char* definitions;
+    const char* typed;
+    Lines recorded;  // before "after", which the typed text queues last
+    const char* runaway;
+  };
+  const int inner = MAX_ALIAS_DEPTH - 1;  // the caller takes one level
+  // A chain of distinct aliases one deeper than the limit, each with lines after
+  // its call: nothing in it repeats, so only the call too deep is refused.
+  std::string chain;
+  Lines chain_back;
+  for (int i = 0; i <= MAX_ALIAS_DEPTH; i++) {
+    chain += "alias c" + std::to_string(i) + " \"c" + std::to_string(i + 1) + ";rec back" +
+             std::to_string(i) + "\"\n";
+    if (i < MAX_ALIAS_DEPTH) chain_back.insert(chain_back.begin(), "back" + std::to_string(i));
+  }
+  const Case cases[] = {
+      {"", "alias a a;a;rec typed", {"typed"}, "a"},
+      {"", "exec caller.cfg", Joined({{"c1"}, Repeated("loop", inner), {"c2"}}), "loop.cfg"},
+      {"", "exec outer.cfg", Joined({{"s1", "c1"}, Repeated("loop", inner - 1), {"c2", "s2"}}), "loop.cfg"},
+      {"alias spin \"rec x;spin\"", "exec spinner.cfg", Joined({{"s1"}, Repeated("x", inner), {"s2"}}),
+       "spin"},
+      {"alias outer \"rec o1;in;rec o2\";alias in \"rec i;in\"", "outer",
+       Joined({{"o1"}, Repeated("i", inner), {"o2"}}), "in"},
+      {"alias outer \"rec o1;exec loop.cfg;rec o2\"", "outer",
+       Joined({{"o1"}, Repeated("loop", inner), {"o2"}}), "loop.cfg"},
+      {"alias outer \"rec o1;ping;rec o2\";alias ping pong;alias pong ping", "outer", {"o1", "o2"}, "pong"},
+      {"alias outer \"rec o1;in;rec o2\";alias in \"in;in;in;rec x\"", "outer", {"o1", "o2"}, "in"},
+      // The cycle starts at a, though b is the name refused.
+      {"alias outer \"rec o1;a;rec o2\";alias a \"b;rec a-tail\";alias b c;alias c a",
+       "outer",
+       {"o1", "o2"},
+       "b"},
+      // An alias and a script of the same name are not the same expansion.
+      {"alias loop.cfg \"rec o1;exec loop.cfg;rec o2\"", "loop.cfg",
+       Joined({{"o1"}, Repeated("loop", inner), {"o2"}}), "loop.cfg"},
+      {chain.c_str(), "c0", chain_back, "c32"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TestFiles_Start(folder);
+    TestCommands_Init();
+    RunBuffered(std::string(c.definitions) + "\n");
+    test_recorded.clear();
+    Cbuf_AddText((std::string(c.typed) + "\nrec after\n").c_str());
+    testing::internal::CaptureStdout();
+    Cbuf_ExecuteBuffered();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(RunawayMessages(printed), (Lines{std::string("\"") + c.runaway + "\""})) << printed;
+    EXPECT_EQ(test_recorded, Joined({c.recorded, {"after"}}));
+    EXPECT_EQ(command_buffer.length, 0);
+  }
+}
+
+// The start-up script runs the command line's "+" commands in its own text: a
+// runaway among them leaves the words after it, and the script's rest, to run.
+TEST(Commands, TheCommandLineGoesOnAfterARunawayAlias) {
+  std::string folder = TestFiles_MakeMassFolder();
+  TestFiles_WriteBytes(folder + "/ov1/start.rc", "rec rc1\nstuffcmds\nrec rc2\n");
+  const Lines arguments = {"+alias a a", "+a", "+rec survived", "+rec started"};
+  for (const char* typed : {"exec start.rc", "stuffcmds"}) {
+    SCOPED_TRACE(typed);
+    TestFiles_Start(folder, arguments);
+    TestCommands_Init();
+    Cbuf_AddText((std::string(typed) + "\nrec after\n").c_str());
+    testing::internal::CaptureStdout();
+    Cbuf_ExecuteBuffered();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(RunawayMessages(printed), (Lines{"\"a\""})) << printed;
+    if (typed == std::string("stuffcmds"))
+      EXPECT_EQ(test_recorded, (Lines{"survived", "started", "after"}));
+    else
+      EXPECT_EQ(test_recorded, (Lines{"rc1", "survived", "started", "rc2", "after"}));
+  }
+}
+
 TEST(Commands, DeepButFiniteAliasesAndWaitLoopsStillRun) {
   TestCommands_Start();
   // A chain of 20 aliases, each calling the next after a command of its own.

@@ -72,6 +72,7 @@ void ResetCore() {
   command_source = 0;
   command_buffer = sizebuf{};
   command_wait = 0;
+  cbuf_expansions = cbuf_expansion_state{};
 
   con = console_state{};
   key_state = key_state_record{};
