@@ -553,7 +553,6 @@ TEST(Demos, CommandsRefuseWhatTheyCannotDo) {
   EXPECT_EQ(run("record a..b"), "Relative pathnames are not allowed.\n");
   EXPECT_EQ(run("record /abs"), "Absolute pathnames are not allowed.\n");
   EXPECT_EQ(run("record \"mass:abs\""), "Device pathnames are not allowed.\n");
-  EXPECT_EQ(run("record " + std::string(120, 'a')), "Demo name too long.\n");
   EXPECT_EQ(run("record " + std::string(150, 'a')), "Demo name too long.\n");
   EXPECT_EQ(run("stop"), "Not recording a demo.\n");
   EXPECT_EQ(run("playdemo"), "play <demoname> : plays a demo\n");
@@ -585,6 +584,49 @@ TEST(Demos, CommandsRefuseWhatTheyCannotDo) {
   EXPECT_EQ(run("record late"),
             "Can not record - already connected to server\nClient demo recording must be started before "
             "connecting\n");
+}
+
+// A recording is always a ".dem" file, another extension kept in front of it (one
+// named after the game's archive leaves the archive whole), and a name is refused
+// unless its whole path with ".dem" fits: what "record" writes, "playdemo" plays.
+TEST(Demos, ARecordingIsADemFileThatPlaysBack) {
+  TestGame_Init();
+  auto run = [](const std::string& line) {
+    testing::internal::CaptureStdout();
+    Cmd_ExecuteLine(line.c_str(), COMMAND_FROM_LOCAL);
+    return testing::internal::GetCapturedStdout();
+  };
+  run("echo");  // the first print draws the console and loads its background
+  const kit_bytes archive = ReadDemo("pak0.pak");
+  ASSERT_GT(archive.size(), 100u);
+  // "mass:/ov1/" and ".dem" leave room for 113 letters.
+  const std::string longest(113, 'k');
+  const struct {
+    std::string name;
+    std::string file;
+  } cases[] = {
+      {"pak0.pak", "pak0.pak.dem"},
+      {"notes.txt", "notes.txt.dem"},
+      {"take.DEM", "take.DEM"},
+      {longest, longest + ".dem"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run("record " + c.name), "recording to mass:/ov1/" + c.file + ".\n");
+    EXPECT_EQ(run("stop"), "Completed demo\n");
+    EXPECT_EQ(ReadDemo(c.file.c_str()), Kit_Demo(-1, {}));
+    EXPECT_THAT(run("playdemo " + c.file),
+                testing::StartsWith("Playing demo from " + c.file + ".\nFindFile:"));
+    EXPECT_EQ(cl_session.demo_playback, 1);
+    run("stopdemo");
+  }
+  EXPECT_EQ(ReadDemo("pak0.pak"), archive);
+  for (int length = 114; length <= 118; length++) {
+    const std::string name(static_cast<std::size_t>(length), 'k');
+    EXPECT_EQ(run("record " + name), "Demo name too long.\n") << length;
+    EXPECT_EQ(cl_session.demo_recording, 0) << length;
+  }
+  EXPECT_EQ(run("record " + std::string(114, 'k') + ".dem"), "Demo name too long.\n");
 }
 
 // Keep-alives: the client's side of a loopback connection, the server's side sending.
