@@ -78,9 +78,12 @@ int CL_ReadDemoTrack() {
 void CL_EndDemoEarly() {
   Con_PrintFormatted("Demo %s ends early.\n", demo_playing_name);
   // The next demo is queued while the client is still signed on, so that the
-  // loading screen covers the change as it does after a finished demo.
+  // loading screen goes up over the last frame as it does after a finished demo;
+  // once playback has stopped the client is no longer connected and none would.
   CL_PlayNextDemoOrDisconnect();
-  CL_StopDemoPlayback();  // a time demo reports here, once
+  // With no demo next, the disconnect above has already stopped playback and a
+  // time demo has reported there; otherwise playback stops (and reports) here.
+  CL_StopDemoPlayback();
 }
 
 // The next block into the network message: 1, or 0 when the demo ends.
