@@ -118,13 +118,14 @@ int COM_CommandFilePath(char (&path)[MAX_OSPATH], const char* name, const char* 
   const bool has_extension = name_length >= extension_length &&
                              !COM_CompareStringNoCase(name + name_length - extension_length, extension);
   // Measured with the extension: a path cut to fit would name another file.
-  const std::size_t length =
-      std::strlen(com_gamedir) + 1 + name_length + (has_extension ? 0 : extension_length);
-  if (fault != NAME_SAFE || length >= static_cast<std::size_t>(MAX_OSPATH)) {
+  int length = -1;  // a name longer than any path
+  if (fault == NAME_SAFE)
+    length = std::snprintf(path, sizeof path, "%s/%s%s", com_gamedir, name, has_extension ? "" : extension);
+  if (length < 0 || length >= MAX_OSPATH) {
+    path[0] = 0;
     Con_PrintFormatted("%s", too_long);
     return 0;
   }
-  std::snprintf(path, sizeof path, "%s/%s%s", com_gamedir, name, has_extension ? "" : extension);
   return 1;
 }
 
