@@ -78,9 +78,12 @@ int CL_ReadDemoTrack() {
 void CL_EndDemoEarly() {
   Con_PrintFormatted("Demo %s ends early.\n", demo_playing_name);
   // The next demo is queued while the client is still signed on, so that the
-  // loading screen covers the change as it does after a finished demo.
+  // loading screen goes up over the last frame as it does after a finished demo;
+  // once playback has stopped the client is no longer connected and none would.
   CL_PlayNextDemoOrDisconnect();
-  CL_StopDemoPlayback();  // a time demo reports here, once
+  // With no demo next, the disconnect above has already stopped playback and a
+  // time demo has reported there; otherwise playback stops (and reports) here.
+  CL_StopDemoPlayback();
 }
 
 // The next block into the network message: 1, or 0 when the demo ends.
@@ -226,26 +229,10 @@ void CL_Record_f() {
     Con_PrintFormatted("record <demoname> [<map> [cd track]]\n");
     return;
   }
-  // Any "..", even inside an element, counts as a way out of the game directory.
-  const name_fault fault = std::strstr(Cmd_Argument(1), "..") ? NAME_PARENT : COM_NameFault(Cmd_Argument(1));
-  if (fault == NAME_PARENT) {
-    Con_PrintFormatted("Relative pathnames are not allowed.\n");
-    return;
-  }
-  if (fault == NAME_ABSOLUTE) {
-    Con_PrintFormatted("Absolute pathnames are not allowed.\n");
-    return;
-  }
-  if (fault == NAME_DEVICE) {
-    Con_PrintFormatted("Device pathnames are not allowed.\n");
-    return;
-  }
-  char path[DEMO_PATH_SIZE];
-  const int written = std::snprintf(path, sizeof(path), "%s/%s", com_gamedir, Cmd_Argument(1));
-  if (fault == NAME_TOO_LONG || written < 0 || written >= DEMO_PATH_SIZE) {
-    Con_PrintFormatted("Demo name too long.\n");
-    return;
-  }
+  // Always a ".dem" file, other extensions kept in front of it: "record pak0.pak"
+  // never overwrites the archive.
+  char path[MAX_OSPATH];
+  if (!COM_CommandFilePath(path, Cmd_Argument(1), ".dem", "Demo name too long.\n")) return;
   if (count == 2 && cl_session.state == CONNECTION_CONNECTED) {
     Con_PrintFormatted(
         "Can not record - already connected to server\nClient demo recording must be started before "
@@ -266,7 +253,6 @@ void CL_Record_f() {
     Cmd_ExecuteLine(line, COMMAND_FROM_LOCAL);
   }
 
-  COM_AddDefaultExtension(path, sizeof(path), ".dem");
   Con_PrintFormatted("recording to %s.\n", path);
   // A recording still running is finished first, so that its file is complete.
   CL_StopRecording();

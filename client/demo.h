@@ -4,7 +4,6 @@
 // demo file.
 #pragma once
 
-constexpr int DEMO_PATH_SIZE = 128;    // the recording's path
 constexpr int DEMO_NAME_SIZE = 256;    // the name "playdemo" opens
 constexpr int DEMO_BLOCK_HEADER = 16;  // a block's length and three view angles
 

@@ -102,6 +102,33 @@ name_fault COM_NameFault(const char* name) {
 
 int COM_IsSafeName(const char* name) { return COM_NameFault(name) == NAME_SAFE; }
 
+int COM_CommandFilePath(char (&path)[MAX_OSPATH], const char* name, const char* extension,
+                        const char* too_long) {
+  path[0] = 0;
+  const name_fault fault = std::strstr(name, "..") ? NAME_PARENT : COM_NameFault(name);
+  switch (fault) {
+    case NAME_EMPTY: return 0;  // the commands give their usage for it first
+    case NAME_PARENT: Con_PrintFormatted("Relative pathnames are not allowed.\n"); return 0;
+    case NAME_ABSOLUTE: Con_PrintFormatted("Absolute pathnames are not allowed.\n"); return 0;
+    case NAME_DEVICE: Con_PrintFormatted("Device pathnames are not allowed.\n"); return 0;
+    default: break;
+  }
+  const std::size_t name_length = std::strlen(name);
+  const std::size_t extension_length = std::strlen(extension);
+  const bool has_extension = name_length >= extension_length &&
+                             !COM_CompareStringNoCase(name + name_length - extension_length, extension);
+  // Measured with the extension: a path cut to fit would name another file.
+  int length = -1;  // a name longer than any path
+  if (fault == NAME_SAFE)
+    length = std::snprintf(path, sizeof path, "%s/%s%s", com_gamedir, name, has_extension ? "" : extension);
+  if (length < 0 || length >= MAX_OSPATH) {
+    path[0] = 0;
+    Con_PrintFormatted("%s", too_long);
+    return 0;
+  }
+  return 1;
+}
+
 // ---------------------------------------------------------------------------
 // Search path
 

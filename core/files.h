@@ -76,6 +76,16 @@ enum name_fault {
 name_fault COM_NameFault(const char* name);
 int COM_IsSafeName(const char* name);
 
+// The path in the game directory of the file a command such as "save" or "record"
+// names: the name with extension added unless it already ends in it (in any case),
+// so that another extension is kept in front of it and "pak0.pak" never names an
+// archive. Stricter than COM_NameFault: any "..", even inside an element, is
+// refused. 0 when the name is refused, with the reason printed (too_long is the
+// command's own text for a path that does not fit whole; an empty name, for which
+// the commands give their usage first, prints nothing), else 1.
+int COM_CommandFilePath(char (&path)[MAX_OSPATH], const char* name, const char* extension,
+                        const char* too_long);
+
 // Exactly one of handle and file must be given. Returns the file's length, or -1.
 int COM_FindFile(const char* name, int* handle, std::FILE** file);
 int COM_OpenFileHandle(const char* name, int* handle);

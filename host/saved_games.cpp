@@ -35,31 +35,11 @@ namespace {
 std::FILE* load_file;
 
 // The full path of a saved game from a command's name (not empty) into path:
-// inside the game directory, always a ".sav" file. 0 (with the reason printed) for
-// a name that could leave the game directory or is too long for a path.
+// inside the game directory, always a ".sav" file ("save pak0.pak" never
+// overwrites data). 0 (with the reason printed) for a name that could leave the
+// game directory or is too long for a path.
 int Host_SaveFileName(char (&path)[MAX_OSPATH], const char* name) {
-  // Any "..", even inside an element, counts as a way out.
-  const name_fault fault = std::strstr(name, "..") ? NAME_PARENT : COM_NameFault(name);
-  if (fault == NAME_PARENT) {
-    Con_PrintFormatted("Relative pathnames are not allowed.\n");
-    return 0;
-  }
-  if (fault == NAME_ABSOLUTE) {
-    Con_PrintFormatted("Absolute pathnames are not allowed.\n");
-    return 0;
-  }
-  if (fault == NAME_DEVICE) {
-    Con_PrintFormatted("Device pathnames are not allowed.\n");
-    return 0;
-  }
-  const int written = std::snprintf(path, sizeof(path), "%s/%s", com_gamedir, name);
-  if (fault == NAME_TOO_LONG || written < 0 || written + 4 >= MAX_OSPATH) {
-    Con_PrintFormatted("Savegame name too long.\n");
-    return 0;
-  }
-  // Other extensions are kept in front of it: "save pak0.pak" never overwrites data.
-  if (written < 4 || COM_CompareStringNoCase(path + written - 4, ".sav")) COM_AppendString(path, ".sav");
-  return 1;
+  return COM_CommandFilePath(path, name, ".sav", "Savegame name too long.\n");
 }
 
 // Ends a load that found its file damaged: the file is closed first.
@@ -329,6 +309,9 @@ void Host_Load_f() {
 
   char level[HOST_LEVEL_NAME_MAX + 1];
   Host_ReadHeaderLine(line);
+  // The level is only read, as its map through the search path: a ".." element
+  // would leave the game directory, but "a..b" is a level that "map" plays and
+  // "save" writes, so it loads back.
   const name_fault level_fault = COM_NameFault(line);
   if (level_fault == NAME_EMPTY) Host_LoadError("Savegame level name is empty");
   if (level_fault == NAME_TOO_LONG || COM_StringLength(line) > HOST_LEVEL_NAME_MAX)

@@ -2,11 +2,12 @@
 // client states; each block keeps the view angles it was recorded with; a demo's
 // end with nothing to play next brings the console up at once; damaged demos (cut
 // short, too long or negative blocks, a time that is not finite, a demo in a pack
-// followed by other members) end playback or the game cleanly, and one cut short
-// says so and lets the loop go on; a failed "map" stops the loop; a time demo reads
-// one block a frame and reports; a demo's forced CD track is played; keep-alives
-// are never recorded; the commands' refusals and the recording that another
-// "record" finishes.
+// followed by other members) end playback or the game cleanly, and one cut short,
+// in a block's header or its message, says so and lets the loop go on behind the
+// loading screen; a failed "map" stops the loop; a time demo reads one block a
+// frame and reports; a demo's forced CD track is played; keep-alives are never
+// recorded; a recording is a ".dem" file whose whole path fits; the commands'
+// refusals and the recording that another "record" finishes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -191,12 +192,14 @@ bool InOrder(const std::string& output, const std::vector<std::string>& lines) {
   return true;
 }
 
-// The recorded play cut inside the block before its disconnect, as "cut.dem".
-void CutPlay() {
+// The recorded play cut `into` bytes into the block before its disconnect, as
+// "cut.dem".
+void CutPlay(std::size_t into) {
   kit_bytes demo = ReadDemo("play.dem");
   const std::vector<std::size_t> blocks = BlockStarts(demo);
   ASSERT_GT(blocks.size(), 3u);
-  demo.resize(blocks[blocks.size() - 2] + DEMO_BLOCK_HEADER + 1);
+  ASSERT_LT(into, DEMO_BLOCK_HEADER + static_cast<std::size_t>(Kit_GetLong(demo, blocks[blocks.size() - 2])));
+  demo.resize(blocks[blocks.size() - 2] + into);
   ASSERT_TRUE(Kit_WriteFile(TestGame_File("cut.dem"), demo));
 }
 
@@ -260,10 +263,11 @@ TEST(Demos, AFinishedDemoWithNothingNextLeavesTheConsoleUpAtOnce) {
 }
 
 // A demo cut short says so in one line and ends as a finished demo does: the loop
-// goes on with its next demo, or the console comes up; a time demo reports once.
+// goes on with its next demo behind the loading screen, or the console comes up; a
+// time demo reports once. The cut falls where a block starts, inside its header or
+// inside its message.
 TEST(Demos, ADemoCutShortSaysSoAndEndsAsAFinishedOneDoes) {
   RecordPlay();
-  CutPlay();
   struct Case {
     const char* command;
     int number;
@@ -276,43 +280,50 @@ TEST(Demos, ADemoCutShortSaysSoAndEndsAsAFinishedOneDoes) {
       {"playdemo cut\n", 1, {"cut", "play"}, false},
       {"timedemo cut\n", 1, {"cut", "play"}, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.command << " loop at " << c.number);
-    SetLoop(c.number, c.names);
-    testing::internal::CaptureStdout();
-    Cbuf_AddText(c.command);
-    int frame = 0;
-    for (; frame < 200; frame++) {
-      Host_ProfiledFrame(0.1f);
-      if (frame > 2 && !cl_session.demo_playback) break;
+  for (const std::size_t into : {std::size_t{0}, std::size_t{1}, std::size_t{DEMO_BLOCK_HEADER - 1},
+                                 std::size_t{DEMO_BLOCK_HEADER + 1}}) {
+    CutPlay(into);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.command << " loop at " << c.number << ", cut " << into << " bytes into the block");
+      SetLoop(c.number, c.names);
+      testing::internal::CaptureStdout();
+      Cbuf_AddText(c.command);
+      int frame = 0;
+      for (; frame < 200; frame++) {
+        Host_ProfiledFrame(0.1f);
+        if (frame > 2 && !cl_session.demo_playback) break;
+      }
+      std::string output = testing::internal::GetCapturedStdout();
+      ASSERT_LT(frame, 200) << "the cut demo never ended";
+      EXPECT_EQ(Count(output, "Demo cut.dem ends early.\n"), 1);
+      EXPECT_EQ(Count(output, " fps\n"), c.time_demo ? 1 : 0);
+      if (c.time_demo) {
+        EXPECT_THAT(output, testing::ContainsRegex("[0-9]+ frames +[0-9.]+ seconds +[0-9.]+ fps\n"));
+      }
+      EXPECT_THAT(output, Not(HasSubstr("Host_Error")));
+      EXPECT_EQ(cl_session.time_demo, 0);
+      if (c.number == -1) {
+        ExpectConsoleUp(output);
+        continue;
+      }
+      // As after a finished demo, the loading screen goes up over the last frame
+      // (for a client no longer signed on none would), and comes down once the
+      // next demo has signed on.
+      EXPECT_EQ(screen_loading_disabled, 1);
+      output += RunFrames(1);
+      EXPECT_TRUE(InOrder(output, {"Demo cut.dem ends early.\n", "Playing demo from play.dem.\n"})) << output;
+      EXPECT_EQ(cl_session.demo_playback, 1);
+      for (int i = 0; i < 50 && cl_session.signon != CLIENT_SIGNONS; i++) output += RunFrames(1);
+      EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
+      EXPECT_EQ(screen_loading_disabled, 0);
+      // It plays to its end, and the loop goes round to the cut demo.
+      std::string next;
+      for (int i = 0; i < 200 && next.find("Playing demo from cut.dem.\n") == std::string::npos; i++)
+        next += RunFrames(1);
+      EXPECT_THAT(next, HasSubstr("Playing demo from cut.dem.\n")) << "the loop goes round";
+      Cmd_ExecuteLine("stopdemo", COMMAND_FROM_LOCAL);
     }
-    std::string output = testing::internal::GetCapturedStdout();
-    ASSERT_LT(frame, 200) << "the cut demo never ended";
-    EXPECT_EQ(Count(output, "Demo cut.dem ends early.\n"), 1);
-    EXPECT_EQ(Count(output, " fps\n"), c.time_demo ? 1 : 0);
-    if (c.time_demo) {
-      EXPECT_THAT(output, testing::ContainsRegex("[0-9]+ frames +[0-9.]+ seconds +[0-9.]+ fps\n"));
-    }
-    EXPECT_THAT(output, Not(HasSubstr("Host_Error")));
-    EXPECT_EQ(cl_session.time_demo, 0);
-    if (c.number == -1) {
-      ExpectConsoleUp(output);
-      continue;
-    }
-    // The loop's next demo plays, from its sign-on to its end.
-    output += RunFrames(3);
-    EXPECT_TRUE(InOrder(output, {"Demo cut.dem ends early.\n", "Playing demo from play.dem.\n"})) << output;
-    EXPECT_EQ(cl_session.demo_playback, 1);
-    // It signs on and plays to its end, and the loop goes round to the cut demo.
-    bool signed_on = false;
-    std::string next;
-    for (int i = 0; i < 200 && next.find("Playing demo from cut.dem.\n") == std::string::npos; i++) {
-      next += RunFrames(1);
-      if (cl_session.signon == CLIENT_SIGNONS) signed_on = true;
-    }
-    EXPECT_TRUE(signed_on);
-    EXPECT_THAT(next, HasSubstr("Playing demo from cut.dem.\n")) << "the loop goes round";
-    Cmd_ExecuteLine("stopdemo", COMMAND_FROM_LOCAL);
   }
 }
 
@@ -553,7 +564,6 @@ TEST(Demos, CommandsRefuseWhatTheyCannotDo) {
   EXPECT_EQ(run("record a..b"), "Relative pathnames are not allowed.\n");
   EXPECT_EQ(run("record /abs"), "Absolute pathnames are not allowed.\n");
   EXPECT_EQ(run("record \"mass:abs\""), "Device pathnames are not allowed.\n");
-  EXPECT_EQ(run("record " + std::string(120, 'a')), "Demo name too long.\n");
   EXPECT_EQ(run("record " + std::string(150, 'a')), "Demo name too long.\n");
   EXPECT_EQ(run("stop"), "Not recording a demo.\n");
   EXPECT_EQ(run("playdemo"), "play <demoname> : plays a demo\n");
@@ -585,6 +595,49 @@ TEST(Demos, CommandsRefuseWhatTheyCannotDo) {
   EXPECT_EQ(run("record late"),
             "Can not record - already connected to server\nClient demo recording must be started before "
             "connecting\n");
+}
+
+// A recording is always a ".dem" file, another extension kept in front of it (one
+// named after the game's archive leaves the archive whole), and a name is refused
+// unless its whole path with ".dem" fits: what "record" writes, "playdemo" plays.
+TEST(Demos, ARecordingIsADemFileThatPlaysBack) {
+  TestGame_Init();
+  auto run = [](const std::string& line) {
+    testing::internal::CaptureStdout();
+    Cmd_ExecuteLine(line.c_str(), COMMAND_FROM_LOCAL);
+    return testing::internal::GetCapturedStdout();
+  };
+  run("echo");  // the first print draws the console and loads its background
+  const kit_bytes archive = ReadDemo("pak0.pak");
+  ASSERT_GT(archive.size(), 100u);
+  // "mass:/ov1/" and ".dem" leave room for 113 letters.
+  const std::string longest(113, 'k');
+  const struct {
+    std::string name;
+    std::string file;
+  } cases[] = {
+      {"pak0.pak", "pak0.pak.dem"},
+      {"notes.txt", "notes.txt.dem"},
+      {"take.DEM", "take.DEM"},
+      {longest, longest + ".dem"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run("record " + c.name), "recording to mass:/ov1/" + c.file + ".\n");
+    EXPECT_EQ(run("stop"), "Completed demo\n");
+    EXPECT_EQ(ReadDemo(c.file.c_str()), Kit_Demo(-1, {}));
+    EXPECT_THAT(run("playdemo " + c.file),
+                testing::StartsWith("Playing demo from " + c.file + ".\nFindFile:"));
+    EXPECT_EQ(cl_session.demo_playback, 1);
+    run("stopdemo");
+  }
+  EXPECT_EQ(ReadDemo("pak0.pak"), archive);
+  for (int length = 114; length <= 118; length++) {
+    const std::string name(static_cast<std::size_t>(length), 'k');
+    EXPECT_EQ(run("record " + name), "Demo name too long.\n") << length;
+    EXPECT_EQ(cl_session.demo_recording, 0) << length;
+  }
+  EXPECT_EQ(run("record " + std::string(114, 'k') + ".dem"), "Demo name too long.\n");
 }
 
 // Keep-alives: the client's side of a loopback connection, the server's side sending.

@@ -268,6 +268,51 @@ TEST(FilesSearch, ANameIsRefusedForItsFirstFault) {
   EXPECT_EQ(COM_NameFault(nullptr), NAME_EMPTY);
 }
 
+// The file a command names: always of its extension, measured with it, and any
+// ".." refused. The game directory "mass:/ov1" leaves 117 characters for the name
+// and its extension.
+TEST(FilesSearch, ACommandsFileIsOfItsExtensionAndFitsWhole) {
+  TestFiles_Start(MakeMass());
+  ASSERT_STREQ(com_gamedir, "mass:/ov1");
+  const std::string fits(113, 'k');
+  const std::string one_over(114, 'k');
+  const std::string with_extension = std::string(113, 'k') + ".dem";
+  const std::string over_with_extension = std::string(114, 'k') + ".dem";
+  const std::string too_long(MAX_OSPATH, 'k');
+  const struct {
+    std::string name;
+    std::string path;     // empty when refused
+    std::string printed;  // the reason
+  } cases[] = {
+      {"demo1", "mass:/ov1/demo1.dem", ""},
+      {"pak0.pak", "mass:/ov1/pak0.pak.dem", ""},
+      {"sub/a.DEM", "mass:/ov1/sub/a.DEM", ""},
+      {"a.dem.txt", "mass:/ov1/a.dem.txt.dem", ""},
+      {fits, "mass:/ov1/" + fits + ".dem", ""},
+      {with_extension, "mass:/ov1/" + with_extension, ""},
+      {one_over, "", "too long\n"},
+      {over_with_extension, "", "too long\n"},
+      {too_long, "", "too long\n"},
+      {"a..b", "", "Relative pathnames are not allowed.\n"},
+      {"sub/../x", "", "Relative pathnames are not allowed.\n"},
+      {"/x", "", "Absolute pathnames are not allowed.\n"},
+      {"\\x", "", "Absolute pathnames are not allowed.\n"},
+      {"mass:x", "", "Device pathnames are not allowed.\n"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    char path[MAX_OSPATH];
+    std::memset(path, '#', sizeof(path));
+    testing::internal::CaptureStdout();
+    const int result = COM_CommandFilePath(path, c.name.c_str(), ".dem", "too long\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.name;
+    EXPECT_EQ(result, c.path.empty() ? 0 : 1) << c.name;
+    if (result) {
+      EXPECT_EQ(std::string(path), c.path) << c.name;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Loading
 

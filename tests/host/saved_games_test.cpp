@@ -27,6 +27,7 @@
 #include "server/progs.h"
 #include "server/server.h"
 #include "tests/support/game_support.h"
+#include "tools/kit/pack_writer.h"
 
 namespace {
 
@@ -244,6 +245,7 @@ TEST(SavedGames, RefusalsComeInTheirOrder) {
   EXPECT_EQ(TestGame_Run("save \"\"\n", 0), "save <savename> : save a game\n");
   // A refused name gives its own reason.
   const std::string long_name(150, 'a');
+  const std::string over_with_extension(114, 'a');  // "mass:/ov1/" and ".sav" leave 113
   const char* const reasons[][2] = {
       {"../up", "Relative pathnames are not allowed.\n"},
       {"a..b", "Relative pathnames are not allowed.\n"},
@@ -251,6 +253,7 @@ TEST(SavedGames, RefusalsComeInTheirOrder) {
       {"\\abs", "Absolute pathnames are not allowed.\n"},
       {"mass:abs", "Device pathnames are not allowed.\n"},
       {long_name.c_str(), "Savegame name too long.\n"},
+      {over_with_extension.c_str(), "Savegame name too long.\n"},
   };
   for (const auto& reason : reasons) {
     EXPECT_EQ(TestGame_Run(std::string("save \"") + reason[0] + "\"\n", 0), reason[1]) << reason[0];
@@ -282,15 +285,15 @@ TEST(SavedGames, MultiplayerGamesAreRefusedWithOnlyOnePlayer) {
 
 TEST(SavedGames, NamesStayInsideTheGameDirectoryAsSavFiles) {
   TestGame_Start();
+  const std::string longest(113, 's');
+  const std::string longest_file = longest + ".sav";
   struct Case {
     const char* name;
     const char* file;
   };
   const Case cases[] = {
-      {"game1", "game1.sav"},
-      {"game1.txt", "game1.txt.sav"},
-      {"pak0.pak", "pak0.pak.sav"},
-      {"upper.SAV", "upper.SAV"},
+      {"game1", "game1.sav"},     {"game1.txt", "game1.txt.sav"},          {"pak0.pak", "pak0.pak.sav"},
+      {"upper.SAV", "upper.SAV"}, {longest.c_str(), longest_file.c_str()},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(TestGame_Run(std::string("save ") + c.name + "\n", 0), testing::EndsWith("done.\n"))
@@ -355,6 +358,26 @@ TEST(SavedGames, DamagedFilesEndTheLoadWithAHostError) {
     // The engine is still running: a good save loads again.
     EXPECT_THAT(TestGame_Run("load good\n", 1), testing::Not(HasSubstr("Host_Error"))) << c.error;
   }
+}
+
+// The level name inside a saved game is refused only for a ".." element: "a..b" is
+// a level that "map" plays and "save" writes, and its save loads back.
+TEST(SavedGames, ALevelWithDotsInsideItsNameLoadsBack) {
+  TestGame_Init([](kit_member_list& members) {
+    const kit_member* start = Kit_FindMember(members, "maps/start.bsp");
+    ASSERT_NE(start, nullptr);
+    Kit_AddMember(members, "maps/a..b.bsp", start->data);
+  });
+  TestGame_Run("map a..b\n", 20);
+  ASSERT_STREQ(sv.name, "a..b");
+  EXPECT_EQ(Lines(ReadFile(HostPath("dots.sav"))).size(), 0u);
+  EXPECT_THAT(TestGame_Run("save dots\n", 0), testing::EndsWith("done.\n"));
+  EXPECT_EQ(Lines(ReadFile(HostPath("dots.sav")))[19], "a..b");
+  TestGame_Run("map start\n", 20);
+  const std::string output = TestGame_Run("load dots\n", 20);
+  EXPECT_THAT(output, testing::Not(HasSubstr("Host_Error")));
+  EXPECT_STREQ(sv.name, "a..b");
+  EXPECT_EQ(cl_session.signon, CLIENT_SIGNONS);
 }
 
 // Saved games written by the host build and by the 32-bit MIPS build, kept as
