@@ -55,6 +55,7 @@ int32_t s_adjust, t_adjust;
 int32_t s_extent, t_extent;
 
 bool d_portable_spans;
+uint32_t d_host_form_runs[HOST_FORMS];
 
 int32_t r_pixbytes = 1;
 uint16_t palette_16bit_table[256];
@@ -709,6 +710,7 @@ bool D_HostFormDrawsSpanDepths() {
 void D_DrawTexturedSpans(span* list) {
 #if defined(__SSE2__)
   if (D_HostFormDrawsTexturedSpans()) {
+    d_host_form_runs[HOST_FORM_TEXTURED_SPANS]++;
     D_DrawTexturedSpansVector(list);
     return;
   }
@@ -785,6 +787,7 @@ void D_WriteSpanDepths(span* list) {
   D_DepthOffsets(step, offsets);
 #if defined(__SSE2__)
   const bool vector_form = D_HostFormDrawsSpanDepths();
+  uint32_t vector_spans = 0;
   const uint32_t st = static_cast<uint32_t>(step);
   const __m128i steps =
       _mm_setr_epi32(0, static_cast<int32_t>(st), static_cast<int32_t>(2 * st), static_cast<int32_t>(3 * st));
@@ -800,6 +803,7 @@ void D_WriteSpanDepths(span* list) {
     if (first < 2147483647.0 && first > -2147483648.0 && last < 2147483647.0 && last > -2147483648.0) {
 #if defined(__SSE2__)
       if (vector_form) {
+        vector_spans++;
         D_WriteDepthRunVector(depth, sp->count, static_cast<int32_t>(first), step, steps);
         continue;
       }
@@ -815,6 +819,9 @@ void D_WriteSpanDepths(span* list) {
       value += step;
     }
   }
+#if defined(__SSE2__)
+  d_host_form_runs[HOST_FORM_SPAN_DEPTHS] += vector_spans;
+#endif
 }
 
 // ---------------------------------------------------------------------------

@@ -61,12 +61,20 @@ extern int32_t s_extent, t_extent;
 // forms of its own (vector code, and a 64-bit word stepping two values).
 extern bool d_portable_spans;
 // Whether the host's own form draws the textured spans of the surface being
-// drawn (its block and gradients as set for it), and span depths (those whose
-// values stay in the int range): never on the MIPS build, nor with
-// d_portable_spans. The drawers choose by these; tests that compare the forms ask
-// them to know that the host's did run.
+// drawn (its block and gradients as set for it), and span depths: never on the
+// MIPS build, nor with d_portable_spans. The host's depth form takes only the
+// spans whose values stay in the int range; D_WriteSpanDepths saturates the
+// others pixel by pixel whichever form is chosen.
 bool D_HostFormDrawsTexturedSpans();
 bool D_HostFormDrawsSpanDepths();
+
+// The drawers that have host forms of their own, and how often each host form
+// drew, counted inside the branch that draws: textured spans once per surface,
+// span depths and mesh spans once per span (never per pixel). Tests that compare
+// the forms read these to know that the host's form did run. They only grow
+// (wrapping); readers take differences.
+enum host_form : int { HOST_FORM_TEXTURED_SPANS, HOST_FORM_SPAN_DEPTHS, HOST_FORM_MESH_SPANS, HOST_FORMS };
+extern uint32_t d_host_form_runs[HOST_FORMS];
 
 extern int32_t r_pixbytes;
 // The 16-bit colour of each palette index, for the paths that draw two bytes a

@@ -521,6 +521,7 @@ void D_FillTriangleSpans(triangle_span_package* first) {
       {texel_step_x, static_cast<std::ptrdiff_t>(texel_step_x) + triangle_set.skin_width}};
   const byte* colormap = mesh_colormap;
   const bool packed = D_HostFormDrawsMeshSpans();
+  uint32_t packed_spans = 0;
   for (triangle_span_package* p = first; p->count != PACKAGE_END; p++) {
     const int length = right_running_count - p->count;
     edge_error_term += edge_error_up;
@@ -535,6 +536,7 @@ void D_FillTriangleSpans(triangle_span_package* first) {
     const int64_t last = static_cast<int64_t>(p->light) + static_cast<int64_t>(light_step_x) * (length - 1);
     if (p->light >= 0 && p->light <= LIGHT_LIMIT && last >= 0 && last <= LIGHT_LIMIT) {
       if (packed) {
+        packed_spans++;
         D_FillSpanPacked(p, length, colormap, steps);
       } else {
         D_FillSpan<false>(p, length, colormap, steps);
@@ -542,4 +544,5 @@ void D_FillTriangleSpans(triangle_span_package* first) {
     } else
       D_FillSpan<true>(p, length, colormap, steps);
   }
+  d_host_form_runs[HOST_FORM_MESH_SPANS] += packed_spans;
 }

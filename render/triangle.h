@@ -84,6 +84,7 @@ void D_SetupEdgeStepping(int x0, int y0, int x1, int y1);
 void D_WalkLeftEdge(int height);
 void D_FillTriangleSpans(triangle_span_package* first);
 // Whether the host's own form (one 64-bit word stepping 1/z and the light) draws
-// the mesh spans whose light stays inside the colour map: never on the MIPS
-// build, nor with d_portable_spans (rasterizer.h). Tests ask it as for the others.
+// mesh spans: never on the MIPS build, nor with d_portable_spans (rasterizer.h).
+// It takes only the spans whose light stays inside the colour map; the others
+// are drawn with the light clamped pixel by pixel in every form.
 bool D_HostFormDrawsMeshSpans();

@@ -151,7 +151,7 @@ int FirstDifferentLength(byte* frame, byte* expected, int frame_bytes, int row_b
     span sp{3 + count % 5, 1 + count % 3, count, nullptr};
     std::fill(frame, frame + frame_bytes, 0xEE);
     std::fill(expected, expected + frame_bytes, 0xEE);
-    TestRender_DrawTexturedSpans(&sp);
+    D_DrawTexturedSpans(&sp);
     ReferenceTexturedSpan(sp, expected, row_bytes, block, width);
     if (!std::equal(frame, frame + frame_bytes, expected)) return count;
   }
@@ -268,7 +268,9 @@ TEST(Rasterizer, TexturedSpansOfRandomSurfacesFollowTheRule) {
     return low + (high - low) * static_cast<float>(next()) / 16777216.0f;
   };
   int different = 0;
-  for (int surface = 0; surface < 400; surface++) {
+  constexpr int SURFACES = 400;
+  int host_runs[2] = {0, 0};  // by portable
+  for (int surface = 0; surface < SURFACES; surface++) {
     const int width = 1 + static_cast<int>(next() % 256), height = 1 + static_cast<int>(next() % 256);
     const float scale = uniform(0.01f, 4.0f), depth = uniform(0.002f, 1.0f),
                 bend = uniform(-0.002f, 0.002f) * depth;
@@ -287,6 +289,7 @@ TEST(Rasterizer, TexturedSpansOfRandomSurfacesFollowTheRule) {
           depth,
           bend * 0.5f};
       UseSpanSurface(frame, ROW, block, width, height, s_adj, t_adj, g);
+      const TestRenderForms before = TestRender_HostForms();
       for (int k = 0; k < 3; k++) {
         const int count = 1 + static_cast<int>(next() % 200);
         span sp{static_cast<int>(next() % (ROW - count + 1)), static_cast<int>(next() % 4), count, nullptr};
@@ -299,9 +302,17 @@ TEST(Rasterizer, TexturedSpansOfRandomSurfacesFollowTheRule) {
           ADD_FAILURE() << "surface " << surface << " span " << k << (portable ? " portable" : "");
         }
       }
+      host_runs[portable] += TestRender_HostFormRuns(TEST_TEXTURED_SPANS, before);
     }
     if (different > 5) break;
   }
+  // Most of these surfaces suit the host's form (each drawn three times); none is
+  // drawn by it when the portable one is asked for.
+  if (TestRender_HostFormExists(TEST_TEXTURED_SPANS))
+    EXPECT_GT(host_runs[false], 3 * SURFACES / 2);
+  else
+    EXPECT_EQ(host_runs[false], 0);
+  EXPECT_EQ(host_runs[true], 0);
 }
 
 // Depths of spans of every length from 1 to 40 at each of four starting columns
@@ -321,7 +332,7 @@ TEST(Rasterizer, DepthWritesGiveEachPixelItsValueAtEveryLengthAndAlignment) {
         for (int u = 4; u < 8; u++) {
           span sp{u, 2, count, nullptr};
           for (int x = 0; x < 50; x++) depth_buffer[2 * depth_row_length + x] = 0x1234;
-          TestRender_WriteSpanDepths(&sp);
+          D_WriteSpanDepths(&sp);
           const double zi = static_cast<double>(zi_origin) + 2 * static_cast<double>(zi_step_v) +
                             u * static_cast<double>(zi_step_u);
           uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(zi * 32768.0 * 65536.0));
@@ -339,12 +350,18 @@ TEST(Rasterizer, DepthWritesGiveEachPixelItsValueAtEveryLengthAndAlignment) {
     }
 }
 
+// The background's span is in the int range and goes to the host's form where
+// the build has one; the spans past the range are saturated pixel by pixel in
+// either form.
 TEST(Rasterizer, DepthsOfTheBackgroundAndOfASurfaceNearerThanOneUnit) {
   TestRender_Start();
+  const int in_range_runs = TestRender_HostFormExists(TEST_SPAN_DEPTHS) ? 1 : 0;
   span sp{5, 3, 4, nullptr};
   zi_origin = -0.9f;
   zi_step_u = zi_step_v = 0;
+  TestRenderForms before = TestRender_HostForms();
   D_WriteSpanDepths(&sp);
+  EXPECT_EQ(TestRender_HostFormRuns(TEST_SPAN_DEPTHS, before), in_range_runs);
   for (int i = 0; i < 4; i++) EXPECT_EQ(TestRender_Depth(5 + i, 3), -29492);
   EXPECT_EQ(TestRender_Depth(4, 3), 0);
   EXPECT_EQ(TestRender_Depth(9, 3), 0);
@@ -352,11 +369,15 @@ TEST(Rasterizer, DepthsOfTheBackgroundAndOfASurfaceNearerThanOneUnit) {
   // 1/z of 2 to 3: past the range of 1/z x 2^31; saturated, not wrapped.
   zi_origin = 2.0f - 5 * 0.25f;
   zi_step_u = 0.25f;
+  before = TestRender_HostForms();
   D_WriteSpanDepths(&sp);
+  EXPECT_EQ(TestRender_HostFormRuns(TEST_SPAN_DEPTHS, before), 0);
   for (int i = 0; i < 4; i++) EXPECT_EQ(TestRender_Depth(5 + i, 3), INT_MAX >> 16);
   // A surface crossing one unit: the near end saturates, the far end keeps its value.
   zi_origin = 0.5f - 5 * 0.25f;
+  before = TestRender_HostForms();
   D_WriteSpanDepths(&sp);
+  EXPECT_EQ(TestRender_HostFormRuns(TEST_SPAN_DEPTHS, before), 0);
   EXPECT_EQ(TestRender_Depth(5, 3), 16384);
   EXPECT_EQ(TestRender_Depth(6, 3), 24576);
   EXPECT_EQ(TestRender_Depth(7, 3), INT_MAX >> 16);

@@ -1,9 +1,9 @@
 // The mesh triangle rasterizer and clipper on a small frame of their own: facing,
 // the floor-step table against FloorDivMod, edges of every slope against an
 // independent edge formula, triangles sharing edges tiling a rectangle exactly,
-// depth ties, light that steps below zero, texels of both left edges against the
-// exact skin position, the subdivision drawer, and the
-// near-plane and screen-edge clips.
+// depth ties, light that steps below zero, the host's form of the spans against
+// the portable one, texels of both left edges against the exact skin position,
+// the subdivision drawer, and the near-plane and screen-edge clips.
 #include "render/triangle.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +245,50 @@ TEST(TriangleLight, LightOutsideTheMapIsClampedToItsFirstAndLastRows) {
       ASSERT_FALSE(drawn.empty());
       for (int pixel : drawn) ASSERT_EQ(frame[pixel], c.row + 1) << c.lights[0] << " " << subdivide;
     }
+  }
+}
+
+// The host's own form of mesh spans (1/z and the light stepped in one 64-bit
+// word) against the portable one, with light and 1/z rising and falling across
+// the spans: the same pixels and depths. The host's form draws the spans whose
+// light stays inside the map, never those clamped, and nothing when the portable
+// form is asked for.
+TEST(TriangleForms, TheHostsMeshSpansGiveThePortablePixelsAndDepths) {
+  constexpr int FLAT_ZI = 1000 << 16 | 0xFFF0;
+  struct {
+    const char* name;
+    int lights[3];
+    int zis[3];
+    bool inside;  // every span's light inside the map
+  } cases[] = {
+      {"rising", {0, 63 * 256, 30 * 256}, {1 << 24, 3 << 24, 2 << 24}, true},
+      {"falling", {63 * 256 + 200, 100, 40 * 256}, {5 << 24, 1 << 22, 3 << 23}, true},
+      // A light step that borrows from 1/z's half in the word would move a flat
+      // 1/z just below a whole value up to the next.
+      {"falling, flat 1/z", {60 * 256, 0, 60 * 256}, {FLAT_ZI, FLAT_ZI, FLAT_ZI}, true},
+      {"below the map", {-1, -1, -1}, {1 << 24, 1 << 23, 1 << 22}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<byte> frames[2];
+    std::vector<int16_t> depths[2];
+    for (const bool portable : {false, true}) {
+      SetUpFrame();
+      d_portable_spans = portable;
+      const TestRenderForms before = TestRender_HostForms();
+      const std::vector<int> drawn =
+          Draw(Vertex(10, 10, c.zis[0], c.lights[0]), Vertex(70, 10, c.zis[1], c.lights[1]),
+               Vertex(10, 55, c.zis[2], c.lights[2]));
+      ASSERT_GT(drawn.size(), 1000u) << c.name;
+      const int runs = TestRender_HostFormRuns(TEST_MESH_SPANS, before);
+      if (c.inside && !portable && TestRender_HostFormExists(TEST_MESH_SPANS))
+        EXPECT_GE(runs, 40) << c.name << ": a span a row";
+      else
+        EXPECT_EQ(runs, 0) << c.name << (portable ? " portable" : "");
+      frames[portable].assign(frame, frame + W * H);
+      depths[portable].assign(depth, depth + W * H);
+    }
+    EXPECT_EQ(frames[0], frames[1]) << c.name;
+    EXPECT_EQ(depths[0], depths[1]) << c.name;
   }
 }
 

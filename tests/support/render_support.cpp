@@ -30,26 +30,12 @@
 namespace {
 
 TestRenderFrame last_frame;
-TestRenderForms host_forms;
-void (*frame_span_drawer)(span* list);  // the drawer the engine chose for the frame
 kit_bytes kit_palette;
 kit_bytes kit_colormap;
 std::string game_folder;
 
-// The frame's span drawer, with the engine's choice of form counted.
-void WatchSpanDrawer(span* list) {
-  if (frame_span_drawer == D_DrawTexturedSpans && D_HostFormDrawsTexturedSpans())
-    host_forms.host[TEST_TEXTURED_SPANS]++;
-  frame_span_drawer(list);
-}
-
 // Watches every flush: the first one also keeps the frame's surfaces and edges.
 void TestRender_Observe() {
-  if (span_drawer && span_drawer != WatchSpanDrawer) {
-    frame_span_drawer = span_drawer;
-    span_drawer = WatchSpanDrawer;
-  }
-  if (D_HostFormDrawsSpanDepths()) host_forms.host[TEST_SPAN_DEPTHS]++;
   TestRenderFrame& f = last_frame;
   const view_rectangle& v = r_view.view_rect;
   const int flush = f.flushes;
@@ -162,7 +148,6 @@ void TestRender_AddEntity(render_entity* entity) {
 const TestRenderFrame& TestRender_Frame() {
   last_frame = TestRenderFrame{};
   R_RenderView();
-  if (mesh_models_drawn > 0 && D_HostFormDrawsMeshSpans()) host_forms.host[TEST_MESH_SPANS]++;
   client_visible_entity_count = 0;
   return last_frame;
 }
@@ -256,31 +241,34 @@ int TestRender_Pixel(int x, int y) { return vid.frame_buffer[y * vid.row_bytes +
 
 int TestRender_Depth(int x, int y) { return depth_buffer[y * depth_row_length + x]; }
 
-TestRenderForms TestRender_HostForms() { return host_forms; }
-
-void TestRender_DrawTexturedSpans(span* list) {
-  if (D_HostFormDrawsTexturedSpans()) host_forms.host[TEST_TEXTURED_SPANS]++;
-  D_DrawTexturedSpans(list);
+TestRenderForms TestRender_HostForms() {
+  TestRenderForms forms;
+  for (int form = 0; form < TEST_FORMS; form++) forms.host[form] = d_host_form_runs[form];
+  return forms;
 }
 
-void TestRender_WriteSpanDepths(span* list) {
-  if (D_HostFormDrawsSpanDepths()) host_forms.host[TEST_SPAN_DEPTHS]++;
-  D_WriteSpanDepths(list);
+int TestRender_HostFormRuns(TestRenderForm form, const TestRenderForms& before) {
+  return static_cast<int>(d_host_form_runs[form] - before.host[form]);
 }
 
-void TestRender_ExpectHostForm(TestRenderForm form, const TestRenderForms& before, bool portable) {
+bool TestRender_HostFormExists(TestRenderForm form) {
+  // Decided here from the build, not by asking the engine, so that a form that
+  // is missing or never chosen shows.
 #if defined(__SSE2__)
   const bool vector_code = true;
 #else
   const bool vector_code = false;
 #endif
-  const bool exists = form == TEST_MESH_SPANS ? sizeof(std::uintptr_t) >= 8 : vector_code;
-  const int runs = host_forms.host[form] - before.host[form];
-  if (exists && !portable)
-    EXPECT_GT(runs, 0) << "the host's own form " << form << " was not taken";
+  return form == TEST_MESH_SPANS ? sizeof(std::uintptr_t) >= 8 : vector_code;
+}
+
+void TestRender_ExpectHostForm(TestRenderForm form, const TestRenderForms& before, bool portable) {
+  const int runs = TestRender_HostFormRuns(form, before);
+  if (TestRender_HostFormExists(form) && !portable)
+    EXPECT_GT(runs, 0) << "the host's own form " << form << " did not draw";
   else
-    EXPECT_EQ(runs, 0) << "form " << form << " was taken"
-                       << (portable ? " when the portable one was asked for" : "");
+    EXPECT_EQ(runs, 0) << "form " << form << " drew"
+                       << (portable ? " when the portable one was asked for" : " on a build without it");
 }
 
 void TestRender_ExpectHostForms(const TestRenderForms& before, bool portable) {

@@ -13,6 +13,7 @@
 #include "core/maths.h"
 #include "platform/ps2/display.h"
 #include "render/edge_emit.h"
+#include "render/rasterizer.h"
 #include "tools/kit/bsp_file.h"
 #include "tools/kit/world_builder.h"
 
@@ -110,20 +111,24 @@ uint32_t TestRender_FrameHash();
 // FNV-1a over the depth buffer's entries of the whole frame, low byte first.
 uint32_t TestRender_DepthHash();
 
-// The drawers of which the host has forms of its own, and how often the bench saw
-// the engine choose the host's form (D_HostFormDraws...): textured spans per
-// surface, through a span drawer of the bench's that its span observer puts in
-// front of the frame's at each hand-over to the rasterizer; span depths per
-// hand-over; mesh spans per frame of TestRender_Frame that drew a mesh. Tests
-// that call a drawer directly count through the two below.
-enum TestRenderForm { TEST_TEXTURED_SPANS, TEST_SPAN_DEPTHS, TEST_MESH_SPANS, TEST_FORMS };
+// The drawers of which the host has forms of its own, and how often the engine's
+// host forms drew so far (d_host_form_runs, counted inside the branch that
+// draws: textured spans per surface, span depths and mesh spans per span).
+enum TestRenderForm {
+  TEST_TEXTURED_SPANS = HOST_FORM_TEXTURED_SPANS,
+  TEST_SPAN_DEPTHS = HOST_FORM_SPAN_DEPTHS,
+  TEST_MESH_SPANS = HOST_FORM_MESH_SPANS,
+  TEST_FORMS = HOST_FORMS
+};
 struct TestRenderForms {
-  int host[TEST_FORMS];
+  uint32_t host[TEST_FORMS];
 };
 TestRenderForms TestRender_HostForms();
-// D_DrawTexturedSpans and D_WriteSpanDepths, counted.
-void TestRender_DrawTexturedSpans(span* list);
-void TestRender_WriteSpanDepths(span* list);
+// How often the host's form of a drawer drew since the counts were `before`.
+int TestRender_HostFormRuns(TestRenderForm form, const TestRenderForms& before);
+// Whether this build has the host's own form of a drawer (vector code for the
+// textured spans and span depths, 64-bit words for the mesh spans).
+bool TestRender_HostFormExists(TestRenderForm form);
 // Checks, as failures of the current test, that the host's own form of a drawer
 // ran since the counts were `before`, where this build has that form and the
 // portable one was not asked for; that it did not run otherwise.
