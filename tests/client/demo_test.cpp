@@ -174,6 +174,13 @@ std::string RunFrames(int count) {
   return testing::internal::GetCapturedStdout();
 }
 
+// A command typed at the console; what it printed.
+std::string RunLocal(const std::string& line) {
+  testing::internal::CaptureStdout();
+  Cmd_ExecuteLine(line.c_str(), COMMAND_FROM_LOCAL);
+  return testing::internal::GetCapturedStdout();
+}
+
 // How often the text occurs in the output.
 int Count(const std::string& output, const std::string& text) {
   int count = 0;
@@ -550,11 +557,7 @@ TEST(Demos, ADemoInsideAPackEndsWithItsMember) {
 
 TEST(Demos, CommandsRefuseWhatTheyCannotDo) {
   TestGame_Init();
-  auto run = [](const std::string& line) {
-    testing::internal::CaptureStdout();
-    Cmd_ExecuteLine(line.c_str(), COMMAND_FROM_LOCAL);
-    return testing::internal::GetCapturedStdout();
-  };
+  const auto run = RunLocal;
   run("echo");  // the first print draws the console and loads its background
   EXPECT_EQ(run("record"), "record <demoname> [<map> [cd track]]\n");
   EXPECT_EQ(run("record a b c d"), "record <demoname> [<map> [cd track]]\n");
@@ -602,11 +605,7 @@ TEST(Demos, CommandsRefuseWhatTheyCannotDo) {
 // unless its whole path with ".dem" fits: what "record" writes, "playdemo" plays.
 TEST(Demos, ARecordingIsADemFileThatPlaysBack) {
   TestGame_Init();
-  auto run = [](const std::string& line) {
-    testing::internal::CaptureStdout();
-    Cmd_ExecuteLine(line.c_str(), COMMAND_FROM_LOCAL);
-    return testing::internal::GetCapturedStdout();
-  };
+  const auto run = RunLocal;
   run("echo");  // the first print draws the console and loads its background
   const kit_bytes archive = ReadDemo("pak0.pak");
   ASSERT_GT(archive.size(), 100u);
