@@ -36,3 +36,12 @@ foreach(src IN LISTS KELVO_TEST_SOURCES)
                        PROPERTIES TIMEOUT 300)
 endforeach()
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testrun)
+
+# ---------------------------------------------------------------------------
+# The engine reset (tests/support/reset_support.cpp), a block of its own: the
+# programs that link the support register console variables through its wrapper,
+# which keeps each variable's first text for the reset.
+set(KELVO_RESET_WRAP "LINKER:--wrap=_Z21Cvar_RegisterVariableP16console_variable")
+if(TARGET kelvo_test_support)
+  target_link_options(kelvo_test_support INTERFACE ${KELVO_RESET_WRAP})
+endif()

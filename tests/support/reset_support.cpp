@@ -3,6 +3,7 @@
 // module only clears when it first starts, is listed here.
 #include "tests/support/reset_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,15 +18,18 @@
 #include "client/screen.h"
 #include "client/statusbar.h"
 #include "client/view.h"
+#include "core/cache.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/console.h"
 #include "core/cvar.h"
 #include "core/files.h"
 #include "core/keys.h"
+#include "core/memory.h"
 #include "core/msg.h"
 #include "core/wad.h"
 #include "host/host.h"
+#include "host/saved_games.h"
 #include "net/loopback.h"
 #include "net/net.h"
 #include "platform/ps2/display.h"
@@ -54,15 +58,42 @@ const colour_shift fresh_contents_shifts[] = {contents_shift_empty, contents_shi
                                               contents_shift_slime, contents_shift_lava};
 const int32_t fresh_menu_setup_cursor = menu_setup_cursor;
 
+// Every variable ever registered in this process, with the text it was first
+// registered with (registration replaces it with a zone copy): the engine keeps
+// no such record, so the test programs register through the wrapper below.
+constexpr int MAX_REGISTERED_VARIABLES = 512;
+struct registered_variable {
+  console_variable* variable;
+  const char* first_text;
+};
+registered_variable registered_variables[MAX_REGISTERED_VARIABLES];
+int registered_variable_count;
+
+registered_variable* FindRegistered(const console_variable* variable) {
+  for (int i = 0; i < registered_variable_count; i++)
+    if (registered_variables[i].variable == variable) return &registered_variables[i];
+  return nullptr;
+}
+
+[[noreturn]] void ResetFailure(const char* format, const char* name) {
+  std::fprintf(stderr, format, name);
+  std::fflush(stderr);
+  std::abort();
+}
+
 // The core: registries, the command buffer, the console, keys, files, the
 // picture archive and the message reader.
 void ResetCore() {
-  for (console_variable* variable = cvar_list; variable;) {
-    console_variable* next = variable->next;
-    variable->text = variable->default_text;
+  // A variable registered past the wrapper could not be put back.
+  for (console_variable* variable = cvar_list; variable; variable = variable->next)
+    if (!FindRegistered(variable))
+      ResetFailure("TestEngine_Reset: variable %s was registered without the tests' record\n",
+                   variable->name);
+  for (int i = 0; i < registered_variable_count; i++) {
+    console_variable* variable = registered_variables[i].variable;
+    variable->text = registered_variables[i].first_text;
     variable->value = 0;
     variable->next = nullptr;
-    variable = next;
   }
   cvar_list = nullptr;
   cvar_server_changed = nullptr;
@@ -90,6 +121,11 @@ void ResetCore() {
 
 // The host, the network layer and its loopback driver.
 void ResetHostAndNetwork() {
+  // A load that ended in a fatal error leaves its saved game open. The network
+  // recording and the pack files are the file service's descriptors, closed with
+  // the platform's.
+  if (load_file) std::fclose(load_file);
+  load_file = nullptr;
   host_globals = host_state_record{};
   net_state = NET_InitialState();
   loop_client = nullptr;
@@ -106,6 +142,9 @@ void ResetServer() {
 
 // The client, its screen and menus.
 void ResetClient() {
+  // A case, or a fuzz input, that ended in a fatal error while a demo was being
+  // played or recorded leaves its file open.
+  if (cl_session.demo_file) std::fclose(cl_session.demo_file);
   cl = client_state{};
   cl_session = CL_StartSession();
   // The level's tables: a case that parses or draws without starting a level
@@ -243,7 +282,24 @@ void ResetPlatform() {
 
 }  // namespace
 
+// The test and fuzz programs link with --wrap for Cvar_RegisterVariable (by its
+// mangled name): every registration comes here first.
+extern "C" void __real__Z21Cvar_RegisterVariableP16console_variable(console_variable* variable);
+extern "C" void __wrap__Z21Cvar_RegisterVariableP16console_variable(console_variable* variable) {
+  if (!FindRegistered(variable)) {
+    if (registered_variable_count == MAX_REGISTERED_VARIABLES)
+      ResetFailure("Cvar_RegisterVariable: more variables than the tests' record holds, at %s\n",
+                   variable->name);
+    registered_variables[registered_variable_count++] = {variable, variable->text};
+  }
+  __real__Z21Cvar_RegisterVariableP16console_variable(variable);
+}
+
 void TestEngine_Reset() {
+  // A case that uses the memory manager without starting it finds none, never
+  // the block an earlier case started.
+  memory_state = memory_state_record{};
+  cache_head = cache_header{};
   ResetCore();
   ResetHostAndNetwork();
   ResetServer();
@@ -253,9 +309,13 @@ void TestEngine_Reset() {
 }
 
 void* TestEngine_NewBlock(int size) {
+  // The new block is taken before the old one goes, so that it never lands at the
+  // old address: a pointer the reset missed then reads freed memory, which the
+  // sanitizer build reports, never the new block.
   static void* block;
+  void* const fresh = std::malloc(static_cast<std::size_t>(size));
+  if (!fresh) std::abort();
   std::free(block);
-  block = std::malloc(static_cast<std::size_t>(size));
-  if (!block) std::abort();
+  block = fresh;
   return block;
 }

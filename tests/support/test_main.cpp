@@ -1,7 +1,7 @@
-// The main of every test program: before each case the stand-in's settings, its
-// hardware models and input devices and the working directory are put back as a
-// fresh process has them, so the cases of a program pass run whole, shuffled or
-// repeated, as they do one a process.
+// The main of every test program: before each case the engine's global state,
+// the stand-in's settings, its hardware models and input devices and the working
+// directory are put back as a fresh process has them, so the cases of a program
+// pass run whole, shuffled or repeated, as they do one a process.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,6 +22,7 @@
 #include "platform/sim/pad.h"
 #include "platform/sim/registers.h"
 #include "platform/sim/settings.h"
+#include "tests/support/reset_support.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ class FreshStandIn : public testing::EmptyTestEventListener {
     // A case that moved into its own folder (since removed) leaves the next one
     // where the program started.
     if (::chdir(start_directory) != 0) std::abort();
+    // The engine first: it closes what it held before the stand-in forgets it.
+    TestEngine_Reset();
     Sim_SetTimerMode(sim_timer_mode::real_time);
     Sim_SetFrameLimit(0);
     Sim_ResetFrames();
