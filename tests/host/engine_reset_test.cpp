@@ -2,20 +2,31 @@
 // recorded, a saved game being loaded), so that a run of many cases or fuzz
 // inputs that end in fatal errors does not run out of descriptors; it puts every
 // console variable back to the text it was first registered with, and refuses one
-// registered past its record.
+// registered past its record; records that outlive a start go back to their first
+// values.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "client/client.h"
+#include "client/client_parse.h"
+#include "core/args.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
+#include "core/memory.h"
+#include "host/host.h"
 #include "host/saved_games.h"
+#include "platform/ps2/display.h"
 #include "platform/ps2/sys.h"
+#include "render/particles.h"
+#include "render/renderer.h"
+#include "server/server.h"
 #include "tests/support/fatal.h"
 #include "tests/support/game_support.h"
+#include "tests/support/memory_support.h"
 #include "tests/support/reset_support.h"
 #include "tools/kit/demo_writer.h"
 
@@ -78,6 +89,35 @@ TEST(EngineReset, PutsEveryVariableBackToItsFirstText) {
   Cvar_RegisterVariable(&probe);
   EXPECT_STREQ(Cvar_GetString("reset_probe"), "first");
   EXPECT_EQ(Cvar_GetString("sv_gravity"), gravity);
+}
+
+TEST(EngineReset, PutsBackRecordsThatOutliveAStart) {
+  TestMemory_Start(1 << 20);
+  const std::minstd_rand fresh_random;
+  const display_build* const fresh_build = vid_build;
+  sv_random.discard(3);
+  last_keepalive = 5;
+  host_profile = {1.5, 3, 2.5};
+  halo_velocities[0][0] = 1;
+  tracer_count = 7;
+  fullbright_seen = 1;
+  com_standard_game = 0;
+  com_vandu = 1;
+  vid_build = fresh_build == &vid_build_ntsc ? &vid_build_pal : &vid_build_ntsc;
+
+  TestEngine_Reset();
+  EXPECT_TRUE(sv_random == fresh_random) << "the server's random numbers start over";
+  EXPECT_EQ(last_keepalive, 0);
+  EXPECT_EQ(host_profile.total, 0);
+  EXPECT_EQ(host_profile.count, 0);
+  EXPECT_EQ(host_profile.sound_end, 0);
+  EXPECT_EQ(halo_velocities[0][0], 0) << "drawn again on first use";
+  EXPECT_EQ(tracer_count, 0);
+  EXPECT_EQ(fullbright_seen, 0);
+  EXPECT_EQ(com_standard_game, 1);
+  EXPECT_EQ(com_vandu, 0);
+  EXPECT_EQ(vid_build, fresh_build);
+  EXPECT_EQ(memory_state.base, nullptr) << "no memory manager until a case starts one";
 }
 
 }  // namespace

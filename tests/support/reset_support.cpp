@@ -1,14 +1,18 @@
 // Puts the engine's global state back as a fresh process has it. Every record
 // that outlives an engine start and points into the memory block, or that a
-// module only clears when it first starts, is listed here.
+// module only clears when it first starts, is put back here; reset_globals.txt
+// lists every writable global of the engine with what the reset does about it,
+// and the reset_guard test holds the two in step.
 #include "tests/support/reset_support.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "client/client.h"
 #include "client/client_input.h"
+#include "client/client_parse.h"
 #include "client/client_tent.h"
 #include "client/menu.h"
 #include "client/menu_game.h"
@@ -18,6 +22,7 @@
 #include "client/screen.h"
 #include "client/statusbar.h"
 #include "client/view.h"
+#include "core/args.h"
 #include "core/cache.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
@@ -46,6 +51,7 @@
 #include "render/statistics.h"
 #include "render/surface_cache.h"
 #include "render/triangle.h"
+#include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
 
@@ -57,6 +63,9 @@ namespace {
 const colour_shift fresh_contents_shifts[] = {contents_shift_empty, contents_shift_water,
                                               contents_shift_slime, contents_shift_lava};
 const int32_t fresh_menu_setup_cursor = menu_setup_cursor;
+const int fresh_standard_game = com_standard_game;
+const int fresh_last_file_size = last_file_size;
+const display_build* const fresh_vid_build = vid_build;
 
 // Every variable ever registered in this process, with the text it was first
 // registered with (registration replaces it with a zone copy): the engine keeps
@@ -99,7 +108,7 @@ void ResetCore() {
   cvar_server_changed = nullptr;
   command_list = nullptr;
   alias_list = nullptr;
-  Cmd_ForgetArguments();
+  Cmd_ForgetArguments();  // cmd_argc, cmd_argv, cmd_args
   command_source = 0;
   command_buffer = sizebuf{};
   command_wait = 0;
@@ -108,6 +117,11 @@ void ResetCore() {
   key_state = key_state_record{};
   key_dest = key_game;
 
+  // The game variants' switches are only ever set, by the arguments of a start.
+  com_standard_game = fresh_standard_game;
+  com_vandu = com_sorbelin = 0;
+  com_proghack = 0;
+  last_file_size = fresh_last_file_size;
   com_searchpaths = nullptr;
   com_gamedir[0] = 0;
   com_cachedir[0] = 0;
@@ -127,6 +141,7 @@ void ResetHostAndNetwork() {
   if (load_file) std::fclose(load_file);
   load_file = nullptr;
   host_globals = host_state_record{};
+  host_profile = host_profile_record{};
   net_state = NET_InitialState();
   loop_client = nullptr;
   loop_server = nullptr;
@@ -138,6 +153,8 @@ void ResetServer() {
   sv = server_state{};
   svs = server_static{};
   pr = program_state{};
+  sv_random = std::minstd_rand{};
+  ED_ClearFieldCache();  // field_cache, field_cache_next: definitions in the old block
 }
 
 // The client, its screen and menus.
@@ -147,6 +164,7 @@ void ResetClient() {
   if (cl_session.demo_file) std::fclose(cl_session.demo_file);
   cl = client_state{};
   cl_session = CL_StartSession();
+  last_keepalive = 0;
   // The level's tables: a case that parses or draws without starting a level
   // reads them as a fresh process has them.
   std::memset(client_entities, 0, sizeof client_entities);
@@ -252,7 +270,8 @@ void ResetRender() {
   dynamic_light_frame = 0;
   std::memset(timing_ring, 0, sizeof timing_ring);
   timing_index = 0;
-  R_ResetUsageMaxima();
+  R_ResetUsageMaxima();  // edge_usage_max, surface_usage_max
+  fullbright_seen = 0;
   // The host's own drawer forms, which tests switch off to compare.
   d_portable_spans = false;
 
@@ -267,6 +286,9 @@ void ResetRender() {
   edge_capacity = surface_capacity = 0;
   particle_pool = particle_free_list = particle_active_list = nullptr;
   particle_count = 0;
+  // The halo's directions are drawn once, on first use; the tracers alternate.
+  std::memset(halo_velocities, 0, sizeof halo_velocities);
+  tracer_count = 0;
   skin_rows_pixels = nullptr;
   skin_rows_width = 0;
   span_flush_observer = nullptr;
@@ -276,8 +298,9 @@ void ResetRender() {
 void ResetPlatform() {
   vid = video_definition{};
   vid_state = video_state{};
+  vid_build = fresh_vid_build;
   Sim_CloseAllFiles();
-  Sys_ResetFileHandles();
+  Sys_ResetFileHandles();  // sys_file_handles
 }
 
 }  // namespace
