@@ -19,7 +19,6 @@
 #include "core/memory.h"
 #include "host/host.h"
 #include "host/saved_games.h"
-#include "platform/ps2/display.h"
 #include "platform/ps2/sys.h"
 #include "render/particles.h"
 #include "render/renderer.h"
@@ -94,7 +93,6 @@ TEST(EngineReset, PutsEveryVariableBackToItsFirstText) {
 TEST(EngineReset, PutsBackRecordsThatOutliveAStart) {
   TestMemory_Start(1 << 20);
   const std::minstd_rand fresh_random;
-  const display_build* const fresh_build = vid_build;
   sv_random.discard(3);
   last_keepalive = 5;
   host_profile = {1.5, 3, 2.5};
@@ -103,7 +101,6 @@ TEST(EngineReset, PutsBackRecordsThatOutliveAStart) {
   fullbright_seen = 1;
   com_standard_game = 0;
   com_vandu = 1;
-  vid_build = fresh_build == &vid_build_ntsc ? &vid_build_pal : &vid_build_ntsc;
 
   TestEngine_Reset();
   EXPECT_TRUE(sv_random == fresh_random) << "the server's random numbers start over";
@@ -116,7 +113,6 @@ TEST(EngineReset, PutsBackRecordsThatOutliveAStart) {
   EXPECT_EQ(fullbright_seen, 0);
   EXPECT_EQ(com_standard_game, 1);
   EXPECT_EQ(com_vandu, 0);
-  EXPECT_EQ(vid_build, fresh_build);
   EXPECT_EQ(memory_state.base, nullptr) << "no memory manager until a case starts one";
 }
 

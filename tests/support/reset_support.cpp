@@ -65,7 +65,6 @@ const colour_shift fresh_contents_shifts[] = {contents_shift_empty, contents_shi
 const int32_t fresh_menu_setup_cursor = menu_setup_cursor;
 const int fresh_standard_game = com_standard_game;
 const int fresh_last_file_size = last_file_size;
-const display_build* const fresh_vid_build = vid_build;
 
 // Every variable ever registered in this process, with the text it was first
 // registered with (registration replaces it with a zone copy): the engine keeps
@@ -298,7 +297,8 @@ void ResetRender() {
 void ResetPlatform() {
   vid = video_definition{};
   vid_state = video_state{};
-  vid_build = fresh_vid_build;
+  // The display build (vid_build) is the program's choice, which a case makes
+  // before it starts the engine: the test main puts it back before each case.
   Sim_CloseAllFiles();
   Sys_ResetFileHandles();  // sys_file_handles
 }

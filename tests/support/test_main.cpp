@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/ps2/display.h"
 #include "platform/sim/calllog.h"
 #include "platform/sim/dma.h"
 #include "platform/sim/fileio.h"
@@ -27,6 +28,8 @@
 namespace {
 
 char start_directory[PATH_MAX];
+// The program's display build, which a case may choose for itself.
+const display_build* const fresh_vid_build = vid_build;
 
 class FreshStandIn : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
@@ -35,6 +38,7 @@ class FreshStandIn : public testing::EmptyTestEventListener {
     if (::chdir(start_directory) != 0) std::abort();
     // The engine first: it closes what it held before the stand-in forgets it.
     TestEngine_Reset();
+    vid_build = fresh_vid_build;
     Sim_SetTimerMode(sim_timer_mode::real_time);
     Sim_SetFrameLimit(0);
     Sim_ResetFrames();
