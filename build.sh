@@ -380,10 +380,12 @@ run_fuzz() {  # run_fuzz NAME|all SECONDS (checked by check_fuzz)
     echo "== fuzz_$target for $seconds s (seeds: ${seeded:-?} coverage features, an empty input: ${bare:-?})"
     # Standard output (the engine's console text) is closed; the fuzzer reports on
     # standard error. Leaks are not looked for: a rejected input leaves its memory.
-    if ! env "${fuzz_env[@]}" \
+    # Open files are: with few descriptors allowed, a file the reset between inputs
+    # leaves open soon stops the run.
+    if ! (ulimit -n 64 && env "${fuzz_env[@]}" \
         "$dir/fuzz_$target" -max_total_time="$seconds" "${fuzz_limits[@]}" -close_fd_mask=1 \
         -print_final_stats=1 -artifact_prefix="$dir/crashes/$target/" \
-        "$dir/corpus/$target" "$dir/seeds/$target" 2>"$dir/fuzz_$target.log"; then
+        "$dir/corpus/$target" "$dir/seeds/$target") 2>"$dir/fuzz_$target.log"; then
       failed+=("$target")
       tail -n 40 "$dir/fuzz_$target.log" >&2
     fi

@@ -296,8 +296,9 @@ static int CL_ReadSlot(const char* command) {
 // ---------------------------------------------------------------------------
 // Server information
 
+float last_keepalive;
+
 void CL_KeepaliveMessage() {
-  static float last_keepalive;
   if (sv.active || cl_session.demo_playback) return;
 
   // The outer parse goes on reading this message afterwards: keep it aside.

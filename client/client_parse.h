@@ -24,6 +24,8 @@ void CL_ParseSpawnStatic();
 void CL_ParseSpawnStaticSound();
 void CL_ParseStartSoundPacket();
 void CL_KeepaliveMessage();
+// When the last keep-alive went out (the clock's time).
+extern float last_keepalive;
 // The CD track the level's music plays: the level's, or the one a demo being
 // recorded or played forces.
 byte CL_MusicTrack();

@@ -3,8 +3,10 @@
 # whole tree is compiled with the sanitizers and libFuzzer's coverage hooks, see
 # CMakeLists.txt). tests/fuzz/fuzz_support.cpp is shared. The programs link with
 # --wrap=exit: the support turns the engine's fatal exits inside an input into
-# clean rejections. tests/fuzz/fuzz_*.cpp are the support shared by the targets,
-# with the tests' engine reset (tests/support/reset_support.cpp, no gtest in it).
+# clean rejections; and with --wrap for Cvar_RegisterVariable, through which the
+# reset keeps each variable's first text. tests/fuzz/fuzz_*.cpp are the support
+# shared by the targets, with the tests' engine reset
+# (tests/support/reset_support.cpp, no gtest in it).
 # bash build.sh fuzz [NAME] [SECONDS] builds and runs them.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "The fuzz build needs clang (CMAKE_CXX_COMPILER=clang++)")
@@ -18,5 +20,6 @@ foreach(src IN LISTS KELVO_FUZZ_SOURCES)
   string(REGEX REPLACE "_fuzz$" "" name ${name})
   add_executable(fuzz_${name} ${src})
   target_link_libraries(fuzz_${name} PRIVATE kelvo_fuzz_support kelvo_ps2 kelvo_engine kelvo_sim kelvo_kit)
-  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer -Wl,--wrap=exit)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer -Wl,--wrap=exit
+                      -Wl,--wrap=_Z21Cvar_RegisterVariableP16console_variable)
 endforeach()

@@ -53,8 +53,6 @@ void Cvar_RegisterVariable(console_variable* variable) {
     return;
   }
 
-  // Kept so that a fresh start of the engine in the same process can put it back.
-  if (!variable->default_text) variable->default_text = variable->text;
   variable->text = Z_CopyString(variable->text);
   variable->value = COM_ParseFloat(variable->text);
   variable->next = cvar_list;

@@ -15,7 +15,6 @@ struct console_variable {
   int server = 0;      // 1: changes are announced to clients of a local server
   float value = 0.0f;  // the text read as a number, kept in step by every set
   console_variable* next = nullptr;
-  const char* default_text = nullptr;  // the text it was first registered with
 };
 
 extern console_variable* cvar_list;

@@ -46,6 +46,7 @@
 #include "server/server.h"
 
 host_state_record host_globals;
+host_profile_record host_profile;
 int& host_initialized = host_globals.initialized;
 
 // The fifteen host variables, registered in this order by Host_InitVariables.
@@ -295,7 +296,7 @@ void Host_ReadConsoleInput() {
 
 // The rest of the frame, below its abort point.
 static void Host_FrameSteps(float time) {
-  static double time3;  // end of the previous frame's sound step, for "host_speeds"
+  double& time3 = host_profile.sound_end;
 
   // Advances the sequence once per pass of the program's loop, whether or not the
   // pass runs a frame; the value is not used.
@@ -353,8 +354,8 @@ void Host_RunFrame(float time) {
 }
 
 void Host_ProfiledFrame(float time) {
-  static double total;
-  static int count;
+  double& total = host_profile.total;
+  int& count = host_profile.count;
 
   if (!serverprofile.value) {
     Host_RunFrame(time);

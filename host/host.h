@@ -46,6 +46,14 @@ struct host_state_record {
 };
 
 extern host_state_record host_globals;
+
+// The sums behind "serverprofile" and "host_speeds", kept from frame to frame.
+struct host_profile_record {
+  double total;      // the frames' time since the last report
+  int count;         // and their number
+  double sound_end;  // end of the previous frame's sound step
+};
+extern host_profile_record host_profile;
 // The same flag as host_globals.initialized, under the name its users know.
 extern int& host_initialized;
 

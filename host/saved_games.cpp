@@ -29,10 +29,10 @@
 #include "server/server.h"
 #include "server/world.h"
 
-namespace {
-
 // The file being read by "load": closed before any failure leaves the command.
 std::FILE* load_file;
+
+namespace {
 
 // The full path of a saved game from a command's name (not empty) into path:
 // inside the game directory, always a ".sav" file ("save pak0.pak" never

@@ -132,6 +132,7 @@ static field_cache_entry field_cache[2];
 static int field_cache_next;
 
 void ED_ClearFieldCache() {
+  field_cache_next = 0;
   field_cache[0].name[0] = 0;
   field_cache[1].name[0] = 0;
   field_cache[0].definition = field_cache[1].definition = nullptr;

@@ -7,6 +7,6 @@ server_state sv;
 server_static svs;
 int current_skill;
 
-static std::minstd_rand sv_random;  // the standard library's linear congruential generator, seed 1
+std::minstd_rand sv_random;  // the standard library's linear congruential generator, seed 1
 
 int SV_Random() { return static_cast<int>(sv_random()); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 
 #include "client/client_input.h"
 #include "core/defs.h"
@@ -112,6 +113,8 @@ extern int current_skill;
 // draw from the standard library's rand as they draw frames, and a recorded game
 // replays without a client, so the server's choices must not depend on theirs.
 int SV_Random();
+// Its generator, seeded 1 at the program's start.
+extern std::minstd_rand sv_random;
 
 // The server's variables (registered by SV_Init).
 extern console_variable sv_maxvelocity, sv_gravity, sv_friction, sv_edgefriction, sv_stopspeed, sv_maxspeed,

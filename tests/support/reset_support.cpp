@@ -1,13 +1,18 @@
 // Puts the engine's global state back as a fresh process has it. Every record
 // that outlives an engine start and points into the memory block, or that a
-// module only clears when it first starts, is listed here.
+// module only clears when it first starts, is put back here; reset_globals.txt
+// lists every writable global of the engine with what the reset does about it,
+// and the reset_guard test holds the two in step.
 #include "tests/support/reset_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "client/client.h"
 #include "client/client_input.h"
+#include "client/client_parse.h"
 #include "client/client_tent.h"
 #include "client/menu.h"
 #include "client/menu_game.h"
@@ -17,15 +22,19 @@
 #include "client/screen.h"
 #include "client/statusbar.h"
 #include "client/view.h"
+#include "core/args.h"
+#include "core/cache.h"
 #include "core/cbuf.h"
 #include "core/cmd.h"
 #include "core/console.h"
 #include "core/cvar.h"
 #include "core/files.h"
 #include "core/keys.h"
+#include "core/memory.h"
 #include "core/msg.h"
 #include "core/wad.h"
 #include "host/host.h"
+#include "host/saved_games.h"
 #include "net/loopback.h"
 #include "net/net.h"
 #include "platform/ps2/display.h"
@@ -42,6 +51,7 @@
 #include "render/statistics.h"
 #include "render/surface_cache.h"
 #include "render/triangle.h"
+#include "server/edict.h"
 #include "server/progs.h"
 #include "server/server.h"
 
@@ -53,22 +63,51 @@ namespace {
 const colour_shift fresh_contents_shifts[] = {contents_shift_empty, contents_shift_water,
                                               contents_shift_slime, contents_shift_lava};
 const int32_t fresh_menu_setup_cursor = menu_setup_cursor;
+const int fresh_standard_game = com_standard_game;
+const int fresh_last_file_size = last_file_size;
+
+// Every variable ever registered in this process, with the text it was first
+// registered with (registration replaces it with a zone copy): the engine keeps
+// no such record, so the test programs register through the wrapper below.
+constexpr int MAX_REGISTERED_VARIABLES = 512;
+struct registered_variable {
+  console_variable* variable;
+  const char* first_text;
+};
+registered_variable registered_variables[MAX_REGISTERED_VARIABLES];
+int registered_variable_count;
+
+registered_variable* FindRegistered(const console_variable* variable) {
+  for (int i = 0; i < registered_variable_count; i++)
+    if (registered_variables[i].variable == variable) return &registered_variables[i];
+  return nullptr;
+}
+
+[[noreturn]] void ResetFailure(const char* format, const char* name) {
+  std::fprintf(stderr, format, name);
+  std::fflush(stderr);
+  std::abort();
+}
 
 // The core: registries, the command buffer, the console, keys, files, the
 // picture archive and the message reader.
 void ResetCore() {
-  for (console_variable* variable = cvar_list; variable;) {
-    console_variable* next = variable->next;
-    variable->text = variable->default_text;
+  // A variable registered past the wrapper could not be put back.
+  for (console_variable* variable = cvar_list; variable; variable = variable->next)
+    if (!FindRegistered(variable))
+      ResetFailure("TestEngine_Reset: variable %s was registered without the tests' record\n",
+                   variable->name);
+  for (int i = 0; i < registered_variable_count; i++) {
+    console_variable* variable = registered_variables[i].variable;
+    variable->text = registered_variables[i].first_text;
     variable->value = 0;
     variable->next = nullptr;
-    variable = next;
   }
   cvar_list = nullptr;
   cvar_server_changed = nullptr;
   command_list = nullptr;
   alias_list = nullptr;
-  Cmd_ForgetArguments();
+  Cmd_ForgetArguments();  // cmd_argc, cmd_argv, cmd_args
   command_source = 0;
   command_buffer = sizebuf{};
   command_wait = 0;
@@ -78,6 +117,11 @@ void ResetCore() {
   key_state = key_state_record{};
   key_dest = key_game;
 
+  // The game variants' switches are only ever set, by the arguments of a start.
+  com_standard_game = fresh_standard_game;
+  com_vandu = com_sorbelin = 0;
+  com_proghack = 0;
+  last_file_size = fresh_last_file_size;
   com_searchpaths = nullptr;
   com_gamedir[0] = 0;
   com_cachedir[0] = 0;
@@ -91,7 +135,13 @@ void ResetCore() {
 
 // The host, the network layer and its loopback driver.
 void ResetHostAndNetwork() {
+  // A load that ended in a fatal error leaves its saved game open. The network
+  // recording and the pack files are the file service's descriptors, closed with
+  // the platform's.
+  if (load_file) std::fclose(load_file);
+  load_file = nullptr;
   host_globals = host_state_record{};
+  host_profile = host_profile_record{};
   net_state = NET_InitialState();
   loop_client = nullptr;
   loop_server = nullptr;
@@ -103,12 +153,18 @@ void ResetServer() {
   sv = server_state{};
   svs = server_static{};
   pr = program_state{};
+  sv_random = std::minstd_rand{};
+  ED_ClearFieldCache();  // field_cache, field_cache_next: definitions in the old block
 }
 
 // The client, its screen and menus.
 void ResetClient() {
+  // A case, or a fuzz input, that ended in a fatal error while a demo was being
+  // played or recorded leaves its file open.
+  if (cl_session.demo_file) std::fclose(cl_session.demo_file);
   cl = client_state{};
   cl_session = CL_StartSession();
+  last_keepalive = 0;
   // The level's tables: a case that parses or draws without starting a level
   // reads them as a fresh process has them.
   std::memset(client_entities, 0, sizeof client_entities);
@@ -214,7 +270,8 @@ void ResetRender() {
   dynamic_light_frame = 0;
   std::memset(timing_ring, 0, sizeof timing_ring);
   timing_index = 0;
-  R_ResetUsageMaxima();
+  R_ResetUsageMaxima();  // edge_usage_max, surface_usage_max
+  fullbright_seen = 0;
   // The host's own drawer forms, which tests switch off to compare.
   d_portable_spans = false;
 
@@ -229,6 +286,9 @@ void ResetRender() {
   edge_capacity = surface_capacity = 0;
   particle_pool = particle_free_list = particle_active_list = nullptr;
   particle_count = 0;
+  // The halo's directions are drawn once, on first use; the tracers alternate.
+  std::memset(halo_velocities, 0, sizeof halo_velocities);
+  tracer_count = 0;
   skin_rows_pixels = nullptr;
   skin_rows_width = 0;
   span_flush_observer = nullptr;
@@ -238,13 +298,32 @@ void ResetRender() {
 void ResetPlatform() {
   vid = video_definition{};
   vid_state = video_state{};
+  // The display build (vid_build) is the program's choice, which a case makes
+  // before it starts the engine: the test main puts it back before each case.
   Sim_CloseAllFiles();
-  Sys_ResetFileHandles();
+  Sys_ResetFileHandles();  // sys_file_handles
 }
 
 }  // namespace
 
+// The test and fuzz programs link with --wrap for Cvar_RegisterVariable (by its
+// mangled name): every registration comes here first.
+extern "C" void __real__Z21Cvar_RegisterVariableP16console_variable(console_variable* variable);
+extern "C" void __wrap__Z21Cvar_RegisterVariableP16console_variable(console_variable* variable) {
+  if (!FindRegistered(variable)) {
+    if (registered_variable_count == MAX_REGISTERED_VARIABLES)
+      ResetFailure("Cvar_RegisterVariable: more variables than the tests' record holds, at %s\n",
+                   variable->name);
+    registered_variables[registered_variable_count++] = {variable, variable->text};
+  }
+  __real__Z21Cvar_RegisterVariableP16console_variable(variable);
+}
+
 void TestEngine_Reset() {
+  // A case that uses the memory manager without starting it finds none, never
+  // the block an earlier case started.
+  memory_state = memory_state_record{};
+  cache_head = cache_header{};
   ResetCore();
   ResetHostAndNetwork();
   ResetServer();
@@ -254,9 +333,13 @@ void TestEngine_Reset() {
 }
 
 void* TestEngine_NewBlock(int size) {
+  // The new block is taken before the old one goes, so that it never lands at the
+  // old address: a pointer the reset missed then reads freed memory, which the
+  // sanitizer build reports, never the new block.
   static void* block;
+  void* const fresh = std::malloc(static_cast<std::size_t>(size));
+  if (!fresh) std::abort();
   std::free(block);
-  block = std::malloc(static_cast<std::size_t>(size));
-  if (!block) std::abort();
+  block = fresh;
   return block;
 }

@@ -1,13 +1,14 @@
-// The main of every test program: before each case the stand-in's settings, its
-// hardware models and input devices and the working directory are put back as a
-// fresh process has them, so the cases of a program pass run whole, shuffled or
-// repeated, as they do one a process.
+// The main of every test program: before each case the engine's global state,
+// the stand-in's settings, its hardware models and input devices and the working
+// directory are put back as a fresh process has them, so the cases of a program
+// pass run whole, shuffled or repeated, as they do one a process.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 
+#include "platform/ps2/display.h"
 #include "platform/sim/calllog.h"
 #include "platform/sim/dma.h"
 #include "platform/sim/fileio.h"
@@ -22,16 +23,22 @@
 #include "platform/sim/pad.h"
 #include "platform/sim/registers.h"
 #include "platform/sim/settings.h"
+#include "tests/support/reset_support.h"
 
 namespace {
 
 char start_directory[PATH_MAX];
+// The program's display build, which a case may choose for itself.
+const display_build* const fresh_vid_build = vid_build;
 
 class FreshStandIn : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
     // A case that moved into its own folder (since removed) leaves the next one
     // where the program started.
     if (::chdir(start_directory) != 0) std::abort();
+    // The engine first: it closes what it held before the stand-in forgets it.
+    TestEngine_Reset();
+    vid_build = fresh_vid_build;
     Sim_SetTimerMode(sim_timer_mode::real_time);
     Sim_SetFrameLimit(0);
     Sim_ResetFrames();
