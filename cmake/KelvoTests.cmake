@@ -72,15 +72,13 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testrun)
 # programs that link the support register console variables through its wrapper,
 # which keeps each variable's first text for the reset.
 set(KELVO_RESET_WRAP "LINKER:--wrap=_Z21Cvar_RegisterVariableP16console_variable")
-if(TARGET kelvo_test_support)
-  target_link_options(kelvo_test_support INTERFACE ${KELVO_RESET_WRAP})
-endif()
+target_link_options(kelvo_test_support INTERFACE ${KELVO_RESET_WRAP})
 
 # The guard against a forgotten reset: every writable global of the engine's
 # libraries is put back by the reset or listed as needing nothing
 # (tests/support/reset_globals.txt). Host build only: the cross build's and the
 # sanitizers' objects hold globals of their own.
-if(TARGET kelvo_test_support AND NOT CMAKE_CROSSCOMPILING AND NOT KELVO_SANITIZE)
+if(NOT CMAKE_CROSSCOMPILING AND NOT KELVO_SANITIZE)
   add_test(NAME reset_guard
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/reset_guard.sh ${CMAKE_NM}
                    ${CMAKE_SOURCE_DIR}/tests/support/reset_globals.txt

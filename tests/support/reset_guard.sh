@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 [ -s "$work/found" ] || { echo "reset guard: nm found no writable globals in $*" >&2; exit 1; }
 
 status=0
-if ! awk '!/^#/ && NF && $1 !~ /^(reset|module|variable|start|scratch|constant)$/ { print; bad = 1 }
+if ! awk '!/^#/ && NF && $1 !~ /^(reset|variable|start|scratch|constant)$/ { print; bad = 1 }
           END { exit bad }' "$list" >"$work/kinds"; then
   echo "reset guard: lines of $list with an unknown kind:" >&2
   sed 's/^/  /' "$work/kinds" >&2

@@ -274,6 +274,7 @@ void ResetRender() {
   fullbright_seen = 0;
   // The host's own drawer forms, which tests switch off to compare.
   d_portable_spans = false;
+  std::memset(d_host_form_runs, 0, sizeof d_host_form_runs);
 
   // Records that point into the memory block.
   r_default_texture = nullptr;
@@ -297,6 +298,7 @@ void ResetRender() {
 // The platform layer: the display and the file handles.
 void ResetPlatform() {
   vid = video_definition{};
+  std::free(vid_state.frame);  // the 8-bit frame comes from the C library's heap
   vid_state = video_state{};
   // The display build (vid_build) is the program's choice, which a case makes
   // before it starts the engine: the test main puts it back before each case.
