@@ -127,8 +127,9 @@ TEST(EngineResetDeathTest, RefusesAVariableRegisteredPastItsRecord) {
   static console_variable unrecorded{"reset_unrecorded", "1"};
   TestGame_Init();
   __real__Z21Cvar_RegisterVariableP16console_variable(&unrecorded);
+  // Not anchored at the end: under an emulator the abort adds a line of its own.
   EXPECT_DEATH(TestEngine_Reset(),
-               "^TestEngine_Reset: variable reset_unrecorded was registered without the tests' record\n$");
+               "^TestEngine_Reset: variable reset_unrecorded was registered without the tests' record\n");
   // The process goes on with the variable unlinked, as a reset would leave it.
   cvar_list = nullptr;
   unrecorded.next = nullptr;
