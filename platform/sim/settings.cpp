@@ -25,18 +25,30 @@ sim_settings settings;
 
 }  // namespace
 
+namespace {
+
+// A frame number at *text: a whole number from 1 to 2147483647. Moves *text past
+// its digits; 0 when there are none or the number is out of range.
+int ReadFrameNumber(const char** text) {
+  long long value = 0;
+  const char* p = *text;
+  for (; *p >= '0' && *p <= '9'; p++)
+    if (value <= 0x7FFFFFFF) value = value * 10 + (*p - '0');
+  const bool read = p != *text && value >= 1 && value <= 0x7FFFFFFF;
+  *text = p;
+  return read ? static_cast<int>(value) : 0;
+}
+
+}  // namespace
+
 // A count that cannot be read must not turn into "no limit" and a run that never ends.
 int Sim_ParseFrameLimit(const char* text) {
   if (!text) return 0;
-  long long value = 0;
-  bool digits = *text != 0;
-  for (const char* p = text; *p && digits; p++) {
-    digits = *p >= '0' && *p <= '9';
-    if (digits && value <= 0x7FFFFFFF) value = value * 10 + (*p - '0');
-  }
-  if (!digits || value < 1 || value > 0x7FFFFFFF)
+  const char* end = text;
+  const int value = ReadFrameNumber(&end);
+  if (!value || *end)
     Sim_HardwareFault("KELVO_FRAMES must be a whole number of frames from 1 to 2147483647, not \"%s\"", text);
-  return static_cast<int>(value);
+  return value;
 }
 
 // Frames asked for and not kept would go unnoticed until the run is over: a list
@@ -44,22 +56,15 @@ int Sim_ParseFrameLimit(const char* text) {
 std::vector<int> Sim_ParseSnapshotFrames(const char* text) {
   std::vector<int> frames;
   if (!text) return frames;
-  const char* p = text;
-  bool readable = true;
-  while (readable) {
-    long long value = 0;
-    const char* start = p;
-    for (; *p >= '0' && *p <= '9'; p++)
-      if (value <= 0x7FFFFFFF) value = value * 10 + (*p - '0');
-    readable = p != start && value >= 1 && value <= 0x7FFFFFFF && (*p == ',' || *p == 0);
-    if (readable) frames.push_back(static_cast<int>(value));
-    if (!readable || *p == 0) break;
-    p++;  // the comma
+  for (const char* p = text;; p++) {
+    const int frame = ReadFrameNumber(&p);
+    if (!frame || (*p != ',' && *p != 0))
+      Sim_HardwareFault(
+          "KELVO_SNAPSHOT_FRAMES must be frame numbers from 1 to 2147483647 separated by commas, not \"%s\"",
+          text);
+    frames.push_back(frame);
+    if (!*p) break;
   }
-  if (!readable)
-    Sim_HardwareFault(
-        "KELVO_SNAPSHOT_FRAMES must be frame numbers from 1 to 2147483647 separated by commas, not \"%s\"",
-        text);
   return frames;
 }
 
